@@ -1,0 +1,47 @@
+#pragma once
+// The spherical-harmonic model of the Earth's gravity field as the batch program
+// holds it: the two constants, the zonal harmonics J_n (unnormalised, J2 > 0 for
+// the oblate Earth), the table of all coefficient lines (unnormalised), and the
+// two-centre parameters c and sigma derived from J2 and J3.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/extended.hpp"
+
+constexpr int MaxDegree = 70;          // highest degree and order kept; upper index of J
+constexpr int MaxTesseralTerms = 2701; // entries of the coefficient table
+constexpr int TwoCentreDegrees = 16;   // zonal harmonics implied by the two centres
+
+struct TesseralTerm {
+    std::uint8_t n = 0; // degree
+    std::uint8_t m = 0; // order
+    extended C = 0;     // unnormalised cosine coefficient C_nm
+    extended S = 0;     // unnormalised sine coefficient S_nm
+};
+
+struct GravityModel {
+    extended mu = 0;    // km^3/s^2, geocentric gravitational constant (about 398600.4415)
+    extended re = 0;    // km, equatorial radius (about 6378.1363)
+    extended c = 0;     // km, two-centre parameter c (about 209.7 for the Earth)
+    extended sigma = 0; // two-centre parameter sigma (about -0.0354 for the Earth)
+    extended J[MaxDegree + 1] = {};                 // J[1..70]; J[0] unused
+    std::vector<TesseralTerm> tesseral;             // entries 1..2701; [0] unused; empty until loaded
+    bool tesseralLoaded = false;
+    extended twoCentreJ[TwoCentreDegrees + 1] = {}; // twoCentreJ[1..16]; [0] unused
+};
+
+// The program-wide model of the batch program.
+extern GravityModel gravityModel;
+
+// Gravitational parameter (km^3/s^2) and equatorial radius (km) of the Keplerian
+// initial states and the test-orbit catalogue; ReadModelConstants replaces the
+// built-in values 398600.448 and 6378.14 by the model's.
+extern extended keplerMu;
+extern extended keplerRe;
+
+// Each reader opens the file, reads it from its first line and closes it; a
+// failed open or a malformed number stops the run.
+void ReadModelConstants(const std::string& fileName, GravityModel& model);
+void ReadZonalHarmonics(const std::string& fileName, GravityModel& model);
+void ReadTesseralHarmonics(const std::string& fileName, GravityModel& model);
