@@ -24,7 +24,7 @@ struct GravityModel {
     extended mu = 0;    // km^3/s^2, geocentric gravitational constant (about 398600.4415)
     extended re = 0;    // km, equatorial radius (about 6378.1363)
     extended c = 0;     // km, two-centre parameter c (about 209.7 for the Earth)
-    extended sigma = 0; // two-centre parameter sigma (about -0.0354 for the Earth)
+    extended sigma = 0; // two-centre parameter sigma (about -0.0356 for the Earth)
     extended J[MaxDegree + 1] = {};                 // J[1..70]; J[0] unused
     std::vector<TesseralTerm> tesseral;             // entries 1..2701; [0] unused; empty until loaded
     bool tesseralLoaded = false;
@@ -42,6 +42,16 @@ extern extended keplerRe;
 
 // Each reader opens the file, reads it from its first line and closes it; a
 // failed open or a malformed number stops the run.
+//
+// mu and re from lines 3 and 4 (m^3/s^2 and m in the file), copied to keplerMu
+// and keplerRe.
 void ReadModelConstants(const std::string& fileName, GravityModel& model);
+// J[1..70] from the zonal lines up to the first line with m > 0; degrees 0 and
+// above 70 are skipped. Stops: 106 for a negative degree or order, 100 when
+// the file ends before a line with m > 0.
 void ReadZonalHarmonics(const std::string& fileName, GravityModel& model);
+// Every coefficient line with n, m <= 70 into tesseral[1..], in file order;
+// nothing at all when tesseralLoaded is already set. Stops: 106 for a negative
+// degree or order, an order above the degree, or a 2702nd counted line; 203
+// when the table cannot be created.
 void ReadTesseralHarmonics(const std::string& fileName, GravityModel& model);

@@ -1,0 +1,67 @@
+// The first experiment: a Keplerian state of each test orbit is converted into
+// an intermediate orbit with its angles l, g, h and back at the same moment; the
+// differences of the two states measure how well the two conversions invert each
+// other (near the rounding level of extended arithmetic).
+#include "convert/conversion.hpp"
+#include "convert/orbit_report.hpp"
+#include "driver/text_output.hpp"
+#include "experiments/experiments.hpp"
+#include "experiments/kepler.hpp"
+#include "experiments/random_angles.hpp"
+#include "experiments/test_orbits.hpp"
+#include "model/gravity_model.hpp"
+
+namespace {
+
+// Positions in km, velocities in m/s: a velocity difference is formed in km/s
+// and then scaled.
+void WriteDifferences(TextSink& out, int width, const Vector3& position0, const Vector3& velocity0,
+                      const Vector3& position1, const Vector3& velocity1) {
+    for (int k = 0; k < 3; ++k) {
+        WriteText(out, "position");
+        WriteReal(out, position0[k], width, 9);
+        WriteText(out, "  km ");
+        WriteText(out, "     dif");
+        WriteReal(out, position1[k] - position0[k], 22, 16);
+        WriteText(out, "  km");
+        WriteLineEnd(out);
+    }
+    for (int k = 0; k < 3; ++k) {
+        WriteText(out, "velosity");
+        WriteReal(out, velocity0[k] * 1000.0L, width, 9);
+        WriteText(out, "  m/s");
+        WriteText(out, "     dif");
+        WriteReal(out, (velocity1[k] - velocity0[k]) * 1000.0L, 22, 16);
+        WriteText(out, "  m/s");
+        WriteLineEnd(out);
+    }
+}
+
+} // namespace
+
+void RoundTripExperiment() {
+    EulerOrbit orbit;
+    FillOrbitConstants(orbit, gravityModel);
+    BuildTestOrbits();
+    for (int v = 1; v <= TestOrbitCount; ++v) {
+        WriteLineEnd(protocol);
+        WriteText(protocol, "variant");
+        WriteInt(protocol, v, 4);
+        WriteLineEnd(protocol);
+
+        const KeplerElements elements = {testA[v], testE[v], testIncl[v]};
+        const KeplerAngles angles = DrawKeplerAngles();
+        Vector3 position0, velocity0;
+        KeplerToState(elements, angles, position0, velocity0);
+
+        extended l = 0, g = 0, h = 0;
+        StateToElements(position0, velocity0, orbit, l, g, h);
+        Vector3 position1, velocity1;
+        ElementsToState(orbit, l, g, h, position1, velocity1);
+
+        WriteEulerElements(orbit);
+        WriteEulerAngles(l, g, h);
+        WriteDifferences(console, 20, position0, velocity0, position1, velocity1);
+        WriteDifferences(protocol, 19, position0, velocity0, position1, velocity1);
+    }
+}

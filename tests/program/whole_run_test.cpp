@@ -1,0 +1,238 @@
+// Whole runs of the batch program in temporary folders: the order of the
+// protocol's sections, the run-time stops with their numbers and exit status,
+// the protocol's fallback to the null device, and reproducibility with a seed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int status = -1;    // exit status, or -1 when not exited normally
+    std::string output; // standard output
+};
+
+// Runs a program in `folder` with standard output to a file.
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& argv) {
+    std::string outName = folder + "/../stdout-" + std::to_string(::getpid()) + ".txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    RunResult result;
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    std::ifstream in(outName, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.output = text.str();
+    ::unlink(outName.c_str());
+    return result;
+}
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::ofstream(to, std::ios::binary) << ReadFile(from);
+}
+
+// A fresh folder inside a fresh parent (the parent takes the captured output).
+std::string NewRunFolder() {
+    char parent[] = "/tmp/pramutik-run-XXXXXX";
+    EXPECT_NE(::mkdtemp(parent), nullptr);
+    std::string folder = std::string(parent) + "/run";
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+const std::string ShippedModel = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+
+// A results file of two records of a circular orbit at 1.1 Earth radii and
+// 51.2 degrees, one day apart: enough for the third experiment to run through.
+void WriteSmallResults(const std::string& folder) {
+    std::ofstream out(folder + "/pramutik.rgp", std::ios::binary);
+    out << "test results\r\nstep by step numeric integration\r\n";
+    const char* records[] = {
+        "0\r\n7016.0 0.0 0.0\r\n0.0 4.7176 5.8695\r\n",
+        "86400\r\n7016.0 0.0 0.0\r\n0.0 4.7176 5.8695\r\n",
+    };
+    for (const char* r : records) out << r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return lines;
+}
+
+const std::regex StopLine(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
+
+TEST(WholeRun, MissingModelStopsWith002AndAnEmptyProtocol) {
+    std::string folder = NewRunFolder();
+    RunResult run = RunIn(folder, {PRAMUTIK_BINARY});
+    EXPECT_EQ(run.status, 2);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.output, m, StopLine)) << run.output;
+    EXPECT_EQ(m[1], "002");
+    struct stat st;
+    ASSERT_EQ(::stat((folder + "/pramutik.prt").c_str(), &st), 0) << "the protocol was created";
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST(WholeRun, FixedSeedRunHasAllSectionsAndIsReproducible) {
+    std::string folder = NewRunFolder();
+    CopyFile(ShippedModel, folder + "/jgm3.dat");
+    WriteSmallResults(folder);
+    RunResult first = RunIn(folder, {PRAMUTIK_SEEDED, "12345"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::string protocolText = ReadFile(folder + "/pramutik.prt");
+    RunResult second = RunIn(folder, {PRAMUTIK_SEEDED, "12345"});
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(first.output, second.output);
+    EXPECT_EQ(protocolText, ReadFile(folder + "/pramutik.prt"));
+    RunResult other = RunIn(folder, {PRAMUTIK_SEEDED, "54321"});
+    EXPECT_NE(first.output, other.output) << "another seed draws other angles";
+
+    std::vector<std::string> lines = Lines(protocolText);
+    auto find = [&](const std::string& text, std::size_t from = 0) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i] == text) return i;
+        return lines.size();
+    };
+    ASSERT_EQ(lines.front(), "model from the file  jgm3.dat");
+    std::size_t roundTrip = find("  from Eiler elements to DesCart coordinates");
+    ASSERT_LT(roundTrip, lines.size());
+    EXPECT_EQ(lines[roundTrip - 1], "") << "an empty line before the first experiment";
+    EXPECT_EQ(lines[roundTrip + 1], "  and at the same moment");
+    EXPECT_EQ(lines[roundTrip + 2], "  from DesCart coordinates to Eiler elements");
+    std::size_t forward = find("  forward and backward with time", roundTrip);
+    ASSERT_LT(forward, lines.size());
+    EXPECT_EQ(lines[forward - 1], "");
+    std::size_t compare = find("  a simple try", forward);
+    ASSERT_LT(compare, lines.size());
+    EXPECT_EQ(lines[compare - 1], "");
+    EXPECT_EQ(lines[compare + 1], "    to compare with the numerical integration");
+
+    int variantsRoundTrip = 0, variantsForward = 0, tableRows = 0;
+    for (std::size_t i = roundTrip; i < forward; ++i)
+        if (lines[i].rfind("variant", 0) == 0) ++variantsRoundTrip;
+    const std::regex row(R"( *\d+\.\d( +-?\d+\.\d{16}){3})");
+    for (std::size_t i = forward; i < compare; ++i) {
+        if (lines[i].rfind("variant", 0) == 0) ++variantsForward;
+        if (std::regex_match(lines[i], row)) ++tableRows;
+    }
+    EXPECT_EQ(variantsRoundTrip, 6);
+    EXPECT_EQ(variantsForward, 6);
+    EXPECT_EQ(tableRows, 6 * 7);
+    EXPECT_EQ(lines.back().substr(0, 6), "   1.0") << "the daily maximum of day 1 ends the protocol";
+
+    // Console: the short model report, 6 lines per round-trip variant, 7 per
+    // forward-and-backward variant.
+    std::vector<std::string> console = Lines(first.output);
+    int positions = 0, velocities = 0, steps = 0;
+    for (const std::string& line : console) {
+        if (line.rfind("position", 0) == 0) ++positions;
+        if (line.rfind("velosity", 0) == 0) ++velocities;
+        if (line.rfind(" pos", 0) == 0) ++steps;
+    }
+    EXPECT_EQ(positions, 18);
+    EXPECT_EQ(velocities, 18);
+    EXPECT_EQ(steps, 42);
+}
+
+TEST(WholeRun, ProtocolThatCannotBeCreatedFallsBackToTheNullDevice) {
+    std::string normal = NewRunFolder();
+    CopyFile(ShippedModel, normal + "/jgm3.dat");
+    WriteSmallResults(normal);
+    RunResult reference = RunIn(normal, {PRAMUTIK_SEEDED, "777"});
+    ASSERT_EQ(reference.status, 0);
+
+    // As root a read-only folder does not stop writes; a folder in the
+    // protocol's place does.
+    std::string blocked = NewRunFolder();
+    CopyFile(ShippedModel, blocked + "/jgm3.dat");
+    WriteSmallResults(blocked);
+    ASSERT_EQ(::mkdir((blocked + "/pramutik.prt").c_str(), 0755), 0);
+    RunResult run = RunIn(blocked, {PRAMUTIK_SEEDED, "777"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, reference.output) << "the console is unchanged";
+}
+
+TEST(WholeRun, ProtocolOnAFullDiskStopsWith101) {
+    std::string folder = NewRunFolder();
+    CopyFile(ShippedModel, folder + "/jgm3.dat");
+    WriteSmallResults(folder);
+    ASSERT_EQ(::symlink("/dev/full", (folder + "/pramutik.prt").c_str()), 0);
+    RunResult run = RunIn(folder, {PRAMUTIK_SEEDED, "1"});
+    EXPECT_EQ(run.status, 101);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.output, m, StopLine)) << run.output;
+    EXPECT_EQ(m[1], "101");
+}
+
+TEST(WholeRun, FloatingPointFaultStopsWithItsNumber) {
+    // A model whose J2 is zero: the two-centre fit divides by 2*J2.
+    struct Case {
+        const char* c20;
+        const char* c30;
+        int status;
+    } cases[] = {
+        {"0.0", "0.957", 200}, // J3/(2 J2) with J2 = 0
+        {"0.0", "0.0", 207},   // 0/0
+        {"484.165", "0.957", 207}, // J2 < 0: square root of a negative number
+    };
+    for (const Case& c : cases) {
+        std::string folder = NewRunFolder();
+        std::ofstream model(folder + "/jgm3.dat", std::ios::binary);
+        model << "model with a broken J2\r\n\r\n6378136.3 radius\r\n3.986004415e14 GM\r\n"
+              << "\r\n\r\n\r\n\r\n\r\n"
+              << "2 0 " << c.c20 << " 0\r\n3 0 " << c.c30 << " 0\r\n2 1 0.0 0.0\r\n";
+        model.close();
+        RunResult run = RunIn(folder, {PRAMUTIK_SEEDED, "1"});
+        EXPECT_EQ(run.status, c.status) << c.c20 << " " << c.c30;
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(run.output, m, StopLine)) << run.output;
+    }
+}
+
+TEST(WholeRun, MissingResultsFileStopsAfterTheFirstTwoExperiments) {
+    std::string folder = NewRunFolder();
+    CopyFile(ShippedModel, folder + "/jgm3.dat");
+    RunResult run = RunIn(folder, {PRAMUTIK_SEEDED, "3"});
+    EXPECT_EQ(run.status, 2);
+    std::string tail = run.output.substr(run.output.rfind("Runtime"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(tail, m, StopLine)) << tail;
+    EXPECT_EQ(m[1], "002");
+    std::string protocolText = ReadFile(folder + "/pramutik.prt");
+    EXPECT_NE(protocolText.find("    to compare with the numerical integration\r\n"), std::string::npos);
+    EXPECT_NE(protocolText.find("maximum residuals of positions in kilometer\r\n"), std::string::npos)
+        << "everything written before the stop is in the protocol";
+}
+
+} // namespace

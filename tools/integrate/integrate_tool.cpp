@@ -1,0 +1,298 @@
+// The integration program: reads the gravity model with the batch program's own
+// readers, makes the initial state, integrates output step by output step and
+// writes the results file (and on request the OEM).
+#include "tools/integrate/integrate_tool.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
+
+#include "experiments/kepler.hpp"
+#include "experiments/test_orbits.hpp"
+#include "model/two_centre.hpp"
+#include "tools/integrate/propagation.hpp"
+#include "tools/integrate/results_file.hpp"
+
+namespace {
+
+constexpr extended DegreesToRadians = std::numbers::pi_v<extended> / 180.0L;
+
+std::string Num(extended x, int digits = 12) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+    return text;
+}
+
+std::string Exact(extended x) { return FormatResultsNumber(x); }
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "integrate: %s\n", message.c_str());
+    return 1;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes and reports a failed flush (a full disk shows here at the latest).
+bool Close(File& f) {
+    std::FILE* raw = f.release();
+    return std::fclose(raw) == 0;
+}
+
+// Simulated days done, on one line of a terminal, at most twice a second and
+// only once the run has taken two seconds.
+struct Progress {
+    bool enabled = false;
+    bool shown = false;
+    std::chrono::steady_clock::time_point start, last;
+    extended totalDays = 0;
+
+    void Update(extended daysDone) {
+        if (!enabled) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(2) || now - last < std::chrono::milliseconds(500)) return;
+        last = now;
+        shown = true;
+        std::fprintf(stderr, "\rintegrate: %.3Lf of %.3Lf days", daysDone, totalDays);
+        std::fflush(stderr);
+    }
+    void Finish(extended daysDone) {
+        if (!shown) return;
+        std::fprintf(stderr, "\rintegrate: %.3Lf of %.3Lf days\n", daysDone, totalDays);
+    }
+};
+
+bool LoadModel(const Options& o, GravityModel& model, std::string& message) {
+    // The readers stop the whole run on a missing file; ask first for a plain message.
+    std::FILE* probe = std::fopen(o.modelFile.c_str(), "rb");
+    if (!probe) {
+        message = "cannot open the model file '" + o.modelFile + "': " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(probe);
+    ReadModelConstants(o.modelFile, model);
+    ReadZonalHarmonics(o.modelFile, model);
+    if (!(model.mu > 0) || !(model.re > 0) || !std::isfinite(model.mu) || !std::isfinite(model.re)) {
+        message = "the model file '" + o.modelFile + "' gives no positive mu and reference radius";
+        return false;
+    }
+    if (o.field == FieldKind::TwoCentre) {
+        const extended J2 = model.J[2];
+        const extended J3 = model.J[3];
+        // c^2 = (J2 - (J3/2J2)^2) R^2 must be positive.
+        if (!(J2 > 0) || !(J2 - (J3 / (J2 * 2.0L)) * (J3 / (J2 * 2.0L)) > 0)) {
+            message = "the model's J2 and J3 give no two-centre parameters (J2 > 0 and J3^2 < 4 J2^3 needed)";
+            return false;
+        }
+        ComputeTwoCentreParameters(model);
+    }
+    if (o.field == FieldKind::Full) ReadTesseralHarmonics(o.modelFile, model);
+    return true;
+}
+
+ForceField MakeField(const Options& o, const GravityModel& model) {
+    switch (o.field) {
+    case FieldKind::Full:
+        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
+    case FieldKind::Zonal:
+        return MakeZonalField(model, o.degree);
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return MakeTwoCentreField(model);
+}
+
+std::string FieldDescription(const Options& o, const ForceField& f) {
+    switch (o.field) {
+    case FieldKind::Full:
+        return "force model: full spherical-harmonic field, degree " + std::to_string(o.degree) + ", order " +
+               std::to_string(o.order) + ", rotating about the polar axis at " + Num(o.omega) +
+               " rad/s, Greenwich angle " + Num(o.greenwichDeg) + " deg at t = 0 s";
+    case FieldKind::Zonal:
+        return "force model: zonal field, J2 to J" + std::to_string(o.degree) + " (axially symmetric, not rotating)";
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return "force model: two fixed centres (the generalized problem of two fixed centres), c = " + Exact(f.c) +
+           " km, sigma = " + Exact(f.sigma);
+}
+
+std::vector<std::string> Preamble(const Options& o, const ForceField& f, const std::string& initial,
+                                  const Vector3& r, const Vector3& v) {
+    const char* method = IntegratorName(o.integration.method);
+    return {
+        "results of a numerical integration of the motion of an Earth satellite, written by integrate",
+        FieldDescription(o, f),
+        "model file " + o.modelFile + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
+        "initial state: " + initial,
+        "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
+        "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
+        "frame: inertial, equatorial, z along the polar axis of the model",
+        "times: start " + Num(o.startTime) + " s, output step " + Num(o.step) + " s, duration " + Num(o.days) +
+            " days, " + std::to_string(OutputSteps(o) + 1) + " states",
+        std::string("integrator: ") + method + ", relative tolerance " + Num(o.integration.relTol, 6) +
+            ", absolute tolerance " + Num(o.integration.absTol, 6) +
+            " (km, km/s); each output step on its own clock from 0; extended precision",
+        "records: t (s); x y z (km); vx vy vz (km/s) -- results of the step by step numeric integration follow",
+    };
+}
+
+std::string DefaultObjectName(const Options& o) {
+    if (o.initial == InitialStateKind::TestOrbit) return "PRAMUTIK TEST ORBIT " + std::to_string(o.testOrbit);
+    return o.initial == InitialStateKind::Kepler ? "PRAMUTIK KEPLER ORBIT" : "PRAMUTIK STATE";
+}
+
+} // namespace
+
+bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v, std::string& message) {
+    const extended rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const extended v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(rr > re)) {
+        message = "the initial position (r = " + Num(rr) + " km) is not above the reference radius " + Num(re) + " km";
+        return false;
+    }
+    const extended energy = v2 * 0.5L - mu / rr;
+    if (!(energy < 0)) {
+        message = "the initial state gives no bound orbit (energy " + Num(energy) + " km**2/s**2 is not negative)";
+        return false;
+    }
+    const extended a = -mu / (2.0L * energy);
+    const Vector3 h = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
+    const extended h2 = h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
+    const extended e2 = 1.0L - h2 / (mu * a);
+    const extended e = e2 > 0 ? std::sqrt(e2) : 0.0L;
+    const extended pericentre = a * (1.0L - e);
+    if (!(pericentre > re)) {
+        message = "the orbit's pericentre (" + Num(pericentre) + " km) lies below the reference radius " + Num(re) +
+                  " km";
+        return false;
+    }
+    return true;
+}
+
+bool MakeInitialState(const Options& o, const GravityModel& model, Vector3& r, Vector3& v,
+                      std::string& description, std::string& message) {
+    if (o.initial == InitialStateKind::Cartesian) {
+        r = {o.state[0], o.state[1], o.state[2]};
+        v = {o.state[3], o.state[4], o.state[5]};
+        description = "Cartesian state given";
+    } else {
+        KeplerElements elements;
+        KeplerAngles angles;
+        if (o.initial == InitialStateKind::TestOrbit) {
+            BuildTestOrbits();
+            const int k = o.testOrbit;
+            elements = {testA[k], testE[k], testIncl[k]};
+            angles = {o.angles[0], o.angles[1], o.angles[2]};
+            description = "catalogue test orbit " + std::to_string(k) + ", ";
+        } else {
+            elements = {o.kepler[0], o.kepler[1], o.kepler[2]};
+            angles = {o.kepler[3], o.kepler[4], o.kepler[5]};
+            description = "";
+        }
+        description += "Keplerian elements a = " + Num(elements[0], 15) + " km, e = " + Num(elements[1]) +
+                       ", i = " + Num(elements[2]) + " deg, node = " + Num(angles[0]) +
+                       " deg, argument of pericentre = " + Num(angles[1]) + " deg, mean anomaly = " +
+                       Num(angles[2]) + " deg";
+        const extended pericentre = elements[0] * (1.0L - elements[1]);
+        if (!(pericentre > model.re)) {
+            message = "the orbit's pericentre a(1 - e) = " + Num(pericentre) + " km lies below the reference radius " +
+                      Num(model.re) + " km";
+            return false;
+        }
+        KeplerToState(elements, angles, r, v);
+    }
+    return CheckInitialOrbit(model.mu, model.re, r, v, message);
+}
+
+int RunIntegrateTool(const std::vector<std::string>& args) {
+    Options o;
+    std::string message;
+    if (!ParseOptions(args, o, message)) {
+        std::fprintf(stderr, "integrate: %s\n", message.c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+
+    static GravityModel model; // large; filled once
+    if (!LoadModel(o, model, message)) return Refuse(message);
+    const std::unique_ptr<ForceField> field = std::make_unique<ForceField>(MakeField(o, model));
+
+    Vector3 r, v;
+    std::string initial;
+    if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
+
+    File out(std::fopen(o.outputFile.c_str(), "wb"));
+    if (!out) return Refuse("cannot create the results file '" + o.outputFile + "': " + std::strerror(errno));
+    if (!WriteResultsPreamble(out.get(), Preamble(o, *field, initial, r, v)))
+        return Refuse("cannot write the results file '" + o.outputFile + "'");
+
+    const long steps = OutputSteps(o);
+    const extended tEnd = o.startTime + static_cast<extended>(steps) * o.step;
+    File oem;
+    CalendarEpoch epoch;
+    if (!o.oemFile.empty()) {
+        oem.reset(std::fopen(o.oemFile.c_str(), "wb"));
+        if (!oem) return Refuse("cannot create the OEM file '" + o.oemFile + "': " + std::strerror(errno));
+        ParseCalendarEpoch(o.epoch, epoch);
+        OemHeader header;
+        header.objectName = o.objectName.empty() ? DefaultObjectName(o) : o.objectName;
+        header.objectId = o.objectId.empty() ? "PRAMUTIK-" + std::to_string(o.testOrbit) : o.objectId;
+        if (o.objectId.empty() && o.initial != InitialStateKind::TestOrbit) header.objectId = "PRAMUTIK-0";
+        header.epoch = epoch;
+        header.startTime = o.startTime;
+        header.stopTime = tEnd;
+        header.comments = Preamble(o, *field, initial, r, v);
+        header.comments.pop_back();
+        header.comments.push_back("REF_FRAME stands for the inertial equatorial frame of the gravity model;");
+        header.comments.push_back("the Earth turns about its z axis at a constant rate, without precession or nutation.");
+        if (!WriteOemHeader(oem.get(), header)) return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+    }
+
+    Propagator propagator;
+    InitPropagator(propagator, *field, o.integration);
+    Progress progress;
+    progress.enabled = isatty(STDERR_FILENO) != 0;
+    progress.start = progress.last = std::chrono::steady_clock::now();
+    progress.totalDays = o.days;
+
+    OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
+    for (long k = 0;; ++k) {
+        // Output times from the start time and the step alone, never summed up.
+        const extended t = o.startTime + static_cast<extended>(k) * o.step;
+        const Vector3 pos = {x[0], x[1], x[2]};
+        const Vector3 vel = {x[3], x[4], x[5]};
+        if (!WriteResultsRecord(out.get(), t, pos, vel))
+            return Refuse("cannot write the results file '" + o.outputFile + "'");
+        if (oem && !WriteOemRecord(oem.get(), epoch, t, pos, vel))
+            return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+        if (k == steps) break;
+        const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
+        PropagationFailure failure;
+        if (!AdvanceState(propagator, t, tNext - t, x, failure)) {
+            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
+            Close(out);
+            if (oem) Close(oem);
+            return Refuse("the integration stopped at t = " + Num(failure.time, 15) + " s: " + failure.reason +
+                          "; the results file holds the states up to t = " + Num(t, 15) + " s");
+        }
+        progress.Update(static_cast<extended>(k + 1) * std::fabs(o.step) / 86400.0L);
+    }
+    progress.Finish(o.days);
+    if (!Close(out)) return Refuse("cannot write the results file '" + o.outputFile + "'");
+    if (oem && !Close(oem)) return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+    std::printf("integrate: %ld states written to %s (%ld steps, %ld force evaluations)\n", steps + 1,
+                o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
+    return 0;
+}

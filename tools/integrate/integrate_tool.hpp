@@ -1,0 +1,24 @@
+#pragma once
+// The integration program as a whole: options, model, initial state, the
+// integration over all output steps, and the files.
+#include <string>
+#include <vector>
+
+#include "driver/extended.hpp"
+#include "model/gravity_model.hpp"
+#include "tools/integrate/options.hpp"
+
+// Runs the program on the arguments (without the program name); returns the exit
+// status: 0 done, 1 the run failed (model, orbit, integration, files), 2 a faulty
+// command line. Messages go to standard error, the help to standard output.
+int RunIntegrateTool(const std::vector<std::string>& args);
+
+// The osculating two-body orbit of a state must be bound and keep its pericentre
+// above the reference radius re; false with the reason otherwise.
+bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v,
+                       std::string& message);
+
+// Initial position and velocity of the options' initial state (keplerMu as set by
+// ReadModelConstants); false with the reason when the orbit is refused.
+bool MakeInitialState(const Options& options, const GravityModel& model, Vector3& r, Vector3& v,
+                      std::string& description, std::string& message);

@@ -1,0 +1,301 @@
+// The command line of the integration program: every value is checked where it
+// is read, and the combinations after all have been read.
+#include "tools/integrate/options.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "experiments/test_orbits.hpp"
+#include "tools/integrate/results_file.hpp"
+
+namespace {
+
+constexpr extended MaxDays = 24000.0L;      // the batch reader takes elapsed seconds as 32-bit
+constexpr extended MaxStartTime = 1e9L;     // s
+constexpr extended MinStep = 1e-3L;         // s
+constexpr long MaxOutputSteps = 100000000L; // some 10 GB of results file
+
+bool ParseRealText(const std::string& text, extended& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtold(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseIntText(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || v < -1000000 || v > 1000000) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+struct ArgumentReader {
+    const std::vector<std::string>& args;
+    std::size_t next = 0;
+    std::string& message;
+
+    bool Text(const std::string& option, std::string& value) {
+        if (next >= args.size()) {
+            message = "option " + option + " needs a value";
+            return false;
+        }
+        value = args[next++];
+        return true;
+    }
+
+    bool Real(const std::string& option, extended& value) {
+        std::string text;
+        if (!Text(option, text)) return false;
+        if (!ParseRealText(text, value)) {
+            message = "option " + option + ": '" + text + "' is not a finite number";
+            return false;
+        }
+        return true;
+    }
+
+    bool Reals(const std::string& option, extended* values, int count) {
+        for (int k = 0; k < count; ++k) {
+            if (next >= args.size()) {
+                message = "option " + option + " needs " + std::to_string(count) + " numbers";
+                return false;
+            }
+            if (!Real(option, values[k])) return false;
+        }
+        return true;
+    }
+
+    bool Int(const std::string& option, int& value) {
+        std::string text;
+        if (!Text(option, text)) return false;
+        if (!ParseIntText(text, value)) {
+            message = "option " + option + ": '" + text + "' is not an integer";
+            return false;
+        }
+        return true;
+    }
+};
+
+bool Fail(std::string& message, const std::string& text) {
+    message = text;
+    return false;
+}
+
+std::string Show(extended x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10Lg", x);
+    return text;
+}
+
+bool ReadOne(ArgumentReader& in, const std::string& option, Options& o, std::string& message) {
+    if (option == "--help" || option == "-h") {
+        o.help = true;
+        return true;
+    }
+    if (option == "--model") return in.Text(option, o.modelFile);
+    if (option == "--output") return in.Text(option, o.outputFile);
+    if (option == "--oem") return in.Text(option, o.oemFile);
+    if (option == "--field") {
+        std::string name;
+        if (!in.Text(option, name)) return false;
+        if (name == "full")
+            o.field = FieldKind::Full;
+        else if (name == "zonal")
+            o.field = FieldKind::Zonal;
+        else if (name == "two-centre" || name == "two-center")
+            o.field = FieldKind::TwoCentre;
+        else
+            return Fail(message, "option --field: '" + name + "' is none of full, zonal, two-centre");
+        return true;
+    }
+    if (option == "--degree") return in.Int(option, o.degree);
+    if (option == "--order") return in.Int(option, o.order);
+    if (option == "--greenwich") return in.Real(option, o.greenwichDeg);
+    if (option == "--earth-rate") return in.Real(option, o.omega);
+    if (option == "--orbit") {
+        o.initial = InitialStateKind::TestOrbit;
+        return in.Int(option, o.testOrbit);
+    }
+    if (option == "--angles") return in.Reals(option, o.angles, 3);
+    if (option == "--kepler") {
+        o.initial = InitialStateKind::Kepler;
+        return in.Reals(option, o.kepler, 6);
+    }
+    if (option == "--state") {
+        o.initial = InitialStateKind::Cartesian;
+        return in.Reals(option, o.state, 6);
+    }
+    if (option == "--start") return in.Real(option, o.startTime);
+    if (option == "--step") return in.Real(option, o.step);
+    if (option == "--days") return in.Real(option, o.days);
+    if (option == "--rel-tol") return in.Real(option, o.integration.relTol);
+    if (option == "--abs-tol") return in.Real(option, o.integration.absTol);
+    if (option == "--integrator") {
+        std::string name;
+        if (!in.Text(option, name)) return false;
+        if (name == "rkf78")
+            o.integration.method = IntegratorKind::Fehlberg78;
+        else if (name == "bulirsch-stoer")
+            o.integration.method = IntegratorKind::BulirschStoer;
+        else
+            return Fail(message, "option --integrator: '" + name + "' is neither rkf78 nor bulirsch-stoer");
+        return true;
+    }
+    if (option == "--epoch") return in.Text(option, o.epoch);
+    if (option == "--object-name") return in.Text(option, o.objectName);
+    if (option == "--object-id") return in.Text(option, o.objectId);
+    return Fail(message, "unknown option '" + option + "' (see --help)");
+}
+
+bool CheckValues(const Options& o, const std::set<std::string>& given, std::string& message) {
+    auto has = [&](const char* name) { return given.count(name) != 0; };
+
+    const int initialKinds = (has("--orbit") ? 1 : 0) + (has("--kepler") ? 1 : 0) + (has("--state") ? 1 : 0);
+    if (initialKinds > 1) return Fail(message, "give only one of --orbit, --kepler, --state");
+    if (has("--angles") && o.initial != InitialStateKind::TestOrbit)
+        return Fail(message, "--angles belongs to a catalogue test orbit, not to --kepler or --state");
+
+    if (o.field == FieldKind::TwoCentre && (has("--degree") || has("--order")))
+        return Fail(message, "--degree and --order do not apply to the two-centre field");
+    if (o.field != FieldKind::Full && (has("--order") || has("--greenwich") || has("--earth-rate")))
+        return Fail(message, "--order, --greenwich and --earth-rate apply to the full field only");
+    if (o.degree < 0 || o.degree > MaxDegree)
+        return Fail(message, "option --degree: " + std::to_string(o.degree) + " is outside 0 to " +
+                                 std::to_string(MaxDegree));
+    if (has("--order") && (o.order < 0 || o.order > o.degree))
+        return Fail(message, "option --order: " + std::to_string(o.order) + " is outside 0 to the degree " +
+                                 std::to_string(o.degree));
+
+    if (o.initial == InitialStateKind::TestOrbit && (o.testOrbit < 1 || o.testOrbit > TestOrbitCount))
+        return Fail(message, "option --orbit: " + std::to_string(o.testOrbit) + " is outside 1 to 6");
+    if (o.initial == InitialStateKind::Kepler) {
+        if (!(o.kepler[0] > 0)) return Fail(message, "option --kepler: the semi-major axis must be positive");
+        if (o.kepler[1] < 0) return Fail(message, "option --kepler: the eccentricity must not be negative");
+        if (o.kepler[1] >= 1)
+            return Fail(message, "option --kepler: eccentricity " + Show(o.kepler[1]) +
+                                     " gives no bound orbit (it must be below 1)");
+    }
+
+    if (std::fabs(o.startTime) > MaxStartTime)
+        return Fail(message, "option --start: the start time must lie within +-1e9 s");
+    if (std::fabs(o.step) < MinStep) return Fail(message, "option --step: the output step must be at least 0.001 s in size");
+    if (!(o.days > 0) || o.days > MaxDays)
+        return Fail(message, "option --days: the duration must be above 0 and at most 24000 days");
+    const extended span = o.days * 86400.0L;
+    if (std::fabs(o.step) > span) return Fail(message, "option --step: the output step is longer than the duration");
+    const extended count = std::round(span / std::fabs(o.step));
+    if (std::fabs(count * std::fabs(o.step) - span) > 1e-9L * span)
+        return Fail(message, "the duration (" + Show(span) + " s) is not a whole number of output steps (" +
+                                 Show(std::fabs(o.step)) + " s)");
+    if (count > static_cast<extended>(MaxOutputSteps))
+        return Fail(message, "more than 1e8 output steps: choose a longer step or a shorter duration");
+
+    const IntegrationSettings& s = o.integration;
+    if (s.relTol < 0 || s.relTol > 1e-3L) return Fail(message, "option --rel-tol: must lie in 0 to 1e-3");
+    if (s.absTol < 0 || s.absTol > 1e-3L) return Fail(message, "option --abs-tol: must lie in 0 to 1e-3");
+    if (s.relTol == 0 && s.absTol == 0) return Fail(message, "--rel-tol and --abs-tol must not both be 0");
+
+    if (o.outputFile.empty()) return Fail(message, "option --output: the file name is empty");
+    if (o.modelFile.empty()) return Fail(message, "option --model: the file name is empty");
+    if (o.outputFile == o.modelFile) return Fail(message, "the results file would overwrite the model file");
+    if (has("--oem")) {
+        if (o.oemFile.empty()) return Fail(message, "option --oem: the file name is empty");
+        if (o.oemFile == o.outputFile || o.oemFile == o.modelFile)
+            return Fail(message, "option --oem: the OEM must go to a file of its own");
+        if (o.step < 0) return Fail(message, "option --oem: an OEM lists its states in increasing time; use a positive --step");
+    }
+    CalendarEpoch epoch;
+    if (!ParseCalendarEpoch(o.epoch, epoch))
+        return Fail(message, "option --epoch: '" + o.epoch + "' is not of the form YYYY-MM-DDThh:mm:ss[.fff]");
+    if (has("--epoch") && !has("--oem")) return Fail(message, "--epoch applies to the OEM only (--oem FILE)");
+    if ((has("--object-name") || has("--object-id")) && !has("--oem"))
+        return Fail(message, "--object-name and --object-id apply to the OEM only (--oem FILE)");
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
+    options = Options{};
+    message.clear();
+    ArgumentReader in{args, 0, message};
+    std::set<std::string> given;
+    while (in.next < args.size()) {
+        const std::string option = args[in.next++];
+        if (option != "--help" && option != "-h" && !given.insert(option).second)
+            return Fail(message, "option " + option + " is given twice");
+        if (!ReadOne(in, option, options, message)) return false;
+    }
+    if (options.help) return true;
+    if (options.order < 0) options.order = options.degree;
+    return CheckValues(options, given, message);
+}
+
+long OutputSteps(const Options& options) {
+    return std::lround(options.days * 86400.0L / std::fabs(options.step));
+}
+
+std::string HelpText() {
+    return R"(usage: integrate [options]
+
+Integrates the motion of an Earth satellite step by step and writes the results
+file that the batch program pramutik reads (default pramutik.rgp): a preamble
+ending with the line that holds "step by step numeric", then for every output
+time t (s), x y z (km) and vx vy vz (km/s), one line each, 20 significant digits,
+CR LF line ends. All arithmetic is in 80-bit extended precision.
+
+Without options: catalogue test orbit 1 with node 30, argument of pericentre 40
+and mean anomaly 50 degrees, the full 70 x 70 field of jgm3.dat, 7 days from
+t = 0 with an output every 60 s.
+
+Force model:
+  --model FILE            gravity model file (default jgm3.dat)
+  --field KIND            full (default): spherical harmonics rotating with the Earth;
+                          zonal: the zonal harmonics J2..Jn only;
+                          two-centre: the potential of the two fixed centres (c and
+                          sigma from J2, J3), which the intermediate orbit solves exactly
+  --degree N              highest degree, 0 to 70 (default 70; full and zonal)
+  --order M               highest order, 0 to the degree (default the degree; full)
+  --greenwich DEG         angle from inertial x to Earth-fixed x at t = 0 (default 0; full)
+  --earth-rate W          rotation rate in rad/s (default 7.292115e-5; full)
+
+Initial state (one of):
+  --orbit V               catalogue test orbit 1..6 (default 1): a = 1.1, 1.5, 1.6, 1.8,
+                          2.0, 4.0 re; e = .001, .005, .02, .1, .2, .7;
+                          i = 51.2, 98.1, 47.7, 73.4, 109.0, 64.3 degrees
+  --angles NODE PERI MEAN node, argument of pericentre, mean anomaly (degrees) of the
+                          test orbit (default 30 40 50)
+  --kepler A E I NODE PERI MEAN
+                          Keplerian elements: a (km), e, angles in degrees
+  --state X Y Z VX VY VZ  Cartesian state in km and km/s, inertial equatorial frame
+  An orbit that is not bound or whose pericentre lies below the model's reference
+  radius is refused; a trajectory that falls below it ends the run.
+
+Time:
+  --start T               time of the initial state in s (default 0)
+  --step S                output step in s (default 60; negative: backwards in time)
+  --days D                duration in days, a whole number of steps (default 7)
+
+Integration:
+  --integrator NAME       rkf78 (default, Runge-Kutta-Fehlberg 7(8)) or bulirsch-stoer
+  --rel-tol X             relative error tolerance per step (default 1e-18)
+  --abs-tol X             absolute error tolerance per step, km and km/s (default 1e-18)
+  Every output step is integrated on its own clock starting at 0.
+
+Output:
+  --output FILE           results file (default pramutik.rgp)
+  --oem FILE              the same trajectory as a CCSDS OEM 2.0 text file
+  --epoch YYYY-MM-DDThh:mm:ss   calendar epoch of t = 0 in the OEM (default
+                          2000-01-01T12:00:00, time system TT)
+  --object-name TEXT      OEM OBJECT_NAME (default made from the initial state)
+  --object-id TEXT        OEM OBJECT_ID
+  --help                  this text
+
+A progress line on standard error shows the days done when it is a terminal.
+)";
+}

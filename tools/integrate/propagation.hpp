@@ -1,0 +1,66 @@
+#pragma once
+// Step-by-step integration of the satellite's motion in one force field with a
+// controlled high-order stepper of Boost.Odeint, in extended precision.
+#include <array>
+#include <optional>
+#include <string>
+
+#include <boost/numeric/odeint/stepper/bulirsch_stoer.hpp>
+#include <boost/numeric/odeint/stepper/controlled_runge_kutta.hpp>
+#include <boost/numeric/odeint/stepper/runge_kutta_fehlberg78.hpp>
+
+#include "driver/extended.hpp"
+#include "tools/integrate/force_field.hpp"
+
+// x, y, z (km), vx, vy, vz (km/s), inertial.
+using OrbitState = std::array<extended, 6>;
+
+enum class IntegratorKind { Fehlberg78, BulirschStoer };
+
+struct IntegrationSettings {
+    IntegratorKind method = IntegratorKind::Fehlberg78;
+    extended relTol = 1e-18L; // relative to |x| + |dt dx/dt| of each component
+    extended absTol = 1e-18L; // km and km/s
+    long maxStepsPerInterval = 2000000;
+    extended minStep = 1e-9L; // s; a step size below it ends the run
+};
+
+// Why an interval was not finished; `time` is the time of the last good state.
+struct PropagationFailure {
+    bool failed = false;
+    extended time = 0;
+    std::string reason;
+};
+
+// The controlled steppers over the extended state.
+using Fehlberg78Stepper = boost::numeric::odeint::controlled_runge_kutta<
+    boost::numeric::odeint::runge_kutta_fehlberg78<OrbitState, extended, OrbitState, extended>>;
+using BulirschStoerStepper =
+    boost::numeric::odeint::bulirsch_stoer<OrbitState, extended, OrbitState, extended>;
+
+// Integrator state carried from one output interval to the next: the steppers,
+// the step size that the control suggested last, and counters.
+struct Propagator {
+    const ForceField* field = nullptr;
+    IntegrationSettings settings;
+    std::optional<Fehlberg78Stepper> fehlberg;
+    std::optional<BulirschStoerStepper> bulirschStoer;
+    extended step = 0; // s, signed; 0 until the first interval
+    long accepted = 0;
+    long evaluations = 0;
+};
+
+// The field must outlive the propagator.
+void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSettings& settings);
+
+// Advances x from the time tStart by span seconds (either sign), with its own
+// clock running from 0 to span so that tStart only enters the Earth's rotation
+// angle at tStart. The satellite's distance is checked after every step against
+// the field's reference radius. False, with the failure filled, when the
+// trajectory falls below it, the state stops being finite, or the step size
+// collapses.
+bool AdvanceState(Propagator& p, extended tStart, extended span, OrbitState& x,
+                  PropagationFailure& failure);
+
+// Name of the method as it goes into the results file's preamble.
+const char* IntegratorName(IntegratorKind kind);

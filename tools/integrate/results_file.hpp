@@ -1,0 +1,47 @@
+#pragma once
+// The integration results file that the batch program reads, and the same
+// trajectory as a CCSDS Orbit Ephemeris Message (OEM 2.0, key-value notation).
+//
+// Results file: preamble lines, the last of them holding the marker text
+// "step by step numeric" (the reader skips everything up to and including the
+// first line with it); then three lines per state: t (s); x y z (km);
+// vx vy vz (km/s); every number with 20 significant digits as d.ddd...e+XX,
+// CR LF line ends.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/extended.hpp"
+
+constexpr const char* NumericMarker = "step by step numeric";
+
+// Each returns false when the write fails.
+bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines);
+bool WriteResultsRecord(std::FILE* f, extended t, const Vector3& r, const Vector3& v);
+
+// A number as the results file holds it ("%.19Le": 20 significant digits).
+std::string FormatResultsNumber(extended x);
+
+// Calendar epoch "YYYY-MM-DDThh:mm:ss[.f...]" of time 0 in the OEM, read into
+// whole days from 1970-01-01 and seconds of the day; false when malformed.
+struct CalendarEpoch {
+    long long day = 0;       // days from 1970-01-01
+    extended secondOfDay = 0; // 0 <= s < 86400
+};
+bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch);
+// The epoch plus t seconds, to the microsecond: "YYYY-MM-DDThh:mm:ss.ffffff".
+std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t);
+
+struct OemHeader {
+    std::string objectName;
+    std::string objectId;
+    std::string refFrame = "EME2000";
+    std::string timeSystem = "TT";
+    CalendarEpoch epoch;
+    extended startTime = 0; // s after the epoch
+    extended stopTime = 0;
+    std::vector<std::string> comments;
+};
+bool WriteOemHeader(std::FILE* f, const OemHeader& header);
+bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
+                    const Vector3& v);
