@@ -51,7 +51,7 @@ void PrepareIteration(OrbitWorkArea& w, IterationState& it, const EulerOrbit& or
     w.eta1sq = w.s2;
 }
 
-// One pass; returns the eta2 it started from (computed from the previous cos2i).
+// One pass; returns its eta2, the one computed from the previous pass's cos2i.
 extended IterationPass(OrbitWorkArea& w, IterationState& it) {
     const extended eps = w.c / (w.a * it.q);
     const extended eps2 = eps * eps;
@@ -81,7 +81,8 @@ void CompleteIteration(OrbitWorkArea& w, const IterationState& it, extended ener
     w.eKep = (((-energyInt) * w.a) * w.e) * w.invMu;
     w.s2 = 1 - it.cos2i;
     w.eta2 = std::sqrt(std::fabs(w.s2));
-    // eta1sq deliberately keeps the square of the last pass's eta1.
+    // eta1sq keeps the square of the last pass's eta1, as the moduli expect it;
+    // a fresh square of the new eta1 would change their last bits.
     w.eta1 = (-w.eta2) + it.delta;
     w.rho1 = (1 - w.e) * w.a;
     w.rho2 = (w.e + 1) * w.a;

@@ -133,10 +133,10 @@ TEST_P(CatalogueOrbitTest, IterationConvergesInAFewPasses) {
 TEST_P(CatalogueOrbitTest, RootsSolveBothQuartics) {
     // The roots are exact up to the last bits: F and G vanish to a few units in
     // the last place of their terms.
-    EXPECT_LE(std::fabs(QuarticResidualF(built, built.work.rho1)), 4.0L);
-    EXPECT_LE(std::fabs(QuarticResidualF(built, built.work.rho2)), 4.0L);
-    EXPECT_LE(std::fabs(QuarticResidualG(built, built.work.eta1)), 4.0L);
-    EXPECT_LE(std::fabs(QuarticResidualG(built, built.work.eta2)), 4.0L);
+    EXPECT_LE(std::fabs(QuarticResidualF(built, built.work.rho1)), 2.0L);
+    EXPECT_LE(std::fabs(QuarticResidualF(built, built.work.rho2)), 2.0L);
+    EXPECT_LE(std::fabs(QuarticResidualG(built, built.work.eta1)), 2.0L);
+    EXPECT_LE(std::fabs(QuarticResidualG(built, built.work.eta2)), 2.0L);
 }
 
 TEST_P(CatalogueOrbitTest, SubstitutionsReachTheTurningPoints) {
