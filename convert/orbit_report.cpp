@@ -14,13 +14,6 @@ constexpr extended deg = 57.295779513082320876798154814105170332L;
 // 86400*180/pi, radians per second to degrees per day.
 constexpr extended kDay = 4950355.3499303125237553605759386867167198L;
 
-void WriteAngleLine(const char* label, extended angle) {
-    WriteText(protocol, label);
-    WriteReal(protocol, angle * deg, 18, 6);
-    WriteText(protocol, "  degree");
-    WriteLineEnd(protocol);
-}
-
 }  // namespace
 
 void WriteEulerElements(EulerOrbit orbit) {
@@ -30,43 +23,20 @@ void WriteEulerElements(EulerOrbit orbit) {
     if (orbit.alpha < 0) t = -t;
     const extended sDeg = QuadrantAngle(orbit.s, t) * deg;
 
-    WriteText(protocol, "    a=");
-    WriteReal(protocol, orbit.a, 30, 18);
-    WriteText(protocol, "  km");
-    WriteLineEnd(protocol);
-
-    WriteText(protocol, "    e=");
-    WriteReal(protocol, orbit.e, 30, 18);
-    WriteLineEnd(protocol);
-
+    WriteRealLine(protocol, "    a=", orbit.a, 30, 18, "  km");
+    WriteRealLine(protocol, "    e=", orbit.e, 30, 18);
     WriteText(protocol, "    s=");
     WriteReal(protocol, orbit.s, 30, 18);
-    WriteReal(protocol, sDeg, 17, 6);
-    WriteText(protocol, "  degree");
-    WriteLineEnd(protocol);
-
-    WriteText(protocol, "alpha=");
-    WriteReal(protocol, orbit.alpha, 30, 18);
-    WriteLineEnd(protocol);
-
-    WriteText(protocol, "  n_l=");
-    WriteReal(protocol, orbit.nL * (kDay / 360), 30, 18);
-    WriteText(protocol, "  rev. per day");
-    WriteLineEnd(protocol);
-
-    WriteText(protocol, "  n_g=");
-    WriteReal(protocol, orbit.nG * kDay, 30, 18);
-    WriteText(protocol, "  degree per day");
-    WriteLineEnd(protocol);
-
-    WriteText(protocol, "  n_h=");
-    WriteReal(protocol, orbit.nH * kDay, 30, 18);
-    WriteText(protocol, "  degree per day");
-    WriteLineEnd(protocol);
+    WriteRealLine(protocol, "", sDeg, 17, 6, "  degree");
+    WriteRealLine(protocol, "alpha=", orbit.alpha, 30, 18);
+    WriteRealLine(protocol, "  n_l=", orbit.nL * (kDay / 360), 30, 18, "  rev. per day");
+    WriteRealLine(protocol, "  n_g=", orbit.nG * kDay, 30, 18, "  degree per day");
+    WriteRealLine(protocol, "  n_h=", orbit.nH * kDay, 30, 18, "  degree per day");
 }
 
 void WriteEulerAngles(extended l, extended g, extended h) {
-    WriteAngleLine("    l=", l);
-    WriteAngleLine("    g=", g);
-    WriteAngleLine("    h=", h);
+    // As they come: not reduced to 0..360 degrees.
+    WriteRealLine(protocol, "    l=", l * deg, 18, 6, "  degree");
+    WriteRealLine(protocol, "    g=", g * deg, 18, 6, "  degree");
+    WriteRealLine(protocol, "    h=", h * deg, 18, 6, "  degree");
 }

@@ -55,7 +55,7 @@ SpheroidalState SpheroidalStateOf(const Vector3& position, const Vector3& veloci
     const extended rv = (x * vx + y * vy) + zs * vz;
 
     SpheroidalState st;
-    // The root written with a sum of two non-negative terms does not cancel.
+    // Outside the focal disc (r' > c, every satellite) d > 0 and the sum does not cancel.
     const extended d = rsq - c2;
     const extended rho2 = (std::sqrt(d * d + (c2 * 4) * zs2) + d) * 0.5L;
     st.rho = std::sqrt(rho2);

@@ -162,6 +162,14 @@ void WriteLineEnd(TextSink& out) {
     WriteOut(out, line);
 }
 
+void WriteRealLine(TextSink& out, std::string_view label, extended x, int w, int d,
+                   std::string_view unit) {
+    WriteText(out, label);
+    WriteReal(out, x, w, d);
+    WriteText(out, unit);
+    WriteLineEnd(out);
+}
+
 void OpenProtocol(const char* name) {
     protocol.line.clear();
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

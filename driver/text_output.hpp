@@ -31,6 +31,10 @@ void WriteInt(TextSink& out, std::int32_t i, int w = 0);
 void WriteReal(TextSink& out, extended x, int w, int d);
 void WriteLineEnd(TextSink& out);
 
+// One report line: label, x:w:d, unit, (end of line).
+void WriteRealLine(TextSink& out, std::string_view label, extended x, int w, int d,
+                   std::string_view unit = {});
+
 // The characters of the items, without writing them anywhere.
 std::string FormatInt(std::int32_t i, int w);
 std::string FormatReal(extended x, int w, int d);

@@ -18,21 +18,10 @@ void WriteConstants(const std::string& fileName, const GravityModel& model) {
     WriteText(protocol, "model from the file  ");
     WriteText(protocol, fileName);
     WriteLineEnd(protocol);
-    WriteText(protocol, "geocentric gravitational constant");
-    WriteReal(protocol, model.mu, 15, 5);
-    WriteText(protocol, "  km**3/s**2");
-    WriteLineEnd(protocol);
-    WriteText(protocol, "   equatorial radius of the Earth");
-    WriteReal(protocol, model.re, 15, 5);
-    WriteText(protocol, "  km");
-    WriteLineEnd(protocol);
-    WriteText(protocol, "parametr     c");
-    WriteReal(protocol, model.c, 25, 18);
-    WriteText(protocol, "  km");
-    WriteLineEnd(protocol);
-    WriteText(protocol, "parametr sigma");
-    WriteReal(protocol, model.sigma, 25, 18);
-    WriteLineEnd(protocol);
+    WriteRealLine(protocol, "geocentric gravitational constant", model.mu, 15, 5, "  km**3/s**2");
+    WriteRealLine(protocol, "   equatorial radius of the Earth", model.re, 15, 5, "  km");
+    WriteRealLine(protocol, "parametr     c", model.c, 25, 18, "  km");
+    WriteRealLine(protocol, "parametr sigma", model.sigma, 25, 18);
 }
 
 void WriteZonalHeading(TextSink& out) {
