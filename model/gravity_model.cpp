@@ -85,16 +85,16 @@ void ReadModelConstants(const std::string& fileName, GravityModel& model) {
 //   normalised coefficient is 1 and whose strength is GM) is skipped too: J has
 //   no slot for it and nothing in the system uses it.
 // - A negative degree or order stops the run with error 106.
-// - The file ending before a line with m > 0 stops the run with error 100
-//   (reading past the end of the file): such a file has been cut short, and
-//   running on with its tesseral part missing would hide that.
+// - The end of the file (or the end mark) also ends the zonal section: a model
+//   of zonal harmonics only is a model too. Without this end the loop would
+//   read zeros for ever.
 void ReadZonalHarmonics(const std::string& fileName, GravityModel& model) {
     TextFile file;
     OpenForReading(file, fileName);
     for (int n = 1; n <= MaxDegree; ++n) model.J[n] = 0;
     SkipLines(file, HeaderLines);
     for (;;) {
-        if (AtEnd(file)) RunTimeStop(ErrorDiskRead);
+        if (AtEnd(file)) break;
         std::int32_t n = ReadInt(file);
         std::int32_t m = ReadInt(file);
         extended x = ReadReal(file);

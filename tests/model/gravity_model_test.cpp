@@ -227,6 +227,16 @@ struct BrokenFile {
     int error;
 };
 
+TEST(ModelFile, ZonalOnlyModelEndsItsZonalSectionAtTheEndOfTheFile) {
+    GravityModel model;
+    ReadModel(SourcePath("tests/data/model_zonal_only.dat"), model);
+    EXPECT_EXT_REL(model.J[2], 484.165374886470e-6L * std::sqrt(5.0L), 1e-18L);
+    EXPECT_EXT_REL(model.J[3], -0.957170590888e-6L * std::sqrt(7.0L), 1e-18L);
+    for (int n = 4; n <= MaxDegree; ++n) EXPECT_EQ(model.J[n], 0.0L) << n;
+    EXPECT_EQ(model.tesseral[2].m, 0) << "only the two zonal lines are in the table";
+    EXPECT_EQ(model.tesseral[3].n, 0);
+}
+
 class BrokenModelFile : public ::testing::TestWithParam<BrokenFile> {};
 
 TEST_P(BrokenModelFile, StopsWithItsErrorNumber) {
@@ -252,8 +262,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return SourcePath("tests/data/model_bad_number.dat"); }, ErrorNumericFormat},
         BrokenFile{"order 4 on a line of degree 3 has no factor ratio",
                    [] { return SourcePath("tests/data/model_order_above_degree.dat"); }, ErrorNumericFormat},
-        BrokenFile{"the file ends inside the zonal section",
-                   [] { return SourcePath("tests/data/model_zonal_only.dat"); }, ErrorDiskRead},
         BrokenFile{"one counted line more than the table holds",
                    [] { return WriteModelFile("overfull.dat", ManyLines(MaxTesseralTerms + 1)); },
                    ErrorNumericFormat},
