@@ -4,7 +4,8 @@ if(integrate_test_sources AND TARGET integrate_lib)
   add_executable(test_integrate ${integrate_test_sources})
   target_link_libraries(test_integrate PRIVATE integrate_lib pramutik_test_support GTest::gtest_main)
   target_compile_definitions(test_integrate PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(test_integrate DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(test_integrate TEST_PREFIX "integrate." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
 endif()
 
 # End to end: a day in the two-centre field, written by the integration program
@@ -18,7 +19,6 @@ if(TARGET integrate AND TARGET pramutik)
                    -DMODEL=${CMAKE_SOURCE_DIR}/data/jgm3.dat
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/integrate_batch_two_centre
                    -DDAYS=1
-                   -DLIMIT=1e-9
                    -P ${CMAKE_CURRENT_LIST_DIR}/integrate/batch_residuals.cmake)
   set_tests_properties(integrate.BatchResidualsInTwoCentreField PROPERTIES TIMEOUT 300)
 endif()

@@ -225,7 +225,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         return 0;
     }
 
-    static GravityModel model; // large; filled once
+    GravityModel model;
     if (!LoadModel(o, model, message)) return Refuse(message);
     const std::unique_ptr<ForceField> field = std::make_unique<ForceField>(MakeField(o, model));
 

@@ -16,6 +16,8 @@ constexpr extended MaxDays = 24000.0L;      // the batch reader takes elapsed se
 constexpr extended MaxStartTime = 1e9L;     // s
 constexpr extended MinStep = 1e-3L;         // s
 constexpr long MaxOutputSteps = 100000000L; // some 10 GB of results file
+constexpr extended MinTolerance = 1e-20L;
+constexpr extended MaxTolerance = 1e-3L;
 
 bool ParseRealText(const std::string& text, extended& value) {
     if (text.empty()) return false;
@@ -196,8 +198,11 @@ bool CheckValues(const Options& o, const std::set<std::string>& given, std::stri
         return Fail(message, "more than 1e8 output steps: choose a longer step or a shorter duration");
 
     const IntegrationSettings& s = o.integration;
-    if (s.relTol < 0 || s.relTol > 1e-3L) return Fail(message, "option --rel-tol: must lie in 0 to 1e-3");
-    if (s.absTol < 0 || s.absTol > 1e-3L) return Fail(message, "option --abs-tol: must lie in 0 to 1e-3");
+    // Below 1e-20 the steps shrink to where rounding, not the method, decides
+    // the error: the run would crawl without getting any better.
+    auto tolerable = [](extended tol) { return tol == 0 || (tol >= MinTolerance && tol <= MaxTolerance); };
+    if (!tolerable(s.relTol)) return Fail(message, "option --rel-tol: must be 0 or lie in 1e-20 to 1e-3");
+    if (!tolerable(s.absTol)) return Fail(message, "option --abs-tol: must be 0 or lie in 1e-20 to 1e-3");
     if (s.relTol == 0 && s.absTol == 0) return Fail(message, "--rel-tol and --abs-tol must not both be 0");
 
     if (o.outputFile.empty()) return Fail(message, "option --output: the file name is empty");
@@ -283,8 +288,10 @@ Time:
 
 Integration:
   --integrator NAME       rkf78 (default, Runge-Kutta-Fehlberg 7(8)) or bulirsch-stoer
-  --rel-tol X             relative error tolerance per step (default 1e-18)
-  --abs-tol X             absolute error tolerance per step, km and km/s (default 1e-18)
+  --rel-tol X             relative error tolerance per step, 0 or 1e-20 to 1e-3
+                          (default 1e-18)
+  --abs-tol X             absolute error tolerance per step in km and km/s, 0 or
+                          1e-20 to 1e-3 (default 1e-18)
   Every output step is integrated on its own clock starting at 0.
 
 Output:

@@ -54,6 +54,8 @@ bool AdvanceWith(Stepper& stepper, Propagator& p, extended tStart, extended span
     const EquationsOfMotion system{p.field, RotationAngleAt(*p.field, tStart), &p.evaluations};
     extended tau = 0;
     long attempts = 0;
+    const long maxAttempts =
+        p.settings.attemptsBase + static_cast<long>(static_cast<extended>(p.settings.attemptsPerSecond) * std::fabs(span));
     while (span > 0 ? tau < span : tau > span) {
         // The rest of the interval in equal steps no longer than the proposed one,
         // so that no short step is left over at the end.
@@ -81,8 +83,7 @@ bool AdvanceWith(Stepper& stepper, Propagator& p, extended tStart, extended span
         } else {
             p.step = dt;
         }
-        if (++attempts > p.settings.maxStepsPerInterval || std::fabs(p.step) < p.settings.minStep ||
-            !std::isfinite(p.step)) {
+        if (++attempts > maxAttempts || std::fabs(p.step) < p.settings.minStep || !std::isfinite(p.step)) {
             failure = {true, tStart + tau,
                        "the step size control failed (step " + FormatTime(p.step) +
                            " s); the tolerances may be too small for extended precision"};

@@ -21,8 +21,11 @@ struct IntegrationSettings {
     IntegratorKind method = IntegratorKind::Fehlberg78;
     extended relTol = 1e-18L; // relative to |x| + |dt dx/dt| of each component
     extended absTol = 1e-18L; // km and km/s
-    long maxStepsPerInterval = 2000000;
-    extended minStep = 1e-9L; // s; a step size below it ends the run
+    // The step size control has failed when a step falls below minStep or an
+    // interval takes more attempts than attemptsBase + attemptsPerSecond |span|.
+    extended minStep = 1e-6L; // s
+    long attemptsBase = 10000;
+    long attemptsPerSecond = 100;
 };
 
 // Why an interval was not finished; `time` is the time of the last good state.
