@@ -10,7 +10,7 @@
 #include "experiments/experiments.hpp"
 #include "experiments/kepler.hpp"
 #include "experiments/random_angles.hpp"
-#include "experiments/residual_heading.hpp"
+#include "experiments/report_lines.hpp"
 #include "experiments/test_orbits.hpp"
 #include "model/gravity_model.hpp"
 
@@ -39,10 +39,7 @@ void ForwardBackwardExperiment() {
         extended l0 = 0, g0 = 0, h0 = 0;
         StateToElements(position0, velocity0, forward, l0, g0, h0);
 
-        WriteLineEnd(protocol);
-        WriteText(protocol, "variant");
-        WriteInt(protocol, v, 4);
-        WriteLineEnd(protocol);
+        WriteVariantHeading(v);
         WriteEulerElements(forward);
         WriteEulerAngles(l0, g0, h0);
 

@@ -17,7 +17,7 @@
 #include "driver/text_input.hpp"
 #include "driver/text_output.hpp"
 #include "experiments/experiments.hpp"
-#include "experiments/residual_heading.hpp"
+#include "experiments/report_lines.hpp"
 #include "model/gravity_model.hpp"
 
 EulerOrbit comparisonOrbit;

@@ -8,6 +8,7 @@
 #include "experiments/experiments.hpp"
 #include "experiments/kepler.hpp"
 #include "experiments/random_angles.hpp"
+#include "experiments/report_lines.hpp"
 #include "experiments/test_orbits.hpp"
 #include "model/gravity_model.hpp"
 
@@ -44,10 +45,7 @@ void RoundTripExperiment() {
     FillOrbitConstants(orbit, gravityModel);
     BuildTestOrbits();
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        WriteLineEnd(protocol);
-        WriteText(protocol, "variant");
-        WriteInt(protocol, v, 4);
-        WriteLineEnd(protocol);
+        WriteVariantHeading(v);
 
         const KeplerElements elements = {testA[v], testE[v], testIncl[v]};
         const KeplerAngles angles = DrawKeplerAngles();

@@ -40,17 +40,6 @@ TwoCentres EarthCentres() {
     return {c, s0 * re / c};
 }
 
-struct CatalogueOrbit {
-    extended aRe;   // semi-major axis in equatorial radii
-    extended e;
-    extended incl;  // degrees
-};
-
-const CatalogueOrbit kOrbits[] = {
-    {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
-    {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L},
-};
-
 // node, argument of pericentre, mean anomaly in whole degrees, as the
 // experiments draw them; the apsides M = 0 and 180 included.
 struct AngleSet {
@@ -70,7 +59,7 @@ struct Case {
 };
 
 // The Keplerian state of a catalogue orbit, converted to its intermediate orbit.
-Case MakeCase(const CatalogueOrbit& co, const AngleSet& as) {
+Case MakeCase(const reference::CatalogueOrbit& co, const AngleSet& as) {
     const TwoCentres tc = EarthCentres();
     Case k;
     reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, as.node * degree,
@@ -90,7 +79,7 @@ Case MakeCase(const CatalogueOrbit& co, const AngleSet& as) {
 
 template <class F>
 void ForEachCase(F f) {
-    for (const CatalogueOrbit& co : kOrbits)
+    for (const reference::CatalogueOrbit& co : reference::kOrbits)
         for (const AngleSet& as : kAngles) {
             const Case k = MakeCase(co, as);
             SCOPED_TRACE(k.name);
@@ -205,7 +194,7 @@ TEST(EarthOrbit, AnglesBeyondOneTurnGiveTheSameState) {
 }
 
 TEST(EarthOrbit, ElementsToStateLeavesTheCallersRecord) {
-    const Case k = MakeCase(kOrbits[5], kAngles[2]);
+    const Case k = MakeCase(reference::kOrbits[5], kAngles[2]);
     EulerOrbit before;
     std::memcpy(&before, &k.orbit, sizeof before);
     Vector3 r, v;
@@ -216,8 +205,8 @@ TEST(EarthOrbit, ElementsToStateLeavesTheCallersRecord) {
 TEST(EarthOrbit, ARecordOfAnotherOrbitIsRebuiltCompletely) {
     // A record that held variant 6 gives, for a state of variant 1, exactly what a
     // fresh record gives: nothing of the old orbit but mu, c, sigma is read.
-    const Case fresh = MakeCase(kOrbits[0], kAngles[1]);
-    Case reused = MakeCase(kOrbits[5], kAngles[2]);
+    const Case fresh = MakeCase(reference::kOrbits[0], kAngles[1]);
+    Case reused = MakeCase(reference::kOrbits[5], kAngles[2]);
     extended l = 0, g = 0, h = 0;
     StateToElements(fresh.r0, fresh.v0, reused.orbit, l, g, h);
     EXPECT_EQ(l, fresh.l);
@@ -235,7 +224,7 @@ TEST(EarthOrbit, ARecordOfAnotherOrbitIsRebuiltCompletely) {
 TEST(EarthOrbit, KeplerLimitThroughTheConstruction) {
     // With c = 0 the construction gives the two-body ellipse, and the angles are
     // the mean anomaly, the argument of pericentre + pi/2 and the node - pi/2.
-    for (const CatalogueOrbit& co : kOrbits) {
+    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, 33 * degree, 44 * degree,
                               55 * degree};
         Vector3 r0, v0;
@@ -268,7 +257,7 @@ TEST(EarthOrbit, KeplerLimitThroughTheConstruction) {
         ElementsToState(k.orbit, k.l, k.g, k.h, r, v);
         StateAt(k, 500 * 86400.0L, r, v);
     });
-    for (const CatalogueOrbit& co : kOrbits) {
+    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, 0, 0, pi};
         Vector3 r0, v0;
         reference::KeplerState(kep, mu, r0, v0);

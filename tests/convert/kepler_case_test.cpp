@@ -42,17 +42,6 @@ EulerOrbit KeplerRecord(extended a, extended e, extended incl) {
     return o;
 }
 
-struct CatalogueOrbit {
-    extended aRe;   // semi-major axis in equatorial radii
-    extended e;
-    extended incl;  // degrees
-};
-
-const CatalogueOrbit kOrbits[] = {
-    {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
-    {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L},
-};
-
 // node, argument of pericentre, mean anomaly in degrees. The angles from a state
 // are taken from cosines alone, which loses half the digits where the sine is
 // near zero (at the apsides and at the extreme latitudes); these sets stay at
@@ -69,7 +58,7 @@ const AngleSet kAngles[] = {
 };
 
 TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
-    for (const CatalogueOrbit& co : kOrbits) {
+    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
         for (const AngleSet& as : kAngles) {
             SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
@@ -89,7 +78,7 @@ TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
 }
 
 TEST(KeplerCase, AnglesOfStateGiveMeanAnomalyPericentreAndNode) {
-    for (const CatalogueOrbit& co : kOrbits) {
+    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
         for (const AngleSet& as : kAngles) {
             SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
@@ -117,7 +106,7 @@ TEST(KeplerCase, RoundTripAtTheApsidesKeepsHalfTheDigits) {
     // 1e-5 km for e = 0.7 (rounding = 2^-64). This bounds that loss: a wrong sign
     // or a lost half-turn at the apsides would be off by kilometres.
     const extended rounding = std::ldexp(1.0L, -64);
-    for (const CatalogueOrbit& co : kOrbits) {
+    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
         const extended bound = 4 * o.a * std::sqrt(co.e * rounding);
         for (const extended M : {0.0L, 1e-12L, pi, -1e-12L}) {
@@ -136,7 +125,7 @@ TEST(KeplerCase, RoundTripAtTheApsidesKeepsHalfTheDigits) {
 }
 
 TEST(KeplerCase, AnglesBeyondOneTurnAndTheCallersRecord) {
-    const CatalogueOrbit co = kOrbits[5];  // e = 0.7
+    const reference::CatalogueOrbit co = reference::kOrbits[5];  // e = 0.7
     const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
     EulerOrbit copy;
     std::memcpy(&copy, &o, sizeof o);

@@ -225,20 +225,25 @@ Vector3 FullFieldAcceleration(const ForceField& field, const Vector3& r) {
     return {k * ax, k * ay, k * az};
 }
 
+// T[n] = -J_n (R/r)^n for n = 1..degree, the powers built from below; T[0] = 1.
+static void ScaledZonalCoefficients(const ForceField& field, extended q, extended T[MaxDegree + 1]) {
+    T[0] = 1;
+    extended qn = 1;
+    for (int n = 1; n <= field.degree; ++n) {
+        qn *= q;
+        T[n] = -field.J[n] * qn;
+    }
+}
+
 extended ZonalPotential(const ForceField& field, const Vector3& r) {
     const int N = field.degree;
     extended P[MaxDegree + 1], dP[MaxDegree + 1];
     const extended rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
     FillLegendre(r[2] / rr, N, P, dP);
     const extended q = field.re / rr;
-    // (R/r)^n from below; the sum then runs from the high degrees down.
+    // The sum runs from the high degrees down.
     extended T[MaxDegree + 1];
-    T[0] = 1;
-    extended qn = 1;
-    for (int n = 1; n <= N; ++n) {
-        qn *= q;
-        T[n] = -field.J[n] * qn;
-    }
+    ScaledZonalCoefficients(field, q, T);
     extended sum = 0;
     for (int n = N; n >= 1; --n) sum += T[n] * P[n];
     sum += 1;
@@ -253,12 +258,7 @@ Vector3 ZonalAcceleration(const ForceField& field, const Vector3& r) {
     FillLegendre(u, N, P, dP);
     const extended q = field.re / rr;
     extended T[MaxDegree + 1];
-    T[0] = 1;
-    extended qn = 1;
-    for (int n = 1; n <= N; ++n) {
-        qn *= q;
-        T[n] = -field.J[n] * qn;
-    }
+    ScaledZonalCoefficients(field, q, T);
     extended radial = 0; // coefficient of -r_vec/r
     extended axial = 0;  // coefficient of e_z
     for (int n = N; n >= 1; --n) {

@@ -1,5 +1,5 @@
 #pragma once
-// The heading of the residual tables of the second and third experiments.
+// Lines that more than one experiment writes to the protocol.
 #include "driver/text_output.hpp"
 
 // Three blanks and "day", then each column title preceded by sixteen blanks, so
@@ -14,5 +14,13 @@ inline void WriteResidualHeading() {
     WriteText(protocol, "dy  km");
     WriteChar(protocol, ' ', 16);
     WriteText(protocol, "dz  km");
+    WriteLineEnd(protocol);
+}
+
+// An empty line, then "variant" and the variant number in four characters.
+inline void WriteVariantHeading(int v) {
+    WriteLineEnd(protocol);
+    WriteText(protocol, "variant");
+    WriteInt(protocol, v, 4);
     WriteLineEnd(protocol);
 }
