@@ -9,7 +9,7 @@
 #include "driver/text_output.hpp"
 #include "experiments/experiments.hpp"
 #include "experiments/kepler.hpp"
-#include "experiments/random_angles.hpp"
+#include "experiments/variant_state.hpp"
 #include "experiments/report_lines.hpp"
 #include "experiments/test_orbits.hpp"
 #include "model/gravity_model.hpp"
@@ -32,10 +32,8 @@ void ForwardBackwardExperiment() {
     FillOrbitConstants(backward, gravityModel);
     BuildTestOrbits();
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        const KeplerElements elements = {testA[v], testE[v], testIncl[v]};
-        const KeplerAngles angles = DrawKeplerAngles();
         Vector3 position0, velocity0;
-        KeplerToState(elements, angles, position0, velocity0);
+        DrawVariantState(v, position0, velocity0);
         extended l0 = 0, g0 = 0, h0 = 0;
         StateToElements(position0, velocity0, forward, l0, g0, h0);
 

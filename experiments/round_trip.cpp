@@ -7,7 +7,7 @@
 #include "driver/text_output.hpp"
 #include "experiments/experiments.hpp"
 #include "experiments/kepler.hpp"
-#include "experiments/random_angles.hpp"
+#include "experiments/variant_state.hpp"
 #include "experiments/report_lines.hpp"
 #include "experiments/test_orbits.hpp"
 #include "model/gravity_model.hpp"
@@ -47,10 +47,8 @@ void RoundTripExperiment() {
     for (int v = 1; v <= TestOrbitCount; ++v) {
         WriteVariantHeading(v);
 
-        const KeplerElements elements = {testA[v], testE[v], testIncl[v]};
-        const KeplerAngles angles = DrawKeplerAngles();
         Vector3 position0, velocity0;
-        KeplerToState(elements, angles, position0, velocity0);
+        DrawVariantState(v, position0, velocity0);
 
         extended l = 0, g = 0, h = 0;
         StateToElements(position0, velocity0, orbit, l, g, h);

@@ -57,13 +57,16 @@ const AngleSet kAngles[] = {
     {30, 20, 50}, {200, 300, 100}, {359, 123, 250}, {77, 211, 320}, {145, 75, 160},
 };
 
+reference::Kepler KeplerOf(const EulerOrbit& o, const reference::CatalogueOrbit& co, const AngleSet& as) {
+    return {o.a, o.e, co.incl * degree, as.node * degree, as.peri * degree, as.M * degree};
+}
+
 TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
     for (const reference::CatalogueOrbit& co : reference::kOrbits) {
         const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
         for (const AngleSet& as : kAngles) {
             SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
-            reference::Kepler k{o.a, o.e, co.incl * degree, as.node * degree, as.peri * degree,
-                                as.M * degree};
+            const reference::Kepler k = KeplerOf(o, co, as);
             Vector3 wantR, wantV;
             reference::KeplerState(k, mu, wantR, wantV);
             Vector3 r, v;
@@ -82,8 +85,7 @@ TEST(KeplerCase, AnglesOfStateGiveMeanAnomalyPericentreAndNode) {
         const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
         for (const AngleSet& as : kAngles) {
             SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
-            reference::Kepler k{o.a, o.e, co.incl * degree, as.node * degree, as.peri * degree,
-                                as.M * degree};
+            const reference::Kepler k = KeplerOf(o, co, as);
             Vector3 r, v;
             reference::KeplerState(k, mu, r, v);
             extended l = 0, g = 0, h = 0;
