@@ -13,8 +13,8 @@ endfunction()
 
 # The shipped model file is the published JGM-3 converted: a converter change
 # that alters a single digit, the order of the lines or a line end shows here.
-# The published file sits in shared/ beside the source tree.
-modelconv_test(jgm3 ${CMAKE_SOURCE_DIR}/../shared/data/JGM3.cof
+# The published file is shipped beside it in data/.
+modelconv_test(jgm3 ${CMAKE_SOURCE_DIR}/data/JGM3.cof
                -DEXPECTED=${CMAKE_SOURCE_DIR}/data/jgm3.dat)
 # Fixed columns where C and S touch (2,2), zonal lines moved first.
 modelconv_test(jgm3_n4 ${CMAKE_SOURCE_DIR}/tests/data/jgm3_n4.cof
