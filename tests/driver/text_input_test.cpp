@@ -11,14 +11,13 @@
 #include "driver/run_time_stop.hpp"
 #include "driver/text_input.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace {
 
 // A file with the given bytes in a fresh temporary folder.
 std::string WriteTemporary(const std::string& bytes) {
-    char folder[] = "/tmp/pramutik-input-XXXXXX";
-    EXPECT_NE(::mkdtemp(folder), nullptr);
-    std::string name = std::string(folder) + "/input.txt";
+    std::string name = NewTemporaryFolder() + "/input.txt";
     std::ofstream(name, std::ios::binary) << bytes;
     return name;
 }

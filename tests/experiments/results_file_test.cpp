@@ -25,6 +25,7 @@
 #include "experiments/test_orbits.hpp"
 #include "tests/experiments/earth_model.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace {
 
@@ -53,9 +54,7 @@ protected:
         SetEarthModel();
         EnableFloatingPointTraps();
         BuildTestOrbits();
-        char folder[] = "/tmp/pramutik_rgp_XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = NewTemporaryFolder();
         path = (dir / "pramutik.rgp").string();
         protocol.capture = &captured;
 

@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.hpp"
+
 inline std::string SourcePath(const std::string& relative) {
     return std::string(PRAMUTIK_SOURCE_DIR) + "/" + relative;
 }
 
-// One folder per test process, removed when the process ends normally.
-struct Scratch {
-    std::string folder;
-    Scratch() {
-        char pattern[] = "/tmp/pramutik_model_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr) folder = made;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-};
-
+// One folder per test process, removed when the process ends.
 inline std::string ScratchFolder() {
-    static Scratch scratch;
-    return scratch.folder;
+    static const std::string folder = NewTemporaryFolder();
+    return folder;
 }
 
 // The nine lines before the coefficient lines: R = 6378136.3 m on line 3 and

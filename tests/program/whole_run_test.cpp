@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/temporary_folder.hpp"
+
 namespace {
 
 struct RunResult {
@@ -60,9 +62,7 @@ void CopyFile(const std::string& from, const std::string& to) {
 
 // A fresh folder inside a fresh parent (the parent takes the captured output).
 std::string NewRunFolder() {
-    char parent[] = "/tmp/pramutik-run-XXXXXX";
-    EXPECT_NE(::mkdtemp(parent), nullptr);
-    std::string folder = std::string(parent) + "/run";
+    std::string folder = NewTemporaryFolder() + "/run";
     ::mkdir(folder.c_str(), 0755);
     return folder;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/text_input.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tools/integrate/results_file.hpp"
 
 namespace fs = std::filesystem;
@@ -21,18 +22,7 @@ struct Record {
 };
 
 // A folder of its own for each test, removed afterwards.
-struct TempFolder {
-    fs::path path;
-    explicit TempFolder(const std::string& suffix = "") {
-        path = fs::temp_directory_path() /
-               ("integrate_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using TempFolder = TemporaryFolder;
 
 inline std::string ReadAll(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
