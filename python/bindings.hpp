@@ -1,0 +1,29 @@
+#pragma once
+// The Python classes of the module and the functions that add each part of the
+// module's interface.
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+#include "model/gravity_model.hpp"
+#include "orbit/euler_orbit.hpp"
+
+namespace pramutik_python {
+
+namespace py = pybind11;
+
+// pramutik.Model: a gravity model read from a file of the jgm3.dat layout.
+struct Model {
+    GravityModel model;
+    std::string path;
+};
+
+// pramutik.Orbit: one intermediate orbit, complete.
+struct Orbit {
+    EulerOrbit orbit;
+};
+
+void BindModel(py::module_& module);
+void BindOrbit(py::module_& module);
+
+}  // namespace pramutik_python

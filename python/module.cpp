@@ -1,0 +1,35 @@
+// The Python module pramutik.
+#include <pybind11/pybind11.h>
+
+#include "python/bindings.hpp"
+#include "python/numpy_real.hpp"
+
+PYBIND11_MODULE(pramutik, module) {
+    pramutik_python::ImportNumpy();
+    module.doc() = R"(The intermediate orbit of an Earth satellite in extended precision.
+
+The orbit is the exact solution of the generalized problem of two fixed centres,
+whose parameters c and sigma come from J2 and J3 of a gravity model; position
+and velocity follow from three angular variables l, g, h that grow linearly in
+time. This module calls the C++ library of the pramutik project.
+
+Reals: every real that goes in or comes out is numpy.longdouble, the 80-bit
+extended format (64-bit significand) in which the library computes on x86-64.
+A numpy.longdouble argument is used as it is, to its last bit; a Python float
+or numpy.float64 is converted exactly (every double is an extended); so is an
+integer of up to 64 bits. Arrays of float64 are converted exactly too. To give
+a value that a double cannot hold, pass numpy.longdouble (for example
+numpy.longdouble("6378.1363") parses the decimal with 64-bit precision).
+
+Units: km, km/s, s, rad. Frame: the equatorial frame of the gravity model, z
+along the polar axis (the model's own frame of date).
+
+Classes and functions:
+    Model(path)                   a gravity model file of the jgm3.dat layout
+    Orbit.from_state(model, r, v) the orbit of a state, with its elements
+    orbit.angles(r, v)            the angles l, g, h of a state on the orbit
+    orbit.state(l, g, h)          position and velocity at angles l, g, h
+    orbit.propagate(angles, t)    positions and velocities at many times)";
+    pramutik_python::BindModel(module);
+    pramutik_python::BindOrbit(module);
+}

@@ -1,0 +1,180 @@
+// pramutik.Orbit: the intermediate orbit of a state, its angles, and the state
+// at given angles or times.
+#include <cstddef>
+
+#include "convert/conversion.hpp"
+#include "python/bindings.hpp"
+#include "python/numpy_real.hpp"
+
+namespace pramutik_python {
+
+namespace {
+
+Orbit FromState(const Model& model, const Vec3& r, const Vec3& v) {
+    Orbit o;
+    FillOrbitConstants(o.orbit, model.model);
+    extended l = 0, g = 0, h = 0;
+    StateToElements(r.value, v.value, o.orbit, l, g, h);
+    return o;
+}
+
+py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
+    extended l = 0, g = 0, h = 0;
+    AnglesOfState(r.value, v.value, o.orbit, l, g, h);
+    return py::make_tuple(Real{l}, Real{g}, Real{h});
+}
+
+py::tuple State(const Orbit& o, Real l, Real g, Real h) {
+    Vec3 r, v;
+    ElementsToState(o.orbit, l.value, g.value, h.value, r.value, v.value);
+    return py::make_tuple(r, v);
+}
+
+// One loop in C++ over the times, without the interpreter's lock: the angles
+// are advanced as AdvanceAngles advances them, l + nL t etc., and each state
+// is the one ElementsToState gives for them.
+py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
+    if (t.ndim() != 1) {
+        throw py::value_error("t must be a one-dimensional array of times, not of shape " +
+                              py::repr(t.attr("shape")).cast<std::string>());
+    }
+    const py::ssize_t n = t.shape(0);
+    py::array_t<extended> r = NewRealArray({n, 3});
+    py::array_t<extended> v = NewRealArray({n, 3});
+    const extended* times = t.data();
+    extended* rOut = r.mutable_data();
+    extended* vOut = v.mutable_data();
+    const EulerAngles start{angles.value[0], angles.value[1], angles.value[2]};
+    {
+        py::gil_scoped_release unlocked;
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const EulerAngles a = AdvanceAngles(o.orbit, start, times[i]);
+            Vector3 position, velocity;
+            ElementsToState(o.orbit, a.l, a.g, a.h, position, velocity);
+            for (int k = 0; k < 3; ++k) {
+                rOut[3 * i + k] = position[k];
+                vOut[3 * i + k] = velocity[k];
+            }
+        }
+    }
+    return py::make_tuple(r, v);
+}
+
+// A read-only attribute of the orbit record.
+template <extended EulerOrbit::*field>
+Real Field(const Orbit& o) {
+    return Real{o.orbit.*field};
+}
+
+}  // namespace
+
+void BindOrbit(py::module_& module) {
+    py::class_<Orbit> orbit(module, "Orbit", R"(The intermediate orbit: the exact solution of the generalized problem of two fixed centres.
+
+An orbit is built from a state with Orbit.from_state(model, r, v). It is fixed
+by three integrals of motion (energy, third integral, area integral), from which
+the construction derives its elements, three frequencies and its series. Along
+the orbit the angular variables grow linearly in time,
+    l(t) = l0 + nL t,   g(t) = g0 + nG t,   h(t) = h0 + nH t,
+and state(l, g, h) gives position and velocity for any angles.
+
+Spheroidal coordinates: with zs = z - c sigma and r'^2 = x^2 + y^2 + zs^2,
+    rho^2 = ((r'^2 - c^2) + sqrt((r'^2 - c^2)^2 + 4 c^2 zs^2))/2,  eta = zs/rho;
+the two-centre potential is U = mu (rho - c sigma eta)/(rho^2 + c^2 eta^2).
+For c = 0 the orbit is a Kepler ellipse: a and e are its semi-major axis and
+eccentricity, s = sin i, alpha = cos i (signed), l the mean anomaly.
+
+Domain: bound (energy_integral < 0), non-equatorial orbits; a state outside it
+gives no meaningful orbit.
+
+Accuracy: the construction and the conversions work in 80-bit extended
+arithmetic. A state converted to (orbit, l, g, h) and back returns within a
+few units of 1e-12 km and 1e-15 km/s for the test orbits of the batch program.
+
+Reals in and out are numpy.longdouble (float64 inputs are converted exactly);
+units km, km/s, s, rad; the equatorial frame of the model.)");
+    orbit
+        .def_static("from_state", &FromState, py::arg("model"), py::arg("r"), py::arg("v"),
+                    R"(The orbit through a state.
+
+Given:
+    model  the Model whose mu, c and sigma the orbit uses
+    r      position (x, y, z) in km, the model's equatorial frame
+    v      velocity (vx, vy, vz) in km/s
+    (any sequence of 3 reals; numpy.longdouble taken to its last bit, float64
+    converted exactly)
+
+Returned:
+    the complete Orbit rebuilt from the state's three integrals. The state's
+    own angles are orbit.angles(r, v).
+
+Domain: bound, non-equatorial states.)")
+        .def("angles", &Angles, py::arg("r"), py::arg("v"),
+             R"(The angles l, g, h (rad) that place a state on this orbit.
+
+Given: r (km) and v (km/s), 3 components each, in the model's frame.
+Returned: (l, g, h) as numpy.longdouble, computed exactly as from_state computes
+the angles of its own state after building the orbit: for the state of
+from_state, state(*angles(r, v)) returns (r, v) to the rounding level.
+
+Notes: meant for a state of this orbit; the state's integrals are not compared
+with the orbit's.)")
+        .def("state", &State, py::arg("l"), py::arg("g"), py::arg("h"),
+             R"(Position and velocity at the angles l, g, h.
+
+Given: l, g, h in rad, any values (not reduced to one turn).
+Returned: (r, v), two longdouble arrays of 3 components: position in km and
+velocity in km/s in the model's equatorial frame.)")
+        .def("propagate", &Propagate, py::arg("angles"), py::arg("t"),
+             R"(Positions and velocities at many times, in one loop in C++.
+
+Given:
+    angles  (l0, g0, h0), the angles in rad at t = 0
+    t       one-dimensional array of N times in s from that moment (any order,
+            any sign; float64 converted exactly)
+Returned:
+    (r, v), two longdouble arrays of shape (N, 3): positions in km and
+    velocities in km/s. Row i equals state(l0 + nL t[i], g0 + nG t[i],
+    h0 + nH t[i]) bit for bit, each sum formed in longdouble as written.
+
+The interpreter's lock is released during the loop.)")
+        .def_property_readonly("mu", &Field<&EulerOrbit::mu>,
+                               "Gravitational parameter in km^3/s^2, from the model.")
+        .def_property_readonly("c", &Field<&EulerOrbit::c>,
+                               "Two-centre parameter c in km, from the model.")
+        .def_property_readonly("sigma", &Field<&EulerOrbit::sigma>,
+                               "Two-centre parameter sigma (dimensionless), from the model.")
+        .def_property_readonly("energy_integral", &Field<&EulerOrbit::energyInt>,
+                               "Energy integral v^2 - 2U in km^2/s^2 (negative: the orbit is bound).")
+        .def_property_readonly("third_integral", &Field<&EulerOrbit::thirdInt>,
+                               "Third integral in km^4/s^2, negative (minus the squared angular\n"
+                               "momentum for c = 0).")
+        .def_property_readonly("area_integral", &Field<&EulerOrbit::areaInt>,
+                               "Area integral x vy - y vx in km^2/s (the polar component of the\n"
+                               "angular momentum; negative for a retrograde orbit).")
+        .def_property_readonly("a", &Field<&EulerOrbit::a>,
+                               "Semi-major axis of the rho-motion in km: rho = a (1 - e cos E).")
+        .def_property_readonly("e", &Field<&EulerOrbit::e>,
+                               "Eccentricity of the rho-motion, dimensionless, in [0, 1).")
+        .def_property_readonly("s", &Field<&EulerOrbit::s>,
+                               "Amplitude of the eta-motion, dimensionless (sin i for c = 0).")
+        .def_property_readonly("alpha", &Field<&EulerOrbit::alpha>,
+                               "Node relation, dimensionless (signed cos i for c = 0).")
+        .def_property_readonly("nL", &Field<&EulerOrbit::nL>,
+                               "Frequency of l in rad/s (the mean motion; 2 pi / nL is the\n"
+                               "anomalistic period in s).")
+        .def_property_readonly("nG", &Field<&EulerOrbit::nG>,
+                               "Frequency of g in rad/s (the motion of the pericentre).")
+        .def_property_readonly("nH", &Field<&EulerOrbit::nH>,
+                               "Frequency of h in rad/s (the motion of the node; negative for a\n"
+                               "prograde orbit of the oblate Earth).")
+        .def_property_readonly("nKep", &Field<&EulerOrbit::nKep>,
+                               "Keplerian mean motion (-energy_integral)^(3/2)/mu in rad/s.")
+        .def("__repr__", [](const Orbit& o) {
+            return py::str("pramutik.Orbit(a={} km, e={}, s={}, nL={} rad/s)")
+                .format(Real{o.orbit.a}, Real{o.orbit.e}, Real{o.orbit.s}, Real{o.orbit.nL})
+                .cast<std::string>();
+        });
+}
+
+}  // namespace pramutik_python

@@ -1,0 +1,24 @@
+# Tests of the Python module with pytest (the interpreter the module is built
+# for), one CTest test per test file. library_values prints the C++ library's
+# results that the bindings must give bit for bit.
+add_executable(library_values ${CMAKE_CURRENT_LIST_DIR}/library_values.cpp)
+target_link_libraries(library_values PRIVATE pramutik_experiments)
+
+execute_process(COMMAND "${Python_EXECUTABLE}" -c "import pytest"
+                RESULT_VARIABLE pramutik_pytest_status OUTPUT_QUIET ERROR_QUIET)
+if(NOT pramutik_pytest_status EQUAL 0)
+  message(WARNING "pytest not found for ${Python_EXECUTABLE} (Debian: python3-pytest): "
+                  "the tests of the Python module are not run")
+  return()
+endif()
+
+file(GLOB python_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+foreach(test_file ${python_test_files})
+  get_filename_component(test_name ${test_file} NAME_WE)
+  string(REGEX REPLACE "^test_" "" test_name ${test_name})
+  add_test(NAME python.${test_name}
+           COMMAND "${Python_EXECUTABLE}" -m pytest -q -p no:cacheprovider ${test_file})
+  set_tests_properties(python.${test_name} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PRAMUTIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRAMUTIK_LIBRARY_VALUES=$<TARGET_FILE:library_values>")
+endforeach()

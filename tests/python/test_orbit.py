@@ -1,0 +1,92 @@
+"""The orbit through the bindings: the same bits as the C++ library, one call of
+propagate equal to a loop of single calls, and inputs kept to their last bit."""
+import numpy as np
+import pytest
+
+import pramutik
+from conftest import assert_same_bits
+
+VARIANTS = range(1, 7)
+
+
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_round_trip_and_500_days_match_the_library_bit_for_bit(model, library_values, variant):
+    wanted = library_values.orbits[variant]
+    r0, v0 = wanted["state"][:3], wanted["state"][3:]
+    orbit = pramutik.Orbit.from_state(model, r0, v0)
+
+    for name, value in wanted["fields"].items():
+        assert_same_bits(getattr(orbit, name), value, f"orbit {variant}: {name}")
+    angles = orbit.angles(r0, v0)
+    assert_same_bits(np.array(angles), wanted["angles"], f"orbit {variant}: angles of the start")
+
+    r1, v1 = orbit.state(*angles)
+    assert_same_bits(np.concatenate([r1, v1]), wanted["roundtrip"], f"orbit {variant}: round trip")
+
+    t = wanted["at"][:, 0]
+    assert t[-1] == 500 * 86400
+    r, v = orbit.propagate(angles, t)
+    assert_same_bits(r, wanted["at"][:, 1:4], f"orbit {variant}: positions over 500 days")
+    assert_same_bits(v, wanted["at"][:, 4:7], f"orbit {variant}: velocities over 500 days")
+
+
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_propagate_equals_a_loop_of_single_states(model, library_values, variant):
+    state = library_values.orbits[variant]["state"]
+    orbit = pramutik.Orbit.from_state(model, state[:3], state[3:])
+    l0, g0, h0 = orbit.angles(state[:3], state[3:])
+    # Times of both signs, not whole seconds, as longdouble and as float64.
+    t = np.linspace(-3 * 86400, 40 * 86400, 37, dtype=np.longdouble) + np.longdouble("0.123456789012345678")
+    r, v = orbit.propagate((l0, g0, h0), t)
+    assert r.shape == v.shape == (t.size, 3)
+    for i, ti in enumerate(t):
+        ri, vi = orbit.state(orbit.nL * ti + l0, orbit.nG * ti + g0, orbit.nH * ti + h0)
+        assert_same_bits(r[i], ri, f"position at t = {ti}")
+        assert_same_bits(v[i], vi, f"velocity at t = {ti}")
+    t64 = t.astype(np.float64)
+    r64, _ = orbit.propagate(np.array([l0, g0, h0]), t64)
+    r64_as_longdouble, _ = orbit.propagate((l0, g0, h0), t64.astype(np.longdouble))
+    assert_same_bits(r64, r64_as_longdouble, "float64 times, converted exactly")
+
+
+def test_longdouble_inputs_keep_their_last_bits(model, library_values):
+    state = library_values.orbits[1]["state"]
+    r0, v0 = state[:3], state[3:]
+    # The catalogue state is not a double: rounded to float64 it is another state.
+    assert np.any(r0 != r0.astype(np.float64))
+    exact = pramutik.Orbit.from_state(model, r0, v0)
+    rounded = pramutik.Orbit.from_state(model, r0.astype(np.float64), v0.astype(np.float64))
+    assert exact.energy_integral != rounded.energy_integral
+    assert_same_bits(exact.energy_integral, library_values.orbits[1]["fields"]["energy_integral"],
+                     "energy integral of the extended state")
+
+    # One unit in the last place of l reaches the library and moves the state.
+    l, g, h = exact.angles(r0, v0)
+    l_next = np.nextafter(l, np.longdouble(10))
+    assert float(l_next) == float(l)
+    assert np.any(exact.state(l_next, g, h)[0] != exact.state(l, g, h)[0])
+
+    # A float64 argument is the same as its exact longdouble value.
+    lf = float(l)
+    assert_same_bits(np.concatenate(exact.state(lf, g, h)),
+                     np.concatenate(exact.state(np.longdouble(lf), g, h)), "float64 angle")
+
+
+def test_results_are_longdouble(model, library_values):
+    state = library_values.orbits[2]["state"]
+    orbit = pramutik.Orbit.from_state(model, list(state[:3]), tuple(state[3:]))
+    assert all(type(x) is np.longdouble for x in orbit.angles(state[:3], state[3:]))
+    assert all(type(getattr(orbit, name)) is np.longdouble for name in ("a", "e", "s", "alpha", "nL", "nG", "nH"))
+    r, v = orbit.state(0, 0, 0)
+    assert r.dtype == v.dtype == np.longdouble and r.shape == v.shape == (3,)
+
+
+def test_bad_arguments_raise_value_error(model, library_values):
+    state = library_values.orbits[1]["state"]
+    orbit = pramutik.Orbit.from_state(model, state[:3], state[3:])
+    with pytest.raises(ValueError, match="3 components x, y, z; this one has shape \\(2,\\)"):
+        pramutik.Orbit.from_state(model, state[:2], state[3:])
+    with pytest.raises(ValueError, match="one-dimensional array of times, not of shape \\(2, 2\\)"):
+        orbit.propagate((0, 0, 0), np.zeros((2, 2)))
+    with pytest.raises(TypeError):
+        orbit.state("x", 0, 0)
