@@ -171,8 +171,9 @@ The interpreter's lock is released during the loop.)")
         .def_property_readonly("nKep", &Field<&EulerOrbit::nKep>,
                                "Keplerian mean motion (-energy_integral)^(3/2)/mu in rad/s.")
         .def("__repr__", [](const Orbit& o) {
+            auto show = [](extended x) { return py::str(RealToPython(x)); };
             return py::str("pramutik.Orbit(a={} km, e={}, s={}, nL={} rad/s)")
-                .format(Real{o.orbit.a}, Real{o.orbit.e}, Real{o.orbit.s}, Real{o.orbit.nL})
+                .format(show(o.orbit.a), show(o.orbit.e), show(o.orbit.s), show(o.orbit.nL))
                 .cast<std::string>();
         });
 }
