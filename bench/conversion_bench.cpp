@@ -5,8 +5,10 @@
 
 #include <cmath>
 
-#include "convert/conversion.hpp"
-#include "tests/convert/reference_motion.hpp"
+#include "pramutik/convert/conversion.hpp"
+#include "tests/pramutik/convert/reference_motion.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -78,5 +80,8 @@ void BM_ElementsToState(benchmark::State& state) {
 
 BENCHMARK(BM_StateToElements)->DenseRange(1, 6)->ArgName("variant");
 BENCHMARK(BM_ElementsToState)->DenseRange(1, 6)->ArgName("variant");
+
+
+} // namespace pramutik
 
 BENCHMARK_MAIN();

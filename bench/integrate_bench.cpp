@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "model/gravity_model.hpp"
-#include "model/two_centre.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -84,5 +86,8 @@ void BM_IntegrateOrbit1(benchmark::State& state) {
 BENCHMARK(BM_IntegrateOrbit1)->Args({0, 100})->Args({8, 100})->Args({70, 10})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+
+} // namespace pramutik
 
 BENCHMARK_MAIN();

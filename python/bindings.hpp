@@ -5,10 +5,10 @@
 
 #include <pybind11/pybind11.h>
 
-#include "model/gravity_model.hpp"
-#include "orbit/euler_orbit.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/orbit/euler_orbit.hpp"
 
-namespace pramutik_python {
+namespace pramutik::python {
 
 namespace py = pybind11;
 
@@ -26,4 +26,4 @@ struct Orbit {
 void BindModel(py::module_& module);
 void BindOrbit(py::module_& module);
 
-}  // namespace pramutik_python
+}  // namespace pramutik::python

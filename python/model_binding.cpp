@@ -8,11 +8,11 @@
 
 #include <pybind11/stl/filesystem.h>
 
-#include "model/two_centre.hpp"
+#include "pramutik/model/two_centre.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
-namespace pramutik_python {
+namespace pramutik::python {
 
 namespace {
 
@@ -93,4 +93,4 @@ Raises:
         });
 }
 
-}  // namespace pramutik_python
+}  // namespace pramutik::python

@@ -5,7 +5,7 @@
 #include "python/numpy_real.hpp"
 
 PYBIND11_MODULE(pramutik, module) {
-    pramutik_python::ImportNumpy();
+    pramutik::python::ImportNumpy();
     module.doc() = R"(The intermediate orbit of an Earth satellite in extended precision.
 
 The orbit is the exact solution of the generalized problem of two fixed centres,
@@ -30,6 +30,6 @@ Classes and functions:
     orbit.angles(r, v)            the angles l, g, h of a state on the orbit
     orbit.state(l, g, h)          position and velocity at angles l, g, h
     orbit.propagate(angles, t)    positions and velocities at many times)";
-    pramutik_python::BindModel(module);
-    pramutik_python::BindOrbit(module);
+    pramutik::python::BindModel(module);
+    pramutik::python::BindOrbit(module);
 }

@@ -9,10 +9,10 @@
 #include <numpy/arrayobject.h>
 #include <numpy/arrayscalars.h>
 
-static_assert(sizeof(npy_longdouble) == sizeof(extended) && NPY_BITSOF_LONGDOUBLE == 128,
+static_assert(sizeof(npy_longdouble) == sizeof(pramutik::extended) && NPY_BITSOF_LONGDOUBLE == 128,
               "numpy.longdouble must be the C long double of this compiler");
 
-namespace pramutik_python {
+namespace pramutik::python {
 
 void ImportNumpy() {
     if (_import_array() < 0) throw py::error_already_set();
@@ -92,4 +92,4 @@ bool VectorFromPython(py::handle object, Vector3& vector) {
     return true;
 }
 
-}  // namespace pramutik_python
+}  // namespace pramutik::python

@@ -11,9 +11,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 
-namespace pramutik_python {
+namespace pramutik::python {
 
 namespace py = pybind11;
 
@@ -47,27 +47,27 @@ py::array_t<extended> VectorToPython(const Vector3& vector);
 // ValueError when it does not hold exactly 3 of them.
 bool VectorFromPython(py::handle object, Vector3& vector);
 
-}  // namespace pramutik_python
+}  // namespace pramutik::python
 
 namespace pybind11::detail {
 
 template <>
-struct type_caster<pramutik_python::Real> {
-    PYBIND11_TYPE_CASTER(pramutik_python::Real, const_name("numpy.longdouble"));
-    bool load(handle src, bool) { return pramutik_python::RealFromPython(src, value.value); }
-    static handle cast(pramutik_python::Real real, return_value_policy, handle) {
-        return pramutik_python::RealToPython(real.value).release();
+struct type_caster<pramutik::python::Real> {
+    PYBIND11_TYPE_CASTER(pramutik::python::Real, const_name("numpy.longdouble"));
+    bool load(handle src, bool) { return pramutik::python::RealFromPython(src, value.value); }
+    static handle cast(pramutik::python::Real real, return_value_policy, handle) {
+        return pramutik::python::RealToPython(real.value).release();
     }
 };
 
 template <>
-struct type_caster<pramutik_python::Vec3> {
-    PYBIND11_TYPE_CASTER(pramutik_python::Vec3, const_name("numpy.ndarray[numpy.longdouble[3]]"));
+struct type_caster<pramutik::python::Vec3> {
+    PYBIND11_TYPE_CASTER(pramutik::python::Vec3, const_name("numpy.ndarray[numpy.longdouble[3]]"));
     bool load(handle src, bool) {
-        return pramutik_python::VectorFromPython(src, value.value);
+        return pramutik::python::VectorFromPython(src, value.value);
     }
-    static handle cast(const pramutik_python::Vec3& vector, return_value_policy, handle) {
-        return pramutik_python::VectorToPython(vector.value).release();
+    static handle cast(const pramutik::python::Vec3& vector, return_value_policy, handle) {
+        return pramutik::python::VectorToPython(vector.value).release();
     }
 };
 

@@ -2,11 +2,11 @@
 // at given angles or times.
 #include <cstddef>
 
-#include "convert/conversion.hpp"
+#include "pramutik/convert/conversion.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
-namespace pramutik_python {
+namespace pramutik::python {
 
 namespace {
 
@@ -178,4 +178,4 @@ The interpreter's lock is released during the loop.)")
         });
 }
 
-}  // namespace pramutik_python
+}  // namespace pramutik::python

@@ -14,6 +14,6 @@ if [ ! -f run/pramutik.rgp ]; then
   (cd run && ../build-main/tools/integrate/integrate --output pramutik.rgp)
 fi
 status=0
-(cd run && ../build-main/driver/pramutik) || status=$?
+(cd run && ../build-main/program/pramutik) || status=$?
 echo "protocol: $(pwd)/run/pramutik.prt (exit status $status)"
 exit $status

@@ -16,6 +16,8 @@
 
 #include "tests/support/temporary_folder.hpp"
 
+namespace pramutik {
+
 namespace {
 
 struct RunResult {
@@ -236,3 +238,5 @@ TEST(WholeRun, MissingResultsFileStopsAfterTheFirstTwoExperiments) {
 }
 
 } // namespace
+
+} // namespace pramutik

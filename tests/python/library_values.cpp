@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/conversion.hpp"
-#include "experiments/kepler.hpp"
-#include "experiments/test_orbits.hpp"
-#include "model/gravity_model.hpp"
-#include "model/two_centre.hpp"
+#include "pramutik/convert/conversion.hpp"
+#include "program/kepler.hpp"
+#include "program/run_model.hpp"
+#include "program/test_orbits.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+
+using namespace pramutik;
 
 namespace {
 
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
     }
     GravityModel model;
     ReadModelConstants(argv[1], model);
+    keplerMu = model.mu; // the catalogue's states as the batch program makes them
+    keplerRe = model.re;
     ReadZonalHarmonics(argv[1], model);
     ComputeTwoCentreParameters(model);
     Print("model", {model.mu, model.re, model.c, model.sigma});

@@ -2,7 +2,7 @@
 # for), one CTest test per test file. library_values prints the C++ library's
 # results that the bindings must give bit for bit.
 add_executable(library_values ${CMAKE_CURRENT_LIST_DIR}/library_values.cpp)
-target_link_libraries(library_values PRIVATE pramutik_experiments)
+target_link_libraries(library_values PRIVATE pramutik_program)
 
 execute_process(COMMAND "${Python_EXECUTABLE}" -c "import pytest"
                 RESULT_VARIABLE pramutik_pytest_status OUTPUT_QUIET ERROR_QUIET)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace pramutik {
+
 std::string Show(extended x) {
     char text[64];
     std::snprintf(text, sizeof text, "%.20Le", x);
@@ -50,3 +52,5 @@ static ::testing::AssertionResult Failure(const char* gotExpr, const char* wante
     return Failure(gotExpr, wantedExpr, got, wanted,
                    std::string("relative tolerance ") + tolExpr + " = " + Show(tolerance));
 }
+
+} // namespace pramutik

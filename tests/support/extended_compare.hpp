@@ -7,7 +7,9 @@
 
 #include <string>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
+
+namespace pramutik {
 
 // The value with 21 significant digits.
 std::string Show(extended x);
@@ -32,3 +34,5 @@ extended UlpDistance(extended a, extended b);
 #define EXPECT_EXT_ULPS(got, wanted, ulps) EXPECT_PRED_FORMAT3(ExtendedUlps, got, wanted, ulps)
 #define EXPECT_EXT_REL(got, wanted, tol) EXPECT_PRED_FORMAT3(ExtendedRelative, got, wanted, tol)
 #define ASSERT_EXT_NEAR(got, wanted, tol) ASSERT_PRED_FORMAT3(ExtendedNear, got, wanted, tol)
+
+} // namespace pramutik

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace pramutik {
+
 namespace {
 
 std::string MakeFolder(const std::string& parent, const std::string& stem) {
@@ -38,3 +40,5 @@ std::string NewTemporaryFolder() {
     static const TemporaryFolder process("pramutik-test");
     return MakeFolder(process.path, "case");
 }
+
+} // namespace pramutik

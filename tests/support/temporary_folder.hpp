@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace pramutik {
+
 struct TemporaryFolder {
     std::string path; // absolute; empty if it could not be made (a failure is reported)
     pid_t owner;      // the process that made it
@@ -23,3 +25,5 @@ struct TemporaryFolder {
 
 // A new empty folder inside the test process's own temporary folder; its path.
 std::string NewTemporaryFolder();
+
+} // namespace pramutik

@@ -41,6 +41,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace pramutik {
+
 namespace {
 
 constexpr int Rows = MaxDegree + 2; // V, W up to degree and order 71
@@ -322,3 +324,5 @@ Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r) 
     }
     return TwoCentreAcceleration(field, r);
 }
+
+} // namespace pramutik

@@ -4,8 +4,10 @@
 // two fixed centres that the intermediate orbit solves exactly. Positions in km,
 // accelerations in km/s^2, potentials in km^2/s^2 (the force function U with
 // acceleration = grad U, U = mu/r far away).
-#include "driver/extended.hpp"
-#include "model/gravity_model.hpp"
+#include "pramutik/base/extended.hpp"
+#include "pramutik/model/gravity_model.hpp"
+
+namespace pramutik {
 
 enum class FieldKind { Full, Zonal, TwoCentre };
 
@@ -55,3 +57,5 @@ extended ZonalPotential(const ForceField& field, const Vector3& r);
 Vector3 ZonalAcceleration(const ForceField& field, const Vector3& r);
 extended TwoCentrePotential(const ForceField& field, const Vector3& r);
 Vector3 TwoCentreAcceleration(const ForceField& field, const Vector3& r);
+
+} // namespace pramutik

@@ -11,11 +11,15 @@
 #include <numbers>
 #include <unistd.h>
 
-#include "experiments/kepler.hpp"
-#include "experiments/test_orbits.hpp"
-#include "model/two_centre.hpp"
+#include "program/kepler.hpp"
+#include "program/test_orbits.hpp"
+#include "pramutik/base/error.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "program/run_model.hpp"
 #include "tools/integrate/propagation.hpp"
 #include "tools/integrate/results_file.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -70,15 +74,11 @@ struct Progress {
     }
 };
 
-bool LoadModel(const Options& o, GravityModel& model, std::string& message) {
-    // The readers stop the whole run on a missing file; ask first for a plain message.
-    std::FILE* probe = std::fopen(o.modelFile.c_str(), "rb");
-    if (!probe) {
-        message = "cannot open the model file '" + o.modelFile + "': " + std::strerror(errno);
-        return false;
-    }
-    std::fclose(probe);
+bool LoadModel(const Options& o, GravityModel& model, std::string& message) try {
     ReadModelConstants(o.modelFile, model);
+    // The catalogue's states are Keplerian in the model's constants.
+    keplerMu = model.mu;
+    keplerRe = model.re;
     ReadZonalHarmonics(o.modelFile, model);
     if (!(model.mu > 0) || !(model.re > 0) || !std::isfinite(model.mu) || !std::isfinite(model.re)) {
         message = "the model file '" + o.modelFile + "' gives no positive mu and reference radius";
@@ -96,6 +96,9 @@ bool LoadModel(const Options& o, GravityModel& model, std::string& message) {
     }
     if (o.field == FieldKind::Full) ReadTesseralHarmonics(o.modelFile, model);
     return true;
+} catch (const Error& error) {
+    message = "the model file: " + std::string(error.what());
+    return false;
 }
 
 ForceField MakeField(const Options& o, const GravityModel& model) {
@@ -296,3 +299,5 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
                 o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
     return 0;
 }
+
+} // namespace pramutik

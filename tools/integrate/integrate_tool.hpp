@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
-#include "model/gravity_model.hpp"
+#include "pramutik/base/extended.hpp"
+#include "pramutik/model/gravity_model.hpp"
 #include "tools/integrate/options.hpp"
+
+namespace pramutik {
 
 // Runs the program on the arguments (without the program name); returns the exit
 // status: 0 done, 1 the run failed (model, orbit, integration, files), 2 a faulty
@@ -18,7 +20,9 @@ int RunIntegrateTool(const std::vector<std::string>& args);
 bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v,
                        std::string& message);
 
-// Initial position and velocity of the options' initial state (keplerMu as set by
-// ReadModelConstants); false with the reason when the orbit is refused.
+// Initial position and velocity of the options' initial state (keplerMu as LoadModel
+// sets it from the model); false with the reason when the orbit is refused.
 bool MakeInitialState(const Options& options, const GravityModel& model, Vector3& r, Vector3& v,
                       std::string& description, std::string& message);
+
+} // namespace pramutik

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "experiments/test_orbits.hpp"
+#include "program/test_orbits.hpp"
 #include "tools/integrate/results_file.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -306,3 +308,5 @@ Output:
 A progress line on standard error shows the days done when it is a terminal.
 )";
 }
+
+} // namespace pramutik

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
+
+namespace pramutik {
 
 enum class InitialStateKind { TestOrbit, Kepler, Cartesian };
 
@@ -50,3 +52,5 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 long OutputSteps(const Options& options);
 
 std::string HelpText();
+
+} // namespace pramutik

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace pramutik {
+
 namespace {
 
 namespace odeint = boost::numeric::odeint;
@@ -126,3 +128,5 @@ const char* IntegratorName(IntegratorKind kind) {
                ? "Boost.Odeint bulirsch_stoer (controlled extrapolation)"
                : "Boost.Odeint runge_kutta_fehlberg78 (order 8, controlled by its order-7 error estimate)";
 }
+
+} // namespace pramutik

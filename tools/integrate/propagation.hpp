@@ -9,8 +9,10 @@
 #include <boost/numeric/odeint/stepper/controlled_runge_kutta.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta_fehlberg78.hpp>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 #include "tools/integrate/force_field.hpp"
+
+namespace pramutik {
 
 // x, y, z (km), vx, vy, vz (km/s), inertial.
 using OrbitState = std::array<extended, 6>;
@@ -67,3 +69,5 @@ bool AdvanceState(Propagator& p, extended tStart, extended span, OrbitState& x,
 
 // Name of the method as it goes into the results file's preamble.
 const char* IntegratorName(IntegratorKind kind);
+
+} // namespace pramutik

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace pramutik {
+
 namespace {
 
 constexpr const char* LineEnd = "\r\n";
@@ -159,3 +161,5 @@ bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const 
                   FormatEpochPlus(epoch, t).c_str(), r[0], r[1], r[2], v[0], v[1], v[2]);
     return Put(f, text);
 }
+
+} // namespace pramutik

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
+
+namespace pramutik {
 
 constexpr const char* NumericMarker = "step by step numeric";
 
@@ -45,3 +47,5 @@ struct OemHeader {
 bool WriteOemHeader(std::FILE* f, const OemHeader& header);
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
                     const Vector3& v);
+
+} // namespace pramutik

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/program.hpp"
-#include "driver/random.hpp"
-#include "driver/run_time_stop.hpp"
+#include "program/program.hpp"
+#include "program/random.hpp"
+#include "program/run_time_stop.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    EnableFloatingPointTraps();
-    randomSeed = static_cast<std::uint32_t>(seed);
-    return RunAfterSeeding();
+    pramutik::EnableFloatingPointTraps();
+    pramutik::randomSeed = static_cast<std::uint32_t>(seed);
+    return pramutik::RunAfterSeeding();
 }

@@ -11,6 +11,8 @@
 #include "tests/tools/integrate/test_fields.hpp"
 #include "tools/integrate/force_field.hpp"
 
+namespace pramutik {
+
 using namespace test_fields;
 
 namespace {
@@ -283,3 +285,5 @@ TEST(ForceField, RotatingFieldTurnsWithTheEarth) {
     EXPECT_EXT_NEAR(RotationAngleAt(g, 3.0L * turn), 0.25L, 1e-15L);
     EXPECT_EXT_NEAR(RotationAngleAt(g, 100.0L), 0.25L + EarthRotationRate * 100.0L, 1e-18L);
 }
+
+} // namespace pramutik

@@ -9,6 +9,8 @@
 #include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/options.hpp"
 
+namespace pramutik {
+
 using Args = std::vector<std::string>;
 
 // Without options: the main job's run, test orbit 1 with fixed angles in the
@@ -154,3 +156,5 @@ TEST(Options, InitialOrbitMustBeBoundAndClearTheSurface) {
         }
     }
 }
+
+} // namespace pramutik

@@ -11,6 +11,8 @@
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
 
+namespace pramutik {
+
 using namespace test_fields;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(Propagation, ReportsAStepSizeCollapse) {
     EXPECT_NE(failure.reason.find("step size control failed"), std::string::npos) << failure.reason;
     EXPECT_LT(failure.time, 60.0L);
 }
+
+} // namespace pramutik

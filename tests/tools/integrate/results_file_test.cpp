@@ -12,11 +12,13 @@
 #include <vector>
 #include <unistd.h>
 
-#include "driver/text_input.hpp"
+#include "pramutik/base/text_input.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/results_file.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
+
+namespace pramutik {
 
 
 namespace {
@@ -176,3 +178,5 @@ TEST(ResultsFile, OemEpochsFollowTheCalendar) {
                             "2023-01-01T24:00:00", "2023-01-01T00:00:00.", "2023-1-01T00:00:00"})
         EXPECT_FALSE(ParseCalendarEpoch(bad, e)) << bad;
 }
+
+} // namespace pramutik

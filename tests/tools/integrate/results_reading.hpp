@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/text_input.hpp"
+#include "pramutik/base/text_input.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tools/integrate/results_file.hpp"
+
+namespace pramutik {
 
 namespace fs = std::filesystem;
 
@@ -63,3 +65,4 @@ inline std::vector<Record> ReadWithTheSystemReader(const std::string& name, int&
     return records;
 }
 
+} // namespace pramutik

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <random>
 
-#include "model/gravity_model.hpp"
+#include "pramutik/model/gravity_model.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
+
+namespace pramutik {
 
 namespace test_fields {
 
@@ -77,3 +79,5 @@ inline extended Distance(const OrbitState& a, const OrbitState& b) {
 }
 
 } // namespace test_fields
+
+} // namespace pramutik

@@ -9,13 +9,15 @@
 
 #include <cmath>
 
-#include "convert/conversion.hpp"
-#include "model/gravity_model.hpp"
-#include "model/two_centre.hpp"
-#include "orbit/euler_orbit.hpp"
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "pramutik/orbit/euler_orbit.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
 #include "tools/integrate/integrate_tool.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST(TwoCentreOrbit, FollowsTheIntegratedTrajectoryForTenDays) {
 }
 
 } // namespace
+
+} // namespace pramutik

@@ -1,0 +1,36 @@
+#include "pramutik/base/error.hpp"
+
+#include <utility>
+
+namespace pramutik {
+
+namespace {
+
+std::string WhatText(const std::string& message, const std::string& file, int line) {
+    if (file.empty()) return message;
+    if (line > 0) return file + ":" + std::to_string(line) + ": " + message;
+    return file + ": " + message;
+}
+
+} // namespace
+
+const char* ErrorCodeName(ErrorCode code) {
+    switch (code) {
+    case ErrorCode::FileNotOpened: return "FileNotOpened";
+    case ErrorCode::FileNotRead: return "FileNotRead";
+    case ErrorCode::MalformedFile: return "MalformedFile";
+    case ErrorCode::NotBound: return "NotBound";
+    case ErrorCode::Radial: return "Radial";
+    case ErrorCode::Equatorial: return "Equatorial";
+    case ErrorCode::Collision: return "Collision";
+    case ErrorCode::NoConvergence: return "NoConvergence";
+    case ErrorCode::NoTwoCentreSolution: return "NoTwoCentreSolution";
+    }
+    return "Unknown";
+}
+
+Error::Error(ErrorCode code, const std::string& message, std::string file, int line, int osError)
+    : std::runtime_error(WhatText(message, file, line)), code_(code), message_(message),
+      file_(std::move(file)), line_(line), osError_(osError) {}
+
+} // namespace pramutik

@@ -1,0 +1,60 @@
+#pragma once
+// The one error type of the library. Every call that can fail throws a
+// pramutik::Error; nothing in the library prints, stops the process or keeps a
+// status in a global. The code tells the kind of failure, the message says in
+// words what is wrong (with the offending values), and an error about a file
+// names the file and, where it applies, the line (1 = first line).
+//
+// Codes:
+//   FileNotOpened  a file cannot be opened; osError is the errno value
+//   FileNotRead    a read or close of an open file failed; osError is the errno value
+//   MalformedFile  a number of the wrong form, or a line outside the file's layout
+//   NotBound       the state's energy integral is not negative: no closed orbit
+//   Radial         no motion across the radius: the quadratures degenerate
+//   Equatorial     the orbit lies in the equatorial plane, where the eta-motion
+//                  has no amplitude and the construction is undefined
+//   Collision      the orbit reaches the focal segment of the two centres
+//   NoConvergence  an iteration reached its pass limit without meeting its test
+//   NoTwoCentreSolution  c and sigma cannot be solved from J2 and J3 (J2 <= 0,
+//                  or a radius that is not positive)
+#include <stdexcept>
+#include <string>
+
+namespace pramutik {
+
+enum class ErrorCode {
+    FileNotOpened,
+    FileNotRead,
+    MalformedFile,
+    NotBound,
+    Radial,
+    Equatorial,
+    Collision,
+    NoConvergence,
+    NoTwoCentreSolution,
+};
+
+// The code's name, e.g. "NotBound".
+const char* ErrorCodeName(ErrorCode code);
+
+class Error : public std::runtime_error {
+public:
+    // what() is the message, preceded by "file:line: " (or "file: ") when a file is named.
+    Error(ErrorCode code, const std::string& message, std::string file = {}, int line = 0,
+          int osError = 0);
+
+    ErrorCode code() const noexcept { return code_; }
+    const std::string& message() const noexcept { return message_; }
+    const std::string& file() const noexcept { return file_; } // empty when no file
+    int line() const noexcept { return line_; }                // 0 when no line
+    int osError() const noexcept { return osError_; }          // errno, 0 when none
+
+private:
+    ErrorCode code_;
+    std::string message_;
+    std::string file_;
+    int line_;
+    int osError_;
+};
+
+} // namespace pramutik

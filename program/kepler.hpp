@@ -1,0 +1,22 @@
+#pragma once
+// Unperturbed two-body initial states from classical Keplerian elements.
+#include <array>
+
+#include "pramutik/base/extended.hpp"
+
+namespace pramutik {
+
+using KeplerElements = std::array<extended, 3>; // a (km), e, i (degrees)
+using KeplerAngles = std::array<extended, 3>;   // node, argument of pericentre, mean anomaly (degrees)
+
+// The degree-to-radian factor as the decimal constant 0.017453292519943295.
+constexpr extended rad = 0.017453292519943295L;
+
+// E - e sin E = M by Newton's method (M in rad, not reduced); returns E in rad.
+extended SolveKepler(extended e, extended M);
+
+// Position (km) and velocity (km/s) with the gravitational parameter keplerMu.
+void KeplerToState(KeplerElements elements, KeplerAngles angles, Vector3& position,
+                   Vector3& velocity);
+
+} // namespace pramutik

@@ -1,0 +1,64 @@
+#pragma once
+// The run-time stop: one line "Runtime error NNN at XXXX:XXXX." on standard
+// output, the error number as exit status, nothing else written and the protocol
+// not closed. The place XXXX:XXXX is the code address of the failing operation
+// as an offset into the program image, its upper and lower 16 bits in
+// hexadecimal (look it up with `addr2line -e pramutik 0xXXXXXXXX`).
+//
+// Error numbers: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 100 disk read error, 101 disk write error, 106 invalid
+// numeric format, 200 division by zero, 203 out of memory, 205 floating-point
+// overflow, 207 invalid floating-point operation.
+#include <new>
+
+#include "pramutik/base/error.hpp"
+
+namespace pramutik {
+
+constexpr int ErrorFileNotFound = 2;
+constexpr int ErrorPathNotFound = 3;
+constexpr int ErrorTooManyFiles = 4;
+constexpr int ErrorAccessDenied = 5;
+constexpr int ErrorDiskRead = 100;
+constexpr int ErrorDiskWrite = 101;
+constexpr int ErrorNumericFormat = 106;
+constexpr int ErrorDivisionByZero = 200;
+constexpr int ErrorOutOfMemory = 203;
+constexpr int ErrorOverflow = 205;
+constexpr int ErrorInvalidOperation = 207;
+
+// Stops the run; the place is the address this function was called from.
+[[noreturn]] void RunTimeStop(int errorNumber);
+
+// The error number of a failed open(2) of `path` (errno value `err`): 2 the file
+// does not exist, 3 its folder does not exist (or a part of the path is no
+// folder), 4 too many open files, 5 access denied (also a folder opened as a
+// file, a read-only file system), 101 no room to create it; any other cause
+// 100 when reading, 101 when writing.
+int OpenErrorNumber(int err, const char* path, bool forWriting);
+
+// The error number of a failure that the library reports: an open that failed
+// its OpenErrorNumber, a failed read or close 100, a malformed file 106; an
+// orbit or model outside its domain 207, the invalid operation that the
+// unchecked computation would have trapped.
+int StopNumberOf(const Error& error);
+
+// Runs step(); a library error or an exhausted memory thrown out of it stops
+// the run with its error number (203 for the memory).
+template <class Step>
+void RunOrStop(Step&& step) {
+    try {
+        step();
+    } catch (const Error& error) {
+        RunTimeStop(StopNumberOf(error));
+    } catch (const std::bad_alloc&) {
+        RunTimeStop(ErrorOutOfMemory);
+    }
+}
+
+// Unmasks the invalid-operation, division-by-zero and overflow exceptions of the
+// x87 and SSE units and installs the SIGFPE handler that turns them into stops
+// 207, 200 and 205. Called once at the start of the program.
+void EnableFloatingPointTraps();
+
+} // namespace pramutik
