@@ -158,6 +158,7 @@ ForceField MakeFullField(const GravityModel& model, int degree, int order, exten
             f.S[t.n][t.m] = t.S;
         }
     }
+    PrepareMixedField(f);
     return f;
 }
 
@@ -168,6 +169,7 @@ ForceField MakeZonalField(const GravityModel& model, int degree) {
     f.re = model.re;
     f.degree = degree;
     for (int n = 1; n <= degree; ++n) f.J[n] = model.J[n];
+    PrepareMixedField(f);
     return f;
 }
 
@@ -179,6 +181,13 @@ ForceField MakeTwoCentreField(const GravityModel& model) {
     f.c = model.c;
     f.sigma = model.sigma;
     return f;
+}
+
+void PrepareMixedField(ForceField& field) {
+    if (field.kind == FieldKind::Full)
+        field.harmonics = MakeHarmonicField(field.mu, field.re, field.degree, field.order, field.C, field.S);
+    else if (field.kind == FieldKind::Zonal)
+        field.harmonics = MakeZonalHarmonicField(field.mu, field.re, field.degree, field.J);
 }
 
 extended RotationAngleAt(const ForceField& field, extended tStart) {
@@ -299,10 +308,12 @@ Vector3 TwoCentreAcceleration(const ForceField& field, const Vector3& r) {
 
 extended Potential(const ForceField& field, extended theta, const Vector3& r) {
     switch (field.kind) {
-    case FieldKind::Full:
-        return FullFieldPotential(field, RotateAboutZ(r, std::cos(theta), -std::sin(theta)));
+    case FieldKind::Full: {
+        const Vector3 rf = RotateAboutZ(r, std::cos(theta), -std::sin(theta));
+        return field.harmonics ? HarmonicPotential(*field.harmonics, rf) : FullFieldPotential(field, rf);
+    }
     case FieldKind::Zonal:
-        return ZonalPotential(field, r);
+        return field.harmonics ? HarmonicPotential(*field.harmonics, r) : ZonalPotential(field, r);
     case FieldKind::TwoCentre:
         break;
     }
@@ -314,11 +325,12 @@ Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r) 
     case FieldKind::Full: {
         const extended cosT = std::cos(theta);
         const extended sinT = std::sin(theta);
-        const Vector3 a = FullFieldAcceleration(field, RotateAboutZ(r, cosT, -sinT));
+        const Vector3 rf = RotateAboutZ(r, cosT, -sinT);
+        const Vector3 a = field.harmonics ? HarmonicAcceleration(*field.harmonics, rf) : FullFieldAcceleration(field, rf);
         return RotateAboutZ(a, cosT, sinT);
     }
     case FieldKind::Zonal:
-        return ZonalAcceleration(field, r);
+        return field.harmonics ? HarmonicAcceleration(*field.harmonics, r) : ZonalAcceleration(field, r);
     case FieldKind::TwoCentre:
         break;
     }

@@ -4,8 +4,11 @@
 // two fixed centres that the intermediate orbit solves exactly. Positions in km,
 // accelerations in km/s^2, potentials in km^2/s^2 (the force function U with
 // acceleration = grad U, U = mu/r far away).
+#include <memory>
+
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/harmonic_field.hpp"
 
 namespace pramutik {
 
@@ -29,6 +32,10 @@ struct ForceField {
     extended sigma = 0; // two-centre asymmetry
     extended omega = 0; // rad/s, rotation rate of the Earth-fixed frame (full field)
     extended greenwich0 = 0; // rad, angle from inertial x to Earth-fixed x at t = 0
+    // The full and zonal fields in mixed precision, made from C, S or J by
+    // PrepareMixedField; Potential and Acceleration evaluate them, or the
+    // all-extended sums when it is empty.
+    std::shared_ptr<const HarmonicField> harmonics;
 };
 
 // The fields from a model that the readers have filled. MakeFullField takes the
@@ -40,17 +47,23 @@ ForceField MakeZonalField(const GravityModel& model, int degree);
 // Needs model.c and model.sigma (ComputeTwoCentreParameters).
 ForceField MakeTwoCentreField(const GravityModel& model);
 
+// (Re)makes field.harmonics from C, S (full field) or J (zonal field): the
+// makers call it, and whoever changes the coefficients afterwards.
+void PrepareMixedField(ForceField& field);
+
 // Angle of the Earth-fixed frame at time `tStart + tau` (s), formed from the
 // angle at tStart so that a long running clock does not enter every step.
 extended RotationAngleAt(const ForceField& field, extended tStart);
 
 // Potential and acceleration at the inertial position r (km) when the Earth-fixed
 // frame stands at the angle theta (rad) from the inertial frame; theta matters
-// for the full field only.
+// for the full field only. The full and zonal fields are evaluated in mixed
+// precision (harmonic_field.hpp), within a few 1e-19 of the all-extended sums.
 extended Potential(const ForceField& field, extended theta, const Vector3& r);
 Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r);
 
-// The pieces, each in its own frame (Earth-fixed for the full field).
+// The pieces, each in its own frame (Earth-fixed for the full field); the full
+// and zonal ones all in extended, the reference of the mixed evaluation.
 extended FullFieldPotential(const ForceField& field, const Vector3& r);
 Vector3 FullFieldAcceleration(const ForceField& field, const Vector3& r);
 extended ZonalPotential(const ForceField& field, const Vector3& r);

@@ -58,6 +58,7 @@ std::unique_ptr<ForceField> HighDegreeField(int lowest) {
     auto f = std::make_unique<ForceField>(MakeFullField(model, 70, 70, EarthRotationRate, 0.0L));
     for (int n = 0; n < lowest; ++n)
         for (int m = 0; m <= n; ++m) f->C[n][m] = f->S[n][m] = 0;
+    PrepareMixedField(*f);
     return f;
 }
 
@@ -77,6 +78,7 @@ std::vector<GradientCase> GradientCases() {
     auto zonal = std::make_shared<ForceField>(MakeZonalField(zonal70, 70));
     auto low = std::make_shared<ForceField>(MakeFullField(full8, 8, 8, EarthRotationRate, 0.3L));
     std::shared_ptr<ForceField> high(HighDegreeField(60).release());
+    std::shared_ptr<ForceField> whole(HighDegreeField(0).release());
     const Vector3 leo = {-2206.0L, 3799.4L, 5464.3L};
     const Vector3 nearPole = {1.5L, -2.5L, 6700.0L};
     const Vector3 far = {15000.0L, -21000.0L, -9000.0L};
@@ -94,6 +96,8 @@ std::vector<GradientCase> GradientCases() {
         {"full degrees 60-70, low orbit", high, false, 0, {-2206.0L, 3799.4L, 5200.3L}},
         {"full degrees 60-70 rotated, near the pole", high, false, 2.1L, nearPole},
         {"full degrees 60-70, equator", high, false, 0, {6600.0L, 700.0L, 0.0L}},
+        {"full 70x70 rotated, low orbit", whole, true, 0.9L, leo},
+        {"full 70x70, far", whole, true, 0, far},
     };
 }
 
@@ -206,6 +210,11 @@ TEST(ForceField, FullFieldWithZonalTermsOnlyIsTheZonalField) {
             const Vector3 pa = PerturbingAcceleration(*full, theta, r, true);
             const Vector3 pw = PerturbingAcceleration(*zonal, theta, r, true);
             for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(pa[j], pw[j], 1e-13L * Norm(pw));
+            // The same for the two all-extended sums: Cunningham's and Legendre's.
+            const Vector3 ca = FullFieldAcceleration(*full, r);
+            const Vector3 la = ZonalAcceleration(*zonal, r);
+            for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(ca[j], la[j], 1e-17L * Norm(la));
+            EXPECT_EXT_REL(FullFieldPotential(*full, r), ZonalPotential(*zonal, r), 1e-18L);
         }
 }
 
