@@ -1,31 +1,17 @@
 // Cost of the two conversions for the six catalogue orbits of the Earth (c and
-// sigma from J2 and J3 of JGM-3): StateToElements with its whole orbit
+// sigma from J2 and J3 of the shipped JGM-3 model): StateToElements with its whole orbit
 // construction, and ElementsToState with its Kepler-like iteration.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "pramutik/convert/conversion.hpp"
-#include "tests/pramutik/convert/reference_motion.hpp"
+#include "tests/support/earth.hpp"
+#include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
 namespace {
-
-constexpr extended mu = 398600.4415L;
-constexpr extended re = 6378.1363L;
-constexpr extended J2 = 1.0826266835531513e-3L;
-constexpr extended J3 = -2.5326564853322355e-6L;
-
-struct CatalogueOrbit {
-    extended aRe, e, incl;  // equatorial radii, 1, degrees
-};
-
-const CatalogueOrbit kOrbits[7] = {
-    {},
-    {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
-    {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L},
-};
 
 struct Start {
     Vector3 r, v;
@@ -33,17 +19,17 @@ struct Start {
 };
 
 Start StartOf(int variant) {
-    const CatalogueOrbit& co = kOrbits[variant];
-    const extended s0 = J3 / (2 * J2);
+    const earth::TestOrbit& co = earth::testOrbits[variant - 1];
+    const earth::Constants jgm3 = earth::JGM3();
     Start st;
-    st.orbit.mu = mu;
-    st.orbit.re = re;
-    st.orbit.c = std::sqrt(J2 - s0 * s0) * re;
-    st.orbit.sigma = s0 * re / st.orbit.c;
+    st.orbit.mu = jgm3.mu;
+    st.orbit.re = jgm3.re;
+    st.orbit.c = jgm3.c;
+    st.orbit.sigma = jgm3.sigma;
     using reference::degree;
-    reference::Kepler k{co.aRe * re, co.e, co.incl * degree, 123 * degree, 45 * degree,
-                        67 * degree};
-    reference::KeplerState(k, mu, st.r, st.v);
+    reference::Kepler k{co.aOverRe * jgm3.re, co.e, co.inclDeg * degree, 123 * degree,
+                        45 * degree, 67 * degree};
+    reference::KeplerState(k, jgm3.mu, st.r, st.v);
     return st;
 }
 

@@ -9,6 +9,7 @@
 
 #include "program/test_orbits.hpp"
 #include "tests/program/earth_model.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 
 namespace pramutik {
@@ -152,14 +153,22 @@ TEST_F(KeplerTest, StateCarriesTheTwoBodyIntegrals) {
     }
 }
 
-// The catalogue follows the model's radius: another radius scales every axis by
-// the same ratio and leaves eccentricities and inclinations alone.
+// The catalogue is the one the tests use (tests/support/earth.hpp) and follows
+// the model's radius: another radius scales every axis by the same ratio and
+// leaves eccentricities and inclinations alone.
 TEST(TestOrbits, SemiMajorAxesFollowTheModelRadius) {
-    keplerRe = 6378.1363L;
+    const extended re = earth::JGM3().re;
+    keplerRe = re;
     BuildTestOrbits();
     extended a1[TestOrbitCount + 1], e1[TestOrbitCount + 1], i1[TestOrbitCount + 1];
-    for (int v = 1; v <= TestOrbitCount; ++v) a1[v] = testA[v], e1[v] = testE[v], i1[v] = testIncl[v];
-    keplerRe = 2.0L * 6378.1363L;
+    for (int v = 1; v <= TestOrbitCount; ++v) {
+        a1[v] = testA[v], e1[v] = testE[v], i1[v] = testIncl[v];
+        const earth::TestOrbit& k = earth::testOrbits[v - 1];
+        EXPECT_EQ(testA[v], k.aOverRe * re) << "variant " << v;
+        EXPECT_EQ(testE[v], k.e) << "variant " << v;
+        EXPECT_EQ(testIncl[v], k.inclDeg) << "variant " << v;
+    }
+    keplerRe = 2.0L * re;
     BuildTestOrbits();
     for (int v = 1; v <= TestOrbitCount; ++v) {
         EXPECT_EQ(testA[v], 2.0L * a1[v]) << "variant " << v;

@@ -7,7 +7,7 @@
 
 #include "program/orbit_report.hpp"
 #include "program/text_output.hpp"
-#include "tests/pramutik/convert/reference_motion.hpp"
+#include "tests/support/reference_motion.hpp"
 #include "tests/support/extended_compare.hpp"
 
 namespace pramutik {

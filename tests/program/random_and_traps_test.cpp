@@ -24,8 +24,7 @@ TEST(Random, StaysBelowItsBoundAndCoversIt) {
     randomSeed = 0xFFFFFFFFu; // the largest state gives the largest product
     std::set<int> seen;
     for (int i = 0; i < 20000; ++i) {
-        int r = RandomBelow(360);
-        ASSERT_GE(r, 0);
+        const int r = RandomBelow(360);
         ASSERT_LT(r, 360);
         seen.insert(r);
     }

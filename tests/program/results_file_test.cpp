@@ -229,8 +229,10 @@ TEST_F(ResultsFileTest, RecordCutShortReadsZero) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].day, "   1.0");
     EXPECT_EXT_NEAR(lines[1].dx, 0.0L, NearZero);
-    EXPECT_EXT_NEAR(lines[1].dy, std::fmax(r[1], lines[0].dy), 1e-12L);
-    EXPECT_EXT_NEAR(lines[1].dz, std::fmax(r[2], lines[0].dz), 1e-12L);
+    // The rebuilt orbit's y and z differ from those of the records' orbit by the
+    // same reconstruction error as every residual here.
+    EXPECT_EXT_NEAR(lines[1].dy, std::fmax(r[1], lines[0].dy), NearZero);
+    EXPECT_EXT_NEAR(lines[1].dz, std::fmax(r[2], lines[0].dz), NearZero);
 }
 
 TEST_F(ResultsFileTest, MalformedNumberStopsWithError106) {

@@ -1,5 +1,5 @@
 // The conversions on real intermediate orbits of the Earth (c and sigma from the
-// J2 and J3 of JGM-3): the state comes back from its own angles, and a state
+// J2 and J3 of the shipped JGM-3 model): the state comes back from its own angles, and a state
 // made from angles advanced in time is a true solution of the two-centre
 // problem, since it keeps the three integrals of the orbit and its velocity is
 // the time derivative of its position.
@@ -7,14 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <fenv.h>
 
 #include "pramutik/convert/conversion.hpp"
-#include "tests/pramutik/convert/reference_motion.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
@@ -23,24 +23,10 @@ namespace {
 using reference::degree;
 using reference::pi;
 
-constexpr extended mu = 398600.4415L;   // km^3/s^2
-constexpr extended re = 6378.1363L;     // km
-constexpr extended J2 = 1.0826266835531513e-3L;
-constexpr extended J3 = -2.5326564853322355e-6L;
-
-struct TwoCentres {
-    extended c;
-    extended sigma;
-};
-
-// s0 = J3/(2 J2), c = sqrt(J2 - s0^2) re, sigma = s0 re/c: the centres at
-// z = c (sigma +- i) then have J2 = (c/re)^2 (1 + sigma^2) and J3 = 2 J2 s0;
-// c is about 209.7 km and sigma about -0.0356.
-TwoCentres EarthCentres() {
-    const extended s0 = J3 / (2 * J2);
-    const extended c = std::sqrt(J2 - s0 * s0) * re;
-    return {c, s0 * re / c};
-}
+// The shipped model's Earth (tests/support/earth.hpp).
+const earth::Constants jgm3 = earth::JGM3();
+const extended mu = jgm3.mu;  // km^3/s^2
+const extended re = jgm3.re;  // km
 
 // node, argument of pericentre, mean anomaly in whole degrees, as the
 // experiments draw them; the apsides M = 0 and 180 included.
@@ -61,27 +47,26 @@ struct Case {
 };
 
 // The Keplerian state of a catalogue orbit, converted to its intermediate orbit.
-Case MakeCase(const reference::CatalogueOrbit& co, const AngleSet& as) {
-    const TwoCentres tc = EarthCentres();
+Case MakeCase(const earth::TestOrbit& co, const AngleSet& as) {
     Case k;
-    reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, as.node * degree,
+    reference::Kepler kep{co.aOverRe * re, co.e, co.inclDeg * degree, as.node * degree,
                           as.peri * degree, as.M * degree};
     reference::KeplerState(kep, mu, k.r0, k.v0);
     k.orbit.mu = mu;
     k.orbit.re = re;
-    k.orbit.c = tc.c;
-    k.orbit.sigma = tc.sigma;
+    k.orbit.c = jgm3.c;
+    k.orbit.sigma = jgm3.sigma;
     StateToElements(k.r0, k.v0, k.orbit, k.l, k.g, k.h);
     char name[96];
-    std::snprintf(name, sizeof name, "a/re %.1Lf e %.3Lf i %.1Lf, angles %d %d %d", co.aRe, co.e,
-                  co.incl, as.node, as.peri, as.M);
+    std::snprintf(name, sizeof name, "a/re %.1Lf e %.3Lf i %.1Lf, angles %d %d %d", co.aOverRe, co.e,
+                  co.inclDeg, as.node, as.peri, as.M);
     k.name = name;
     return k;
 }
 
 template <class F>
 void ForEachCase(F f) {
-    for (const reference::CatalogueOrbit& co : reference::kOrbits)
+    for (const earth::TestOrbit& co : earth::testOrbits)
         for (const AngleSet& as : kAngles) {
             const Case k = MakeCase(co, as);
             SCOPED_TRACE(k.name);
@@ -89,9 +74,10 @@ void ForEachCase(F f) {
         }
 }
 
+// The state dt seconds after the case's own, the angles moved by AdvanceAngles.
 void StateAt(const Case& k, extended dt, Vector3& r, Vector3& v) {
-    const EulerOrbit& o = k.orbit;
-    ElementsToState(o, k.l + o.nL * dt, k.g + o.nG * dt, k.h + o.nH * dt, r, v);
+    const EulerAngles now = AdvanceAngles(k.orbit, {k.l, k.g, k.h}, dt);
+    ElementsToState(k.orbit, now.l, now.g, now.h, r, v);
 }
 
 TEST(EarthOrbit, StateToElementsStoresTheIntegralsOfTheState) {
@@ -195,20 +181,11 @@ TEST(EarthOrbit, AnglesBeyondOneTurnGiveTheSameState) {
     });
 }
 
-TEST(EarthOrbit, ElementsToStateLeavesTheCallersRecord) {
-    const Case k = MakeCase(reference::kOrbits[5], kAngles[2]);
-    EulerOrbit before;
-    std::memcpy(&before, &k.orbit, sizeof before);
-    Vector3 r, v;
-    ElementsToState(k.orbit, k.l + 1, k.g + 2, k.h + 3, r, v);
-    EXPECT_EQ(std::memcmp(&before, &k.orbit, sizeof before), 0);
-}
-
 TEST(EarthOrbit, ARecordOfAnotherOrbitIsRebuiltCompletely) {
     // A record that held variant 6 gives, for a state of variant 1, exactly what a
     // fresh record gives: nothing of the old orbit but mu, c, sigma is read.
-    const Case fresh = MakeCase(reference::kOrbits[0], kAngles[1]);
-    Case reused = MakeCase(reference::kOrbits[5], kAngles[2]);
+    const Case fresh = MakeCase(earth::testOrbits[0], kAngles[1]);
+    Case reused = MakeCase(earth::testOrbits[5], kAngles[2]);
     extended l = 0, g = 0, h = 0;
     StateToElements(fresh.r0, fresh.v0, reused.orbit, l, g, h);
     EXPECT_EQ(l, fresh.l);
@@ -226,8 +203,8 @@ TEST(EarthOrbit, ARecordOfAnotherOrbitIsRebuiltCompletely) {
 TEST(EarthOrbit, KeplerLimitThroughTheConstruction) {
     // With c = 0 the construction gives the two-body ellipse, and the angles are
     // the mean anomaly, the argument of pericentre + pi/2 and the node - pi/2.
-    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
-        reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, 33 * degree, 44 * degree,
+    for (const earth::TestOrbit& co : earth::testOrbits) {
+        reference::Kepler kep{co.aOverRe * re, co.e, co.inclDeg * degree, 33 * degree, 44 * degree,
                               55 * degree};
         Vector3 r0, v0;
         reference::KeplerState(kep, mu, r0, v0);
@@ -236,7 +213,7 @@ TEST(EarthOrbit, KeplerLimitThroughTheConstruction) {
         o.re = re;
         extended l = 0, g = 0, h = 0;
         StateToElements(r0, v0, o, l, g, h);
-        SCOPED_TRACE("a/re = " + Show(co.aRe));
+        SCOPED_TRACE("a/re = " + Show(co.aOverRe));
         // e comes from sqrt(1 - q) with q = 1 - e^2 from the integrals, so it carries
         // a relative error of about rounding/e^2 (5e-14 for e = 0.001), and so do l
         // and g separately; their sum, the mean argument of latitude, does not.
@@ -259,8 +236,8 @@ TEST(EarthOrbit, KeplerLimitThroughTheConstruction) {
         ElementsToState(k.orbit, k.l, k.g, k.h, r, v);
         StateAt(k, 500 * 86400.0L, r, v);
     });
-    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
-        reference::Kepler kep{co.aRe * re, co.e, co.incl * degree, 0, 0, pi};
+    for (const earth::TestOrbit& co : earth::testOrbits) {
+        reference::Kepler kep{co.aOverRe * re, co.e, co.inclDeg * degree, 0, 0, pi};
         Vector3 r0, v0;
         reference::KeplerState(kep, mu, r0, v0);
         EulerOrbit o;

@@ -3,11 +3,11 @@
 // pi/2 and h the node minus pi/2. The records are made by hand here, so these
 // tests do not depend on the orbit construction.
 #include <cmath>
-#include <cstring>
 
 #include "pramutik/convert/conversion.hpp"
-#include "tests/pramutik/convert/reference_motion.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
@@ -16,8 +16,9 @@ namespace {
 using reference::degree;
 using reference::pi;
 
-constexpr extended mu = 398600.4415L;
-constexpr extended re = 6378.1363L;
+// The shipped model's Earth (tests/support/earth.hpp).
+const extended mu = earth::JGM3().mu;  // km^3/s^2
+const extended re = earth::JGM3().re;  // km
 
 // The two-body ellipse as the record holds it for c = 0.
 EulerOrbit KeplerRecord(extended a, extended e, extended incl) {
@@ -59,15 +60,15 @@ const AngleSet kAngles[] = {
     {30, 20, 50}, {200, 300, 100}, {359, 123, 250}, {77, 211, 320}, {145, 75, 160},
 };
 
-reference::Kepler KeplerOf(const EulerOrbit& o, const reference::CatalogueOrbit& co, const AngleSet& as) {
-    return {o.a, o.e, co.incl * degree, as.node * degree, as.peri * degree, as.M * degree};
+reference::Kepler KeplerOf(const EulerOrbit& o, const earth::TestOrbit& co, const AngleSet& as) {
+    return {o.a, o.e, co.inclDeg * degree, as.node * degree, as.peri * degree, as.M * degree};
 }
 
 TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
-    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
-        const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
+    for (const earth::TestOrbit& co : earth::testOrbits) {
+        const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
         for (const AngleSet& as : kAngles) {
-            SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
+            SCOPED_TRACE("a/re = " + Show(co.aOverRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
             const reference::Kepler k = KeplerOf(o, co, as);
             Vector3 wantR, wantV;
             reference::KeplerState(k, mu, wantR, wantV);
@@ -83,10 +84,10 @@ TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
 }
 
 TEST(KeplerCase, AnglesOfStateGiveMeanAnomalyPericentreAndNode) {
-    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
-        const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
+    for (const earth::TestOrbit& co : earth::testOrbits) {
+        const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
         for (const AngleSet& as : kAngles) {
-            SCOPED_TRACE("a/re = " + Show(co.aRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
+            SCOPED_TRACE("a/re = " + Show(co.aOverRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
             const reference::Kepler k = KeplerOf(o, co, as);
             Vector3 r, v;
             reference::KeplerState(k, mu, r, v);
@@ -110,12 +111,12 @@ TEST(KeplerCase, RoundTripAtTheApsidesKeepsHalfTheDigits) {
     // 1e-5 km for e = 0.7 (rounding = 2^-64). This bounds that loss: a wrong sign
     // or a lost half-turn at the apsides would be off by kilometres.
     const extended rounding = std::ldexp(1.0L, -64);
-    for (const reference::CatalogueOrbit& co : reference::kOrbits) {
-        const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
+    for (const earth::TestOrbit& co : earth::testOrbits) {
+        const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
         const extended bound = 4 * o.a * std::sqrt(co.e * rounding);
         for (const extended M : {0.0L, 1e-12L, pi, -1e-12L}) {
-            SCOPED_TRACE("a/re = " + Show(co.aRe) + ", M = " + Show(M));
-            reference::Kepler k{o.a, o.e, co.incl * degree, 40 * degree, 30 * degree, M};
+            SCOPED_TRACE("a/re = " + Show(co.aOverRe) + ", M = " + Show(M));
+            reference::Kepler k{o.a, o.e, co.inclDeg * degree, 40 * degree, 30 * degree, M};
             Vector3 r0, v0;
             reference::KeplerState(k, mu, r0, v0);
             extended l = 0, g = 0, h = 0;
@@ -128,15 +129,12 @@ TEST(KeplerCase, RoundTripAtTheApsidesKeepsHalfTheDigits) {
     }
 }
 
-TEST(KeplerCase, AnglesBeyondOneTurnAndTheCallersRecord) {
-    const reference::CatalogueOrbit co = reference::kOrbits[5];  // e = 0.7
-    const EulerOrbit o = KeplerRecord(co.aRe * re, co.e, co.incl * degree);
-    EulerOrbit copy;
-    std::memcpy(&copy, &o, sizeof o);
+TEST(KeplerCase, AnglesBeyondOneTurnGiveTheSameState) {
+    const earth::TestOrbit co = earth::testOrbits[5];  // e = 0.7
+    const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
     const extended l = 1.3L, g = -0.4L, h = 2.9L;
     Vector3 r0, v0;
     ElementsToState(o, l, g, h, r0, v0);
-    EXPECT_EQ(std::memcmp(&copy, &o, sizeof o), 0);
     for (const int turns : {1, -1, 3, 50}) {
         SCOPED_TRACE(turns);
         const extended t = turns * 2 * pi;

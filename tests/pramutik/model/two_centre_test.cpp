@@ -11,13 +11,14 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tests/pramutik/model/model_files.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 
 namespace pramutik {
 
 namespace {
 
-constexpr extended R = 6378.1363L;
+const extended R = earth::JGM3().re;
 
 GravityModel ModelWith(extended J2, extended J3, extended re = R) {
     GravityModel model;
@@ -90,10 +91,10 @@ TEST(TwoCentreParameters, ShiftedCentresReproduceJ2AndJ3) {
     EXPECT_EXT_REL(model.twoCentreJ[3], 2e-6L, 1e-17L);
 }
 
-// Every degree against the binomial expansion, for the Earth-like case with
-// the centres south of the equator (J3 < 0) and for a strongly shifted pair.
+// Every degree against the binomial expansion, for the Earth (the centres south
+// of the equator, J3 < 0) and for a strongly shifted pair.
 TEST(TwoCentreParameters, ImpliedHarmonicsFollowTheClosedForm) {
-    const extended cases[][2] = {{1.0826e-3L, -2.5327e-6L}, {1e-3L, 5e-5L}, {2e-3L, -1e-5L}};
+    const extended cases[][2] = {{earth::JGM3().J2, earth::JGM3().J3}, {1e-3L, 5e-5L}, {2e-3L, -1e-5L}};
     for (const auto& jj : cases) {
         GravityModel model = ModelWith(jj[0], jj[1]);
         ComputeTwoCentreParameters(model);

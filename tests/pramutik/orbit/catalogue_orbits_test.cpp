@@ -75,8 +75,8 @@ protected:
             sPsi.Add(TauPerPsi(x));
             sRho2.Add(rho * rho * TauPerPhi(x));
             sEta2.Add(eta * eta * TauPerPsi(x));
-            sAreaPsi.Add(built.in.areaInt / (1 - eta * eta) * TauPerPsi(x));
-            sAreaRho.Add(built.in.areaInt * c2 / (rho * rho + c2) * TauPerPhi(x));
+            sAreaPsi.Add(built.in.area / (1 - eta * eta) * TauPerPsi(x));
+            sAreaRho.Add(built.in.area * c2 / (rho * rho + c2) * TauPerPhi(x));
         }
         const extended step = 2 * pi / N;
         tRho = sRho.sum * step;
@@ -105,8 +105,8 @@ extended InUlps(extended value, extended scale) {
 }
 
 extended QuarticResidualF(const Built& b, extended rho) {
-    const extended c2 = b.orbit.c * b.orbit.c, A2 = b.in.areaInt * b.in.areaInt;
-    const extended E = b.in.energyInt, T = b.in.thirdInt, mu = b.orbit.mu;
+    const extended c2 = b.orbit.c * b.orbit.c, A2 = b.in.area * b.in.area;
+    const extended E = b.in.energy, T = b.in.third, mu = b.orbit.mu;
     const extended value = (rho * rho + c2) * ((E * rho * rho + 2 * mu * rho) + T) + c2 * A2;
     const extended scale =
         (rho * rho + c2) * ((std::fabs(E) * rho * rho + 2 * mu * rho) + std::fabs(T)) + c2 * A2;
@@ -114,8 +114,8 @@ extended QuarticResidualF(const Built& b, extended rho) {
 }
 
 extended QuarticResidualG(const Built& b, extended eta) {
-    const extended c = b.orbit.c, c2 = c * c, A2 = b.in.areaInt * b.in.areaInt;
-    const extended E = b.in.energyInt, T = b.in.thirdInt, mu = b.orbit.mu, sigma = b.orbit.sigma;
+    const extended c = b.orbit.c, c2 = c * c, A2 = b.in.area * b.in.area;
+    const extended E = b.in.energy, T = b.in.third, mu = b.orbit.mu, sigma = b.orbit.sigma;
     const extended linear = 2 * mu * c * sigma * eta;
     const extended value = (1 - eta * eta) * ((E * c2 * eta * eta - linear) - T) - A2;
     const extended scale =
@@ -196,12 +196,12 @@ TEST_P(CatalogueOrbitTest, HSeriesIntegrateTheLongitudeRate) {
         const extended p = o.alpha * cx - o.beta;
         const extended dW = (o.alpha - o.beta * cx) / (p * p + sx * sx);
         const extended eta = Eta(x), rho = Rho(x);
-        const extended psiRate = built.in.areaInt / (1 - eta * eta) * TauPerPsi(x);
+        const extended psiRate = built.in.area / (1 - eta * eta) * TauPerPsi(x);
         const extended wantPsi = psiRate - o.hPsiMean * (2 * pi / tPsi) * TauPerPsi(x) -
                                  10 * o.hPsiMean * o.gPsi[5] * std::cos(10 * x);
         const extended psiScale = std::fabs(psiRate) + std::fabs(o.hPsiMean);
         EXPECT_EXT_NEAR(dW + dPsi, wantPsi, 1e-17L * psiScale) << Show(x);
-        const extended phiRate = -built.in.areaInt * c2 / (rho * rho + c2) * TauPerPhi(x);
+        const extended phiRate = -built.in.area * c2 / (rho * rho + c2) * TauPerPhi(x);
         const extended wantPhi = phiRate - o.hPhiMean -
                                  o.hPsiMean * o.kPsi * (1 - (2 * pi / tRho) * TauPerPhi(x)) -
                                  10 * o.hPsiMean * o.gPhi[5] * std::cos(10 * x);
@@ -250,7 +250,7 @@ TEST_P(CatalogueOrbitTest, FrequenciesAgreeWithDirectQuadrature) {
     EXPECT_EXT_REL(o.nG, o.nL * (o.kPsi - 1), 1e-17L);
     // The node: the longitude's mean rate minus that of W (one turn per turn of
     // psi, against the motion when retrograde), per turn of phi.
-    const extended sense = built.in.areaInt >= 0 ? 1 : -1;
+    const extended sense = built.in.area >= 0 ? 1 : -1;
     const extended psiPart = (areaPsi - sense * 2 * pi) / tPsi;
     const extended kH = (psiPart - areaRho / tRho) * (tRho / (2 * pi));
     // kH is what is left of two nearly equal rates: the tolerance is relative to them.
@@ -281,7 +281,7 @@ TEST(CatalogueOrbits, LowOrbitDriftsAsTheSecondHarmonicPredicts) {
     // a = 1.1 re, e = 0.001, i = 51.2 degrees: the pericentre advances by about 3.5
     // and the node regresses by about 4.5 degrees per day.
     const TwoCentre tc = EarthTwoCentre();
-    const Built b = BuildFromKepler(tc.c, tc.sigma, 1.1L, 0.001L, 51.2L);
+    const Built b = BuildFromCatalogue(tc.c, tc.sigma, 0);
     EXPECT_EXT_NEAR(b.orbit.nG * radPerSecToDegPerDay, 3.5L, 0.1L);
     EXPECT_EXT_NEAR(b.orbit.nH * radPerSecToDegPerDay, -4.5L, 0.1L);
 }
@@ -298,7 +298,11 @@ TEST(CatalogueOrbits, NoFloatingPointFaultUnderTraps) {
         EXPECT_TRUE(std::isfinite(twoCentre.orbit.nH + kepler.orbit.nL + symmetric.orbit.nG));
     }
     const Built circular = BuildFromKepler(tc.c, tc.sigma, 1.2L, 0, 30);
-    EXPECT_GE(circular.orbit.e, 0.0L);
+    // A circular osculating state: the intermediate orbit's eccentricity is of
+    // first order in J2 (re/a)^2 (7.5e-4 here; 2.3e-4 found), neither 0 nor more.
+    const extended firstOrder = earthJ2 * (earthRe / circular.orbit.a) * (earthRe / circular.orbit.a);
+    EXPECT_GT(circular.orbit.e, 0.1L * firstOrder);
+    EXPECT_LT(circular.orbit.e, firstOrder);
     fedisableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
 

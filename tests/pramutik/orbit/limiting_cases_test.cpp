@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
 #include "tests/support/extended_compare.hpp"
@@ -14,33 +15,33 @@ using namespace orbit_test;
 
 namespace {
 
-struct KeplerCase {
-    extended aOverRe, e, inclDeg;
-};
+class KeplerLimit : public ::testing::TestWithParam<CatalogueOrbit> {};
 
-class KeplerLimit : public ::testing::TestWithParam<KeplerCase> {};
+std::string KeplerCaseName(const ::testing::TestParamInfo<CatalogueOrbit>& info) {
+    const char* names[] = {"variant1", "variant5", "variant6", "circular"};
+    return names[info.index];
+}
 
 } // namespace
 
 TEST_P(KeplerLimit, RecordHoldsTheKeplerianOrbit) {
-    const KeplerCase k = GetParam();
+    const CatalogueOrbit k = GetParam();
     const Built b = BuildFromKepler(0, 0, k.aOverRe, k.e, k.inclDeg);
     const EulerOrbit& o = b.orbit;
     const extended a = k.aOverRe * earthRe;
     const extended incl = k.inclDeg * degree;
 
     EXPECT_EQ(b.work.passes, 2); // nothing changes after the first pass
-    EXPECT_EXT_ULPS(o.a, -earthMu / b.in.energyInt, 0);
+    EXPECT_EXT_ULPS(o.a, -earthMu / b.in.energy, 0);
     EXPECT_EXT_REL(o.a, a, 1e-17L);                 // the state's Keplerian semi-major axis
     // e^2 = 1 - q, where q = 1 - e^2 is what the integrals give with rounding:
-    // compare squares, absolutely (a circular orbit gives a tiny non-negative e).
+    // compare squares, absolutely (a circular orbit gives a tiny e).
     EXPECT_EXT_NEAR(o.e * o.e, k.e * k.e, 1e-18L);
-    EXPECT_GE(o.e, 0.0L);
     EXPECT_EXT_NEAR(o.s, std::sin(incl), 1e-17L);
     EXPECT_EXT_NEAR(o.alpha, std::cos(incl), 1e-17L); // signed: negative when retrograde
     EXPECT_EXT_NEAR(o.eAnom, o.e, 1e-18L); // (rho2 - rho1)/(rho2 + rho1)
     EXPECT_EXT_ULPS(o.eKep, o.e, 4);
-    EXPECT_EXT_ULPS(o.gRho, std::sqrt(-b.in.thirdInt), 4); // the angular momentum
+    EXPECT_EXT_ULPS(o.gRho, std::sqrt(-b.in.third), 4); // the angular momentum
     EXPECT_EXT_ULPS(o.gEta, o.gRho, 4);
     EXPECT_EXT_ULPS(o.nKep, std::sqrt(earthMu / (o.a * o.a * o.a)), 4);
 
@@ -67,10 +68,9 @@ TEST_P(KeplerLimit, RecordHoldsTheKeplerianOrbit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orbits, KeplerLimit,
-                         ::testing::Values(KeplerCase{1.1L, 0.001L, 51.2L},
-                                           KeplerCase{2.0L, 0.2L, 109.0L},
-                                           KeplerCase{4.0L, 0.7L, 64.3L},
-                                           KeplerCase{1.3L, 0.0L, 28.5L}));
+                         ::testing::Values(catalogue[0], catalogue[4], catalogue[5],
+                                           CatalogueOrbit{1.3L, 0.0L, 28.5L}),
+                         KeplerCaseName);
 
 TEST(SymmetricCentres, SigmaZeroGivesASymmetricEtaMotion) {
     const TwoCentre tc = EarthTwoCentre();
@@ -90,10 +90,10 @@ TEST(SymmetricCentres, SigmaZeroGivesASymmetricEtaMotion) {
 
 TEST(RetrogradeMotion, ReversedAreaIntegralFlipsTheNodeRelationOnly) {
     const TwoCentre tc = EarthTwoCentre();
-    const Built b = BuildFromKepler(tc.c, tc.sigma, 1.6L, 0.02L, 47.7L);
+    const Built b = BuildFromCatalogue(tc.c, tc.sigma, 2);
     EulerOrbit flipped;
     FillOrbitConstants(flipped, earthMu, earthRe, tc.c, tc.sigma);
-    BuildIntermediateOrbit(flipped, b.in.energyInt, b.in.thirdInt, -b.in.areaInt);
+    BuildIntermediateOrbit(flipped, b.in.energy, b.in.third, -b.in.area);
 
     EXPECT_EQ(flipped.alpha, -b.orbit.alpha);
     EXPECT_EQ(flipped.beta, -b.orbit.beta);

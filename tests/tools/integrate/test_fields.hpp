@@ -7,6 +7,7 @@
 #include <random>
 
 #include "pramutik/model/gravity_model.hpp"
+#include "tests/support/earth.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
 
@@ -14,8 +15,9 @@ namespace pramutik {
 
 namespace test_fields {
 
-constexpr extended Mu = 398600.4415L; // km^3/s^2
-constexpr extended Re = 6378.1363L;   // km
+// The shipped model's Earth (tests/support/earth.hpp).
+inline const extended Mu = earth::JGM3().mu; // km^3/s^2
+inline const extended Re = earth::JGM3().re; // km
 
 // sqrt((2 - delta_m0)(2n + 1)(n - m)!/(n + m)!): unnormalised = normalised * factor.
 inline extended Unnormalisation(int n, int m) {
@@ -33,18 +35,17 @@ struct Random {
     }
 };
 
-// Zonal J2..J6 of JGM-3 (J_n = -C_n0) and, when tesseralDegree > 0, normalised
+// Zonal J2..J6 of the shipped JGM-3 model and, when tesseralDegree > 0, normalised
 // tesseral coefficients of Kaula's size for 1 <= m <= n <= tesseralDegree;
 // zonalDegree > 6 adds random zonal terms of the same size up to that degree.
 inline GravityModel MakeModel(int zonalDegree, int tesseralDegree, std::uint64_t seed = 1) {
     GravityModel model;
     model.mu = Mu;
     model.re = Re;
-    const extended jgm3[7] = {0, 0, 1.0826360229840e-3L, -2.5324353457e-6L, -1.6193312050e-6L,
-                              -2.2771610163e-7L, 5.3964849049e-7L};
+    const GravityModel& jgm3 = earth::ShippedModel();
     Random random(seed);
     for (int n = 2; n <= zonalDegree; ++n)
-        model.J[n] = n <= 6 ? jgm3[n] : random.Next() * 1e-5L / (n * n) * Unnormalisation(n, 0);
+        model.J[n] = n <= 6 ? jgm3.J[n] : random.Next() * 1e-5L / (n * n) * Unnormalisation(n, 0);
     model.tesseral.assign(MaxTesseralTerms + 1, TesseralTerm{});
     int k = 1;
     for (int n = 2; n <= tesseralDegree; ++n)
@@ -63,9 +64,8 @@ inline GravityModel MakeModel(int zonalDegree, int tesseralDegree, std::uint64_t
 // The two centres of the Earth: c and sigma from J2, J3 of JGM-3.
 inline GravityModel MakeTwoCentreModel() {
     GravityModel model = MakeModel(3, 0);
-    const extended s0 = model.J[3] / (model.J[2] * 2.0L);
-    model.c = std::sqrt(model.J[2] - s0 * s0) * model.re;
-    model.sigma = s0 * model.re / model.c;
+    model.c = earth::JGM3().c;
+    model.sigma = earth::JGM3().sigma;
     return model;
 }
 

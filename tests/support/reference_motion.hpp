@@ -1,5 +1,5 @@
 #pragma once
-// Reference quantities for the conversion tests, computed by formulas of their
+// Reference quantities for the orbit and conversion tests, computed by formulas of their
 // own (not those of the conversions): the two-body state from classical
 // elements by the perifocal frame and three rotations, the two-centre
 // potential as the sum over the two complex-conjugate centres, and the three
@@ -113,18 +113,6 @@ inline extended Wrapped(extended angle) {
     if (w <= -pi) w += 2 * pi;
     return w;
 }
-
-// The six test orbits of the experiments.
-struct CatalogueOrbit {
-    extended aRe;   // semi-major axis in equatorial radii
-    extended e;
-    extended incl;  // degrees
-};
-
-inline const CatalogueOrbit kOrbits[] = {
-    {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
-    {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L},
-};
 
 }  // namespace reference
 
