@@ -4,6 +4,20 @@
 add_executable(library_values ${CMAKE_CURRENT_LIST_DIR}/library_values.cpp)
 target_link_libraries(library_values PRIVATE pramutik_program)
 
+# Only a relative install folder stays inside a temporary prefix.
+if(NOT IS_ABSOLUTE "${PRAMUTIK_PYTHON_INSTALL_DIR}")
+  string(RANDOM LENGTH 8 pramutik_install_tag)
+  set(pramutik_temporary "$ENV{TMPDIR}")
+  if(NOT pramutik_temporary)
+    set(pramutik_temporary /tmp)
+  endif()
+  add_test(NAME python.install
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPYTHON=${Python_EXECUTABLE}
+                   -DSITE=${PRAMUTIK_PYTHON_INSTALL_DIR}
+                   -DWORK=${pramutik_temporary}/pramutik_python_install_${pramutik_install_tag}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/install_module.cmake)
+endif()
+
 execute_process(COMMAND "${Python_EXECUTABLE}" -c "import pytest"
                 RESULT_VARIABLE pramutik_pytest_status OUTPUT_QUIET ERROR_QUIET)
 if(NOT pramutik_pytest_status EQUAL 0)
