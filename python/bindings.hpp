@@ -23,6 +23,8 @@ struct Orbit {
     EulerOrbit orbit;
 };
 
+// The exception types of the library's errors and their translation.
+void BindErrors(py::module_& module);
 void BindModel(py::module_& module);
 void BindOrbit(py::module_& module);
 

@@ -1,8 +1,5 @@
 // pramutik.Model: the gravity model of the orbit, read as the batch program
 // reads it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 
@@ -16,21 +13,9 @@ namespace pramutik::python {
 
 namespace {
 
-// An OSError (FileNotFoundError, PermissionError, ...) with the system's
-// message and the file's name when the file cannot be opened for reading.
-void CheckReadable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        throw py::error_already_set();
-    }
-    close(fd);
-}
-
 Model ReadModel(const std::filesystem::path& file) {
     Model m;
     m.path = file.string();
-    CheckReadable(m.path);
     ReadModelConstants(m.path, m.model);
     ReadZonalHarmonics(m.path, m.model);
     ComputeTwoCentreParameters(m.model);
@@ -58,7 +43,11 @@ parameters c and sigma from J2 and J3, exactly as the batch program does.
 
 Raises:
     OSError (FileNotFoundError, PermissionError, ...) when the file cannot be
-    opened, with the system's message and the file name.)")
+    opened or read: errno, the system's message and filename.
+    pramutik.MalformedFileError (an OSError) for a malformed number or a line
+    outside the layout: "file:line: message", with filename and lineno.
+    pramutik.DomainError (a ValueError) when c and sigma cannot be solved from
+    J2 and J3 (code "NoTwoCentreSolution").)")
         .def(py::init(&ReadModel), py::arg("path"),
              "Reads the model file at path (str or os.PathLike).")
         .def_readonly("path", &Model::path, "The file the model was read from.")

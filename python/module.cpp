@@ -24,12 +24,20 @@ numpy.longdouble("6378.1363") parses the decimal with 64-bit precision).
 Units: km, km/s, s, rad. Frame: the equatorial frame of the gravity model, z
 along the polar axis (the model's own frame of date).
 
+Errors: a file that cannot be opened or read raises OSError (FileNotFoundError,
+PermissionError, ...) with errno, the system's message and filename; a malformed
+file raises pramutik.MalformedFileError (an OSError) with filename and lineno; a
+state or model outside the theory's domain raises pramutik.DomainError (a
+ValueError); a bad argument (a vector without 3 components, say) ValueError.
+The library's errors carry its code name as `code`.
+
 Classes and functions:
     Model(path)                   a gravity model file of the jgm3.dat layout
     Orbit.from_state(model, r, v) the orbit of a state, with its elements
     orbit.angles(r, v)            the angles l, g, h of a state on the orbit
     orbit.state(l, g, h)          position and velocity at angles l, g, h
     orbit.propagate(angles, t)    positions and velocities at many times)";
+    pramutik::python::BindErrors(module);
     pramutik::python::BindModel(module);
     pramutik::python::BindOrbit(module);
 }
