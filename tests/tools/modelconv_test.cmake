@@ -29,3 +29,15 @@ modelconv_test(bad_number_gfc ${modelconv_data}/bad_number.gfc
                "-DEXPECT_ERROR=bad_number\\.gfc:21: malformed S coefficient")
 modelconv_test(bad_field_cof ${modelconv_data}/bad_field.cof
                "-DEXPECT_ERROR=bad_field\\.cof:10: malformed C coefficient")
+# A folder in the place of the input is refused like an unreadable file.
+modelconv_test(folder_input ${modelconv_data}
+               "-DEXPECT_ERROR=modelconv: .*modelconv: is a folder, not a model file")
+
+# The converted text read back with the batch program's model readers.
+file(GLOB modelconv_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/modelconv/*.cpp)
+if(modelconv_test_sources AND TARGET modelconv_lib)
+  add_executable(test_modelconv ${modelconv_test_sources})
+  target_link_libraries(test_modelconv PRIVATE modelconv_lib pramutik_model pramutik_test_support GTest::gtest_main)
+  target_compile_definitions(test_modelconv PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(test_modelconv TEST_PREFIX "modelconv." DISCOVERY_TIMEOUT 60)
+endif()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "program/kepler.hpp"
@@ -50,6 +51,40 @@ bool Close(File& f) {
     std::FILE* raw = f.release();
     return std::fclose(raw) == 0;
 }
+
+// The files a run has created, each known by device and inode, so that a
+// refused run removes exactly these (never a device such as /dev/full it was
+// pointed at, nor a file that has replaced one of them).
+class OutputFiles {
+  public:
+    std::FILE* Create(const std::string& name) {
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        struct stat st;
+        if (f != nullptr && ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+            created_.push_back({name, st.st_dev, st.st_ino});
+        return f;
+    }
+    void Remove(const std::string& name) {
+        for (const Created& c : created_) {
+            struct stat st;
+            if (c.name == name && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == c.device &&
+                st.st_ino == c.inode)
+                ::unlink(name.c_str());
+        }
+    }
+    void RemoveAll() {
+        for (const Created& c : created_) Remove(c.name);
+        created_.clear();
+    }
+
+  private:
+    struct Created {
+        std::string name;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Created> created_;
+};
 
 // Simulated days done, on one line of a terminal, at most twice a second and
 // only once the run has taken two seconds.
@@ -128,13 +163,25 @@ std::string FieldDescription(const Options& o, const ForceField& f) {
            " km, sigma = " + Exact(f.sigma);
 }
 
+// A file name as a preamble line shows it: control characters as '?' and the
+// marker text with underscores, so that the name neither splits its line nor
+// ends the preamble early for the batch reader (nor splits an OEM comment).
+std::string PreambleName(std::string name) {
+    for (char& ch : name)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    const std::string marker = NumericMarker;
+    for (std::size_t at; (at = name.find(marker)) != std::string::npos;)
+        name.replace(at, marker.size(), "step_by_step_numeric");
+    return name;
+}
+
 std::vector<std::string> Preamble(const Options& o, const ForceField& f, const std::string& initial,
                                   const Vector3& r, const Vector3& v) {
     const char* method = IntegratorName(o.integration.method);
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
         FieldDescription(o, f),
-        "model file " + o.modelFile + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
+        "model file " + PreambleName(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
@@ -236,18 +283,34 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     std::string initial;
     if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
 
-    File out(std::fopen(o.outputFile.c_str(), "wb"));
+    // Both files are created before either is written, and a run refused on
+    // the way removes what it created: no refusal leaves output behind.
+    OutputFiles files;
+    File out(files.Create(o.outputFile));
     if (!out) return Refuse("cannot create the results file '" + o.outputFile + "': " + std::strerror(errno));
+    File oem;
+    if (!o.oemFile.empty()) {
+        oem.reset(files.Create(o.oemFile));
+        if (!oem) {
+            const std::string reason = std::strerror(errno);
+            out.reset();
+            files.RemoveAll();
+            return Refuse("cannot create the OEM file '" + o.oemFile + "': " + reason);
+        }
+    }
+    auto abandon = [&](const std::string& what) {
+        out.reset();
+        oem.reset();
+        files.RemoveAll();
+        return Refuse(what + "; no output is left");
+    };
     if (!WriteResultsPreamble(out.get(), Preamble(o, *field, initial, r, v)))
-        return Refuse("cannot write the results file '" + o.outputFile + "'");
+        return abandon("cannot write the results file '" + o.outputFile + "'");
 
     const long steps = OutputSteps(o);
     const extended tEnd = o.startTime + static_cast<extended>(steps) * o.step;
-    File oem;
     CalendarEpoch epoch;
-    if (!o.oemFile.empty()) {
-        oem.reset(std::fopen(o.oemFile.c_str(), "wb"));
-        if (!oem) return Refuse("cannot create the OEM file '" + o.oemFile + "': " + std::strerror(errno));
+    if (oem) {
         ParseCalendarEpoch(o.epoch, epoch);
         OemHeader header;
         header.objectName = o.objectName.empty() ? DefaultObjectName(o) : o.objectName;
@@ -260,7 +323,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         header.comments.pop_back();
         header.comments.push_back("REF_FRAME stands for the inertial equatorial frame of the gravity model;");
         header.comments.push_back("the Earth turns about its z axis at a constant rate, without precession or nutation.");
-        if (!WriteOemHeader(oem.get(), header)) return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+        if (!WriteOemHeader(oem.get(), header)) return abandon("cannot write the OEM file '" + o.oemFile + "'");
     }
 
     Propagator propagator;
@@ -277,24 +340,35 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         const Vector3 pos = {x[0], x[1], x[2]};
         const Vector3 vel = {x[3], x[4], x[5]};
         if (!WriteResultsRecord(out.get(), t, pos, vel))
-            return Refuse("cannot write the results file '" + o.outputFile + "'");
+            return abandon("cannot write the results file '" + o.outputFile + "'");
         if (oem && !WriteOemRecord(oem.get(), epoch, t, pos, vel))
-            return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+            return abandon("cannot write the OEM file '" + o.oemFile + "'");
         if (k == steps) break;
         const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
         PropagationFailure failure;
         if (!AdvanceState(propagator, t, tNext - t, x, failure)) {
             progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
-            Close(out);
-            if (oem) Close(oem);
-            return Refuse("the integration stopped at t = " + Num(failure.time, 15) + " s: " + failure.reason +
-                          "; the results file holds the states up to t = " + Num(t, 15) + " s");
+            // The states up to here stay, with a last line that says the file is
+            // incomplete (the batch program stops at it with error 106 after the
+            // comparison of every state before it). The OEM goes: its
+            // STOP_TIME would be false.
+            const std::string stopped = "the integration stopped at t = " + Num(failure.time, 15) + " s: " +
+                                        failure.reason;
+            const bool noted = WriteIncompleteNote(out.get(), stopped + "; this file is incomplete, its last state is at t = " +
+                                                                  Num(t, 15) + " s");
+            if (!Close(out) || !noted) return abandon(stopped + "; the results file could not be completed");
+            if (oem) {
+                oem.reset();
+                files.Remove(o.oemFile);
+            }
+            return Refuse(stopped + "; the results file '" + o.outputFile + "' is incomplete: it holds the states up to t = " +
+                          Num(t, 15) + " s and says so in its last line" + (o.oemFile.empty() ? "" : "; the OEM file was removed"));
         }
         progress.Update(static_cast<extended>(k + 1) * std::fabs(o.step) / 86400.0L);
     }
     progress.Finish(o.days);
-    if (!Close(out)) return Refuse("cannot write the results file '" + o.outputFile + "'");
-    if (oem && !Close(oem)) return Refuse("cannot write the OEM file '" + o.oemFile + "'");
+    if (!Close(out)) return abandon("cannot write the results file '" + o.outputFile + "'");
+    if (oem && !Close(oem)) return abandon("cannot write the OEM file '" + o.oemFile + "'");
     std::printf("integrate: %ld states written to %s (%ld steps, %ld force evaluations)\n", steps + 1,
                 o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
     return 0;

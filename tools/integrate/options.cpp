@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <utility>
 
 #include "program/test_orbits.hpp"
 #include "tools/integrate/results_file.hpp"
@@ -84,6 +88,25 @@ struct ArgumentReader {
         return true;
     }
 };
+
+// The same file under two names (a "./" more, a symbolic or hard link): the
+// same device and inode when both exist, else the same path once the folders
+// that exist are resolved.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code error;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return error ? a == b : pa == pb;
+}
+
+bool IsOneLineText(const std::string& text) {
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) return false;
+    return true;
+}
 
 bool Fail(std::string& message, const std::string& text) {
     message = text;
@@ -209,10 +232,10 @@ bool CheckValues(const Options& o, const std::set<std::string>& given, std::stri
 
     if (o.outputFile.empty()) return Fail(message, "option --output: the file name is empty");
     if (o.modelFile.empty()) return Fail(message, "option --model: the file name is empty");
-    if (o.outputFile == o.modelFile) return Fail(message, "the results file would overwrite the model file");
+    if (SameFile(o.outputFile, o.modelFile)) return Fail(message, "the results file would overwrite the model file");
     if (has("--oem")) {
         if (o.oemFile.empty()) return Fail(message, "option --oem: the file name is empty");
-        if (o.oemFile == o.outputFile || o.oemFile == o.modelFile)
+        if (SameFile(o.oemFile, o.outputFile) || SameFile(o.oemFile, o.modelFile))
             return Fail(message, "option --oem: the OEM must go to a file of its own");
         if (o.step < 0) return Fail(message, "option --oem: an OEM lists its states in increasing time; use a positive --step");
     }
@@ -220,6 +243,17 @@ bool CheckValues(const Options& o, const std::set<std::string>& given, std::stri
     if (!ParseCalendarEpoch(o.epoch, epoch))
         return Fail(message, "option --epoch: '" + o.epoch + "' is not of the form YYYY-MM-DDThh:mm:ss[.fff]");
     if (has("--epoch") && !has("--oem")) return Fail(message, "--epoch applies to the OEM only (--oem FILE)");
+    if (has("--oem")) {
+        const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+        if (!OemEpochInRange(epoch, o.startTime) || !OemEpochInRange(epoch, tEnd))
+            return Fail(message, "the OEM epochs from " + FormatEpochPlus(epoch, o.startTime) + " to " +
+                                     FormatEpochPlus(epoch, tEnd) +
+                                     " leave the years 0001 to 9999 that an OEM time can hold");
+    }
+    for (const auto& [option, text] : {std::pair{"--object-name", &o.objectName}, std::pair{"--object-id", &o.objectId}})
+        if (!IsOneLineText(*text))
+            return Fail(message, std::string("option ") + option +
+                                     ": control characters (a line end, a tab, codes below 32 or 127) cannot stand in an OEM value");
     if ((has("--object-name") || has("--object-id")) && !has("--oem"))
         return Fail(message, "--object-name and --object-id apply to the OEM only (--oem FILE)");
     return true;

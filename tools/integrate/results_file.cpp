@@ -86,6 +86,8 @@ bool WriteResultsRecord(std::FILE* f, extended t, const Vector3& r, const Vector
     return Put(f, text);
 }
 
+bool WriteIncompleteNote(std::FILE* f, const std::string& note) { return Put(f, note + LineEnd); }
+
 bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch) {
     long long y, mo, d, h, mi, s;
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
@@ -112,19 +114,36 @@ bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch) {
     return true;
 }
 
-std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t) {
+namespace {
+
+// The calendar day and the microsecond of the day of the epoch plus t seconds.
+void EpochPlus(const CalendarEpoch& epoch, extended t, long long& y, unsigned& m, unsigned& d,
+               long long& usOfDay) {
     // Microseconds from the epoch's midnight, as an integer from here on.
     const long long us = std::llroundl((epoch.secondOfDay + t) * 1e6L);
     constexpr long long usPerDay = 86400LL * 1000000LL;
     long long dayShift = us / usPerDay;
-    long long usOfDay = us % usPerDay;
+    usOfDay = us % usPerDay;
     if (usOfDay < 0) {
         usOfDay += usPerDay;
         --dayShift;
     }
-    long long y;
-    unsigned m, d;
     CivilFromDays(epoch.day + dayShift, y, m, d);
+}
+
+} // namespace
+
+bool OemEpochInRange(const CalendarEpoch& epoch, extended t) {
+    long long y, usOfDay;
+    unsigned m, d;
+    EpochPlus(epoch, t, y, m, d, usOfDay);
+    return y >= 1 && y <= 9999;
+}
+
+std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t) {
+    long long y, usOfDay;
+    unsigned m, d;
+    EpochPlus(epoch, t, y, m, d, usOfDay);
     const long long sec = usOfDay / 1000000;
     char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lld", y, m, d,

@@ -20,6 +20,10 @@ constexpr const char* NumericMarker = "step by step numeric";
 // Each returns false when the write fails.
 bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines);
 bool WriteResultsRecord(std::FILE* f, extended t, const Vector3& r, const Vector3& v);
+// The last line of a results file whose integration stopped before the end:
+// the note (no line end in it), which the batch reader meets where it expects
+// the time of a record.
+bool WriteIncompleteNote(std::FILE* f, const std::string& note);
 
 // A number as the results file holds it ("%.19Le": 20 significant digits).
 std::string FormatResultsNumber(extended x);
@@ -33,6 +37,9 @@ struct CalendarEpoch {
 bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch);
 // The epoch plus t seconds, to the microsecond: "YYYY-MM-DDThh:mm:ss.ffffff".
 std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t);
+// True when the epoch plus t seconds falls in the years 0001 to 9999, the
+// four-digit years of an OEM time.
+bool OemEpochInRange(const CalendarEpoch& epoch, extended t);
 
 struct OemHeader {
     std::string objectName;

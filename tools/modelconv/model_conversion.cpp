@@ -1,37 +1,10 @@
-// modelconv: converts a spherical-harmonic gravity-field model into the model
-// file of the batch program.
-//
-//     modelconv INPUT OUTPUT
-//
-// INPUT is a GMAT ".cof" file (recognised by its first record, COMMENT or
-// POTFIELD) or an ICGEM ".gfc" file (anything else; its header must end with
-// end_of_head). OUTPUT receives, with CR LF line ends:
-//
-//     lines 1, 2   description
-//     line 3       the reference radius in m, then a description
-//     line 4       GM in m^3/s^2, then a description
-//     lines 5 - 9  description
-//     line 10 on   "n m C S": the fully normalised coefficients times 1e6, the
-//                  zonal lines (m = 0) first by degree, then the others in the
-//                  order of the input.
-//
-// Numbers are carried over as decimal text: the factor 1e6 shifts the decimal
-// exponent of the text, so no coefficient passes through binary arithmetic and
-// the model file holds exactly the published digits. The output never uses a
-// "D" exponent; the batch program does not accept it.
-//
-// Degree 0 (the central term, normalised value 1, whose strength is GM) is left
-// out: the batch program has no place for it. Every other line is written, also
-// degrees above 70, which the batch program skips.
-//
-// Malformed input: a message "modelconv: FILE:LINE: what" on standard error,
-// no output file, exit status 1. Wrong usage: exit status 2.
+// The conversion of a gravity-field model text into the model file of the
+// batch program (see model_conversion.hpp).
+#include "tools/modelconv/model_conversion.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,12 +14,7 @@
 
 namespace {
 
-struct InputError {
-    int line; // 1-based line of the input file
-    std::string message;
-};
-
-[[noreturn]] void Fail(int line, std::string message) { throw InputError{line, std::move(message)}; }
+[[noreturn]] void Fail(int line, std::string message) { throw ModelInputError{line, std::move(message)}; }
 
 // A decimal number as text: sign, integer digits, fraction digits, exponent.
 struct DecimalText {
@@ -364,11 +332,6 @@ Model ReadGfc(const std::vector<std::string>& lines) {
     return model;
 }
 
-std::string BaseName(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ModelFileText(const Model& model, const std::string& sourceName) {
     std::vector<const Coefficient*> zonal;
     std::vector<const Coefficient*> others;
@@ -388,7 +351,7 @@ std::string ModelFileText(const Model& model, const std::string& sourceName) {
                      [](const Coefficient* a, const Coefficient* b) { return a->n < b->n; });
 
     const std::string end = "\r\n";
-    std::string name = model.name.empty() ? sourceName : model.name;
+    std::string name = Printable(model.name.empty() ? sourceName : model.name);
     std::ostringstream out;
     out << "gravity field model " << name << ", degree " << maxDegree << ", order " << maxOrder << end;
     out << "converted by modelconv from " << Printable(sourceName) << " (" << model.format << ")" << end;
@@ -406,7 +369,7 @@ std::string ModelFileText(const Model& model, const std::string& sourceName) {
     auto write = [&](const Coefficient* term) {
         std::string c = FormatDecimal(term->C, 6, term->line);
         std::string s = term->sAbsent ? "0.0" : FormatDecimal(term->S, 6, term->line);
-        std::snprintf(line, sizeof line, "%5ld%5ld %24s %24s", term->n, term->m, c.c_str(), s.c_str());
+        std::snprintf(line, sizeof line, "%5ld %4ld %24s %24s", term->n, term->m, c.c_str(), s.c_str());
         out << line << end;
     };
     std::for_each(zonal.begin(), zonal.end(), write);
@@ -424,40 +387,8 @@ bool IsCof(const std::vector<std::string>& lines) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: modelconv INPUT OUTPUT\n"
-                     "  INPUT  a gravity-field model, GMAT .cof or ICGEM .gfc (fully_normalized)\n"
-                     "  OUTPUT the model file of the batch program (CR LF lines)\n";
-        return 2;
-    }
-    std::string inputName = argv[1];
-    std::string outputName = argv[2];
-    std::ifstream input(inputName, std::ios::binary);
-    if (!input) {
-        std::cerr << "modelconv: " << inputName << ": cannot open for reading\n";
-        return 1;
-    }
-    std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    if (input.bad()) {
-        std::cerr << "modelconv: " << inputName << ": read error\n";
-        return 1;
-    }
-    std::string result;
-    try {
-        std::vector<std::string> lines = SplitLines(text);
-        Model model = IsCof(lines) ? ReadCof(lines) : ReadGfc(lines);
-        result = ModelFileText(model, BaseName(inputName));
-    } catch (const InputError& error) {
-        std::cerr << "modelconv: " << inputName << ":" << error.line << ": " << error.message << "\n";
-        return 1;
-    }
-    std::ofstream output(outputName, std::ios::binary | std::ios::trunc);
-    output << result;
-    output.close();
-    if (!output) {
-        std::cerr << "modelconv: " << outputName << ": cannot write\n";
-        return 1;
-    }
-    return 0;
+std::string ConvertModel(const std::string& text, const std::string& sourceName) {
+    std::vector<std::string> lines = SplitLines(text);
+    Model model = IsCof(lines) ? ReadCof(lines) : ReadGfc(lines);
+    return ModelFileText(model, sourceName);
 }

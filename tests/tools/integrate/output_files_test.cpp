@@ -1,0 +1,160 @@
+// The files of a run: a refused or failed run leaves none behind, a run whose
+// integration stops keeps a results file that says it is incomplete, no two
+// names of one file are taken for two files, and every OEM field keeps its form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tools/integrate/integrate_tool.hpp"
+#include "tests/tools/integrate/results_reading.hpp"
+
+namespace {
+
+const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+
+// A short run in the exact two-centre field (a fraction of a second).
+std::vector<std::string> ShortRun(const std::string& rgp) {
+    return {"--model", ModelFile, "--field", "two-centre", "--days", "0.125", "--output", rgp};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+} // namespace
+
+// An OEM that cannot be created or written ends the run with status 1 and no
+// results file; a device in the place of an output is written to but never
+// removed.
+TEST(OutputFiles, RefusedOrFailedRunsLeaveNoOutput) {
+    TempFolder folder;
+    const std::string rgp = folder / "run.rgp";
+    const std::string oem = folder / "run.oem";
+    const struct {
+        const char* why;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"OEM in a missing folder", {"--oem", folder / "no/such/run.oem"}},
+        {"OEM on a full disk", {"--oem", "/dev/full"}},
+        {"results on a full disk", {"--output", "/dev/full", "--oem", oem}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = ShortRun(rgp);
+        if (c.extra[0] == "--output") args.resize(args.size() - 2);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunIntegrateTool(args), 1) << c.why;
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(rgp)) << c.why << ": " << message;
+        EXPECT_FALSE(fs::exists(oem)) << c.why << ": " << message;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A trajectory whose pericentre, 0.06 km above the surface, is pulled under it
+// by J2: the results file keeps the states up to the last output time before
+// the fall and ends with a line that says it is incomplete; the message says so
+// too, and the OEM (whose STOP_TIME would be false) is removed.
+TEST(OutputFiles, StoppedIntegrationLeavesAResultsFileThatSaysItIsIncomplete) {
+    TempFolder folder;
+    const std::string rgp = folder / "fall.rgp";
+    const std::string oem = folder / "fall.oem";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunIntegrateTool({"--model", ModelFile, "--field", "zonal", "--degree", "2", "--kepler", "7000",
+                                "0.0888", "60", "0", "0", "180", "--days", "0.25", "--output", rgp, "--oem", oem}),
+              1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("fell below the reference radius"), std::string::npos) << message;
+    EXPECT_NE(message.find("is incomplete"), std::string::npos) << message;
+    EXPECT_NE(message.find("OEM file was removed"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(oem));
+    const std::vector<std::string> lines = Lines(ReadAll(rgp));
+    ASSERT_GT(lines.size(), 13u);
+    EXPECT_EQ(lines.back().rfind("the integration stopped at t = ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("this file is incomplete"), std::string::npos) << lines.back();
+    EXPECT_EQ((lines.size() - 11) % 3, 0u) << "whole records before the note";
+}
+
+// The results file and the OEM are compared with the model file and with each
+// other as files: a "./", a symbolic link or a hard link is the same file, and
+// two names of a file not yet made are the same when their folders are.
+TEST(OutputFiles, OneFileUnderTwoNamesIsRefused) {
+    TempFolder folder;
+    const std::string model = folder / "jgm3.dat";
+    fs::copy_file(ModelFile, model);
+    ASSERT_EQ(::symlink(model.c_str(), (folder / "soft.dat").c_str()), 0);
+    ASSERT_EQ(::link(model.c_str(), (folder / "hard.dat").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--output", folder.path + "/./jgm3.dat"}, "overwrite the model file"},
+        {{"--output", folder / "soft.dat"}, "overwrite the model file"},
+        {{"--output", folder / "hard.dat"}, "overwrite the model file"},
+        {{"--output", folder / "sub/../jgm3.dat"}, "overwrite the model file"},
+        {{"--output", folder / "a.rgp", "--oem", folder.path + "/./a.rgp"}, "file of its own"},
+        {{"--output", folder / "a.rgp", "--oem", folder / "sub/../a.rgp"}, "file of its own"},
+        {{"--output", folder / "b.rgp", "--oem", folder / "hard.dat"}, "file of its own"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--model", model};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunIntegrateTool(args), 2) << c.args[1];
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.args[1] << ": " << message;
+    }
+    EXPECT_EQ(ReadAll(model), ReadAll(ModelFile)) << "the model is untouched";
+    EXPECT_FALSE(fs::exists(folder / "a.rgp"));
+}
+
+// OEM times have four-digit years from 0001 on, and a value is one line.
+TEST(OutputFiles, OemFieldsOutOfFormAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--epoch", "9999-12-31T00:00:00", "--days", "2"}, "years 0001 to 9999"},
+        {{"--epoch", "0001-01-01T00:00:00", "--start", "-86400"}, "years 0001 to 9999"},
+        {{"--epoch", "0000-06-01T00:00:00"}, "years 0001 to 9999"},
+        {{"--object-name", "SAT\nMETA_STOP"}, "--object-name: control characters"},
+        {{"--object-name", "SAT\r"}, "--object-name: control characters"},
+        {{"--object-id", "ID\x7f"}, "--object-id: control characters"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--oem", "a.oem"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Options o;
+        std::string message;
+        EXPECT_FALSE(ParseOptions(args, o, message)) << c.args[1];
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.args[1] << ": " << message;
+    }
+    Options o;
+    std::string message;
+    EXPECT_TRUE(ParseOptions({"--oem", "a.oem", "--epoch", "9999-12-24T00:00:00", "--days", "7"}, o, message))
+        << message;
+}
+
+// A model file whose name holds a line end and the marker text: the preamble
+// keeps its ten lines and the batch reader finds every record after them.
+TEST(OutputFiles, ModelFileNameCannotSplitOrEndThePreamble) {
+    TempFolder folder;
+    const std::string model = folder / "step by step numeric\nmodel.dat";
+    fs::copy_file(ModelFile, model);
+    const std::string rgp = folder / "named.rgp";
+    std::vector<std::string> args = ShortRun(rgp);
+    args[1] = model;
+    ASSERT_EQ(RunIntegrateTool(args), 0);
+    int preamble = 0;
+    const std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
+    EXPECT_EQ(preamble, 10);
+    EXPECT_EQ(records.size(), 181u);
+}
