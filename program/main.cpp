@@ -9,6 +9,7 @@
 
 int main() {
     // A closed standard output shows as a failed write (error 101), not a signal.
+    pramutik::ReserveStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
     pramutik::EnableFloatingPointTraps();
     pramutik::SeedRandomFromClock();

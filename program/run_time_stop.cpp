@@ -4,6 +4,14 @@
 // start of the program image (the linker's __executable_start), so that the same
 // build shows the same place for the same failure whatever address the loader
 // chose; `addr2line -e <program> 0x<offset>` names the source line.
+//
+// A return address names the instruction after a call, which for a call that
+// never returns may belong to another line or function: one byte back lies
+// inside the call instruction itself. A floating-point fault inside a shared
+// library (the mathematics library) has its address there, which moves from run
+// to run and names no line of the program: the stack is walked from the
+// interrupted instruction to the first return address inside the program's
+// own code, the program's call that led to the fault.
 #include "program/run_time_stop.hpp"
 
 #include <cerrno>
@@ -11,17 +19,45 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace pramutik {
 
-extern "C" char __executable_start; // provided by the GNU linker
+extern "C" char __executable_start; // provided by the GNU linker: start of the program image
+extern "C" char etext;              // and the end of its code
 
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+RunTimeStopHook stopHook = nullptr;
+
+bool InProgramCode(std::uintptr_t address) {
+    return address >= reinterpret_cast<std::uintptr_t>(&__executable_start) &&
+           address < reinterpret_cast<std::uintptr_t>(&etext);
+}
+
+// The program's own place of a fault at `pc`: pc itself when it lies in the
+// program's code; else one byte before the first return address in the
+// program's code among the callers of the interrupted function (0 if none).
+std::uintptr_t ProgramPlace(std::uintptr_t pc) {
+    if (InProgramCode(pc)) return pc;
+    void* frames[128];
+    int count = ::backtrace(frames, 128);
+    int k = 0;
+    // The frames of the handler itself and of the signal trampoline come first.
+    while (k < count && reinterpret_cast<std::uintptr_t>(frames[k]) != pc) ++k;
+    for (++k; k < count; ++k) {
+        auto address = reinterpret_cast<std::uintptr_t>(frames[k]);
+        if (InProgramCode(address)) return address - 1;
+    }
+    return 0;
+}
 
 // "Runtime error NNN at XXXX:XXXX.\r\n" into `line` (at least 40 characters),
 // with async-signal-safe means only; returns its length.
@@ -48,9 +84,14 @@ std::size_t FormatStopLine(int errorNumber, std::uintptr_t address, char* line) 
     return n;
 }
 
-[[noreturn]] void StopAt(int errorNumber, std::uintptr_t address) {
+[[noreturn]] void StopAt(int errorNumber, std::uintptr_t address, bool fromTrap) {
     char line[64];
     std::size_t length = FormatStopLine(errorNumber, address, line);
+    line[length] = '\0';
+    if (stopHook != nullptr) {
+        auto place = static_cast<unsigned>(address - reinterpret_cast<std::uintptr_t>(&__executable_start));
+        stopHook(RunTimeStopEvent{errorNumber, place, line, fromTrap});
+    }
     const char* p = line;
     while (length > 0) {
         ssize_t written = ::write(STDOUT_FILENO, p, length);
@@ -62,7 +103,7 @@ std::size_t FormatStopLine(int errorNumber, std::uintptr_t address, char* line) 
     ::_exit(errorNumber);
 }
 
-void FloatingPointFault(int, siginfo_t* info, void*) {
+void FloatingPointFault(int, siginfo_t* info, void* context) {
     int errorNumber = ErrorInvalidOperation;
     switch (info->si_code) {
     case FPE_FLTDIV:
@@ -75,7 +116,11 @@ void FloatingPointFault(int, siginfo_t* info, void*) {
     default:
         break;
     }
-    StopAt(errorNumber, reinterpret_cast<std::uintptr_t>(info->si_addr));
+    // si_addr is the faulting instruction; the interrupted one, from which the
+    // stack is walked, is the context's instruction pointer.
+    auto pc = static_cast<std::uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    StopAt(errorNumber, InProgramCode(fault) ? fault : ProgramPlace(pc), true);
 }
 
 bool IsFolder(const std::string& path) {
@@ -86,7 +131,26 @@ bool IsFolder(const std::string& path) {
 } // namespace
 
 void RunTimeStop(int errorNumber) {
-    StopAt(errorNumber, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+    StopAt(errorNumber, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1, false);
+}
+
+void RunTimeStopAt(int errorNumber, std::uintptr_t place) {
+    if (!InProgramCode(place)) RunTimeStop(errorNumber);
+    StopAt(errorNumber, place, false);
+}
+
+void SetRunTimeStopHook(RunTimeStopHook hook) { stopHook = hook; }
+
+void ReserveStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() takes the lowest free number, which is fd itself.
+        int held = ::open("/dev/null", O_RDONLY);
+        if (held != fd) {
+            if (held >= 0) ::close(held);
+            ::_exit(ErrorTooManyFiles);
+        }
+    }
 }
 
 int StopNumberOf(const Error& error) {
@@ -134,6 +198,9 @@ void EnableFloatingPointTraps() {
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGFPE, &action, nullptr);
+    // The first walk of the stack loads the unwinder; done here, not in the handler.
+    void* frame[1];
+    ::backtrace(frame, 1);
     // A flag left pending would trap at the next x87 instruction.
     std::feclearexcept(FE_ALL_EXCEPT);
     ::feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

@@ -31,6 +31,8 @@ const char* ErrorCodeName(ErrorCode code) {
 
 Error::Error(ErrorCode code, const std::string& message, std::string file, int line, int osError)
     : std::runtime_error(WhatText(message, file, line)), code_(code), message_(message),
-      file_(std::move(file)), line_(line), osError_(osError) {}
+      file_(std::move(file)), line_(line), osError_(osError),
+      // One byte back from the return address lies inside the call itself.
+      place_(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1) {}
 
 } // namespace pramutik

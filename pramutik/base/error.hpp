@@ -17,6 +17,7 @@
 //   NoConvergence  an iteration reached its pass limit without meeting its test
 //   NoTwoCentreSolution  c and sigma cannot be solved from J2 and J3 (J2 <= 0,
 //                  or a radius that is not positive)
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +49,9 @@ public:
     const std::string& file() const noexcept { return file_; } // empty when no file
     int line() const noexcept { return line_; }                // 0 when no line
     int osError() const noexcept { return osError_; }          // errno, 0 when none
+    // The code address of the statement that made the error (inside its call of
+    // this constructor), for a program that shows where a failure arose.
+    std::uintptr_t place() const noexcept { return place_; }
 
 private:
     ErrorCode code_;
@@ -55,6 +59,7 @@ private:
     std::string file_;
     int line_;
     int osError_;
+    std::uintptr_t place_;
 };
 
 } // namespace pramutik

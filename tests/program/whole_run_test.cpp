@@ -3,7 +3,9 @@
 // the protocol's fallback to the null device, and reproducibility with a seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <regex>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temporary_folder.hpp"
@@ -235,6 +238,119 @@ TEST(WholeRun, MissingResultsFileStopsAfterTheFirstTwoExperiments) {
     EXPECT_NE(protocolText.find("    to compare with the numerical integration\r\n"), std::string::npos);
     EXPECT_NE(protocolText.find("maximum residuals of positions in kilometer\r\n"), std::string::npos)
         << "everything written before the stop is in the protocol";
+}
+
+// Standard output closed when the program starts: the protocol must not take
+// its descriptor. The first console line fails as a write to a disk file (101,
+// whose own stop line has nowhere to go) and the protocol holds protocol lines
+// only: the beginning of the frozen protocol of the same seed.
+TEST(WholeRun, ClosedStandardOutputStopsWith101AndLeavesTheProtocolClean) {
+    std::string folder = NewRunFolder();
+    CopyFile(ShippedModel, folder + "/jgm3.dat");
+    CopyFile(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/reference/pramutik.rgp", folder + "/pramutik.rgp");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::close(STDOUT_FILENO);
+        ::execl(PRAMUTIK_SEEDED, PRAMUTIK_SEEDED, "0", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 101);
+    std::string protocolText = ReadFile(folder + "/pramutik.prt");
+    std::string reference = ReadFile(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/reference/seed_0.prt");
+    EXPECT_FALSE(protocolText.empty());
+    EXPECT_EQ(reference.compare(0, protocolText.size(), protocolText), 0) << protocolText;
+}
+
+// The source lines that addr2line names for an offset of the program image,
+// innermost first ("file:line" each, the discriminator dropped).
+std::vector<std::pair<std::string, int>> SourceLinesOf(const std::string& program, const std::string& offset) {
+    std::string command = "addr2line -i -e '" + program + "' 0x" + offset + " 2>/dev/null";
+    std::vector<std::pair<std::string, int>> places;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return places;
+    char text[4096];
+    while (std::fgets(text, sizeof text, pipe) != nullptr) {
+        std::string line(text);
+        std::size_t colon = line.rfind(':');
+        if (colon == std::string::npos) continue;
+        places.emplace_back(line.substr(0, colon), std::atoi(line.c_str() + colon + 1));
+    }
+    ::pclose(pipe);
+    return places;
+}
+
+std::string LineOfFile(const std::string& file, int number) {
+    std::ifstream in(file);
+    std::string line;
+    for (int k = 0; k < number && std::getline(in, line); ++k) {
+    }
+    return line;
+}
+
+// The place of a stop, looked up with addr2line in the built program, is the
+// source line of the call that stopped the run: for a failed open or read the
+// call of the run-time stop itself (not the line after it); for a fault inside
+// the mathematics library the program's call into it, the same on every run.
+TEST(WholeRun, StopPlaceNamesTheSourceLineOfTheCall) {
+    struct Case {
+        const char* why;
+        const char* model;   // text of jgm3.dat; "" the shipped model, nullptr none
+        const char* results; // text of pramutik.rgp, or nullptr for the small one
+        bool fullDisk;       // the protocol on /dev/full
+        const char* status;
+        const char* file;    // source file of the innermost line named
+        const char* call;    // text on that line
+    } cases[] = {
+        {"missing model", nullptr, nullptr, false, "002", "text_input.cpp", "RunTimeStop(OpenErrorNumber("},
+        {"malformed radius", "model\r\n\r\n6378.x radius\r\n", nullptr, false, "106", "text_input.cpp",
+         "RunTimeStop(ErrorNumericFormat)"},
+        {"full disk", "", nullptr, true, "101", "text_output.cpp", "RunTimeStop(ErrorDiskWrite)"},
+        {"results of the marker line only", "", "step by step numeric\r\n", false, "207", "", "sqrt"},
+    };
+    for (const Case& c : cases) {
+        std::string places[2];
+        for (std::string& place : places) {
+            std::string folder = NewRunFolder();
+            if (c.model != nullptr && *c.model != '\0') std::ofstream(folder + "/jgm3.dat", std::ios::binary) << c.model;
+            if (c.model != nullptr && *c.model == '\0') CopyFile(ShippedModel, folder + "/jgm3.dat");
+            if (c.results != nullptr)
+                std::ofstream(folder + "/pramutik.rgp", std::ios::binary) << c.results;
+            else
+                WriteSmallResults(folder);
+            if (c.fullDisk) {
+                ASSERT_EQ(::symlink("/dev/full", (folder + "/pramutik.prt").c_str()), 0);
+            }
+            RunResult run = RunIn(folder, {PRAMUTIK_BINARY});
+            std::string tail = run.output.substr(std::min(run.output.size(), run.output.rfind("Runtime")));
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(tail, m, StopLine)) << c.why << ": " << run.output;
+            EXPECT_EQ(m[1], c.status) << c.why;
+            place = tail.substr(tail.find(" at ") + 4, 9);
+        }
+        EXPECT_EQ(places[0], places[1]) << c.why << ": the place is the same on every run";
+        std::string offset = places[0].substr(0, 4) + places[0].substr(5, 4);
+        std::vector<std::pair<std::string, int>> lines = SourceLinesOf(PRAMUTIK_BINARY, offset);
+        ASSERT_FALSE(lines.empty()) << c.why << ": addr2line names no line for " << offset;
+        if (*c.file != '\0') {
+            // The innermost line, as plain addr2line prints it.
+            const auto& [file, number] = lines.front();
+            EXPECT_EQ(file.substr(file.rfind('/') + 1), c.file) << c.why << ": " << file << ":" << number;
+            EXPECT_NE(LineOfFile(file, number).find(c.call), std::string::npos)
+                << c.why << ": " << file << ":" << number << " is '" << LineOfFile(file, number) << "'";
+        } else {
+            // A library function inlined from a header: among the lines that
+            // inlined it is the program's own line of the call.
+            bool named = false;
+            for (const auto& [file, number] : lines)
+                named = named || (file.rfind(PRAMUTIK_SOURCE_DIR, 0) == 0 &&
+                                  LineOfFile(file, number).find(c.call) != std::string::npos);
+            EXPECT_TRUE(named) << c.why << ": " << lines.front().first << ":" << lines.front().second;
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pramutik_seeded: '%s' is not a seed from 0 to 4294967295\n", text.c_str());
         return 64;
     }
+    pramutik::ReserveStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
     pramutik::EnableFloatingPointTraps();
     pramutik::randomSeed = static_cast<std::uint32_t>(seed);
