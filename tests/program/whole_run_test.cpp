@@ -292,9 +292,11 @@ std::string LineOfFile(const std::string& file, int number) {
 }
 
 // The place of a stop, looked up with addr2line in the built program, is the
-// source line of the call that stopped the run: for a failed open or read the
-// call of the run-time stop itself (not the line after it); for a fault inside
-// the mathematics library the program's call into it, the same on every run.
+// source line of the call that stopped the run: for a failed open or a
+// malformed number the reader's statement that raised the error, for a failed
+// write the call of the run-time stop itself (not the line after it); for a
+// fault inside the mathematics library the program's call into it. Every place
+// is the same on every run.
 TEST(WholeRun, StopPlaceNamesTheSourceLineOfTheCall) {
     struct Case {
         const char* why;
@@ -305,9 +307,9 @@ TEST(WholeRun, StopPlaceNamesTheSourceLineOfTheCall) {
         const char* file;    // source file of the innermost line named
         const char* call;    // text on that line
     } cases[] = {
-        {"missing model", nullptr, nullptr, false, "002", "text_input.cpp", "RunTimeStop(OpenErrorNumber("},
+        {"missing model", nullptr, nullptr, false, "002", "text_input.cpp", "throw Error(ErrorCode::FileNotOpened"},
         {"malformed radius", "model\r\n\r\n6378.x radius\r\n", nullptr, false, "106", "text_input.cpp",
-         "RunTimeStop(ErrorNumericFormat)"},
+         "throw Error(ErrorCode::MalformedFile"},
         {"full disk", "", nullptr, true, "101", "text_output.cpp", "RunTimeStop(ErrorDiskWrite)"},
         {"results of the marker line only", "", "step by step numeric\r\n", false, "207", "", "sqrt"},
     };

@@ -11,6 +11,8 @@
 #include "tools/integrate/integrate_tool.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
 
+namespace pramutik {
+
 namespace {
 
 const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
@@ -158,3 +160,5 @@ TEST(OutputFiles, ModelFileNameCannotSplitOrEndThePreamble) {
     EXPECT_EQ(preamble, 10);
     EXPECT_EQ(records.size(), 181u);
 }
+
+} // namespace pramutik

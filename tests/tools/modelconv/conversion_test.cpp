@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "model/gravity_model.hpp"
+#include "pramutik/model/gravity_model.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tools/modelconv/model_conversion.hpp"
+
+namespace pramutik {
 
 namespace {
 
@@ -93,3 +95,5 @@ TEST(ModelConversion, ShippedModelIsTheConvertedPublishedFile) {
     EXPECT_EQ(ConvertModel(ReadText(source), "JGM3.cof"),
               ReadText(std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat"));
 }
+
+} // namespace pramutik
