@@ -64,43 +64,46 @@ reference::Kepler KeplerOf(const EulerOrbit& o, const earth::TestOrbit& co, cons
     return {o.a, o.e, co.inclDeg * degree, as.node * degree, as.peri * degree, as.M * degree};
 }
 
-TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
+// f(o, k) for the Kepler record o of every catalogue orbit and the classical
+// elements k of each angle set on it.
+template <class F>
+void ForEachKeplerCase(F f) {
     for (const earth::TestOrbit& co : earth::testOrbits) {
         const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
         for (const AngleSet& as : kAngles) {
             SCOPED_TRACE("a/re = " + Show(co.aOverRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
-            const reference::Kepler k = KeplerOf(o, co, as);
-            Vector3 wantR, wantV;
-            reference::KeplerState(k, mu, wantR, wantV);
-            Vector3 r, v;
-            ElementsToState(o, k.M, k.peri + pi / 2, k.node - pi / 2, r, v);
-            // Rounding level of positions of 7000 to 26000 km and speeds of a few km/s.
-            for (int j = 0; j < 3; ++j) {
-                EXPECT_EXT_NEAR(r[j], wantR[j], 1e-11L);
-                EXPECT_EXT_NEAR(v[j], wantV[j], 1e-14L);
-            }
+            f(o, KeplerOf(o, co, as));
         }
     }
 }
 
-TEST(KeplerCase, AnglesOfStateGiveMeanAnomalyPericentreAndNode) {
-    for (const earth::TestOrbit& co : earth::testOrbits) {
-        const EulerOrbit o = KeplerRecord(co.aOverRe * re, co.e, co.inclDeg * degree);
-        for (const AngleSet& as : kAngles) {
-            SCOPED_TRACE("a/re = " + Show(co.aOverRe) + ", node " + Show(as.node) + ", M " + Show(as.M));
-            const reference::Kepler k = KeplerOf(o, co, as);
-            Vector3 r, v;
-            reference::KeplerState(k, mu, r, v);
-            extended l = 0, g = 0, h = 0;
-            AnglesOfState(r, v, o, l, g, h);
-            // l is within half a turn of phi (the true anomaly in [0, 2pi)), g and h
-            // are differences of angles: all three agree modulo one turn.
-            EXPECT_EXT_NEAR(reference::Wrapped(l - k.M), 0, 1e-15L);
-            EXPECT_EXT_NEAR(reference::Wrapped(g - (k.peri + pi / 2)), 0, 1e-15L);
-            EXPECT_EXT_NEAR(reference::Wrapped(h - (k.node - pi / 2)), 0, 1e-15L);
-            EXPECT_LT(std::fabs(l - k.M), 2 * pi);
+TEST(KeplerCase, ElementsToStateGivesTheTwoBodyState) {
+    ForEachKeplerCase([](const EulerOrbit& o, const reference::Kepler& k) {
+        Vector3 wantR, wantV;
+        reference::KeplerState(k, mu, wantR, wantV);
+        Vector3 r, v;
+        ElementsToState(o, k.M, k.peri + pi / 2, k.node - pi / 2, r, v);
+        // Rounding level of positions of 7000 to 26000 km and speeds of a few km/s.
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EXT_NEAR(r[j], wantR[j], 1e-11L);
+            EXPECT_EXT_NEAR(v[j], wantV[j], 1e-14L);
         }
-    }
+    });
+}
+
+TEST(KeplerCase, AnglesOfStateGiveMeanAnomalyPericentreAndNode) {
+    ForEachKeplerCase([](const EulerOrbit& o, const reference::Kepler& k) {
+        Vector3 r, v;
+        reference::KeplerState(k, mu, r, v);
+        extended l = 0, g = 0, h = 0;
+        AnglesOfState(r, v, o, l, g, h);
+        // l is within half a turn of phi (the true anomaly in [0, 2pi)), g and h
+        // are differences of angles: all three agree modulo one turn.
+        EXPECT_EXT_NEAR(reference::Wrapped(l - k.M), 0, 1e-15L);
+        EXPECT_EXT_NEAR(reference::Wrapped(g - (k.peri + pi / 2)), 0, 1e-15L);
+        EXPECT_EXT_NEAR(reference::Wrapped(h - (k.node - pi / 2)), 0, 1e-15L);
+        EXPECT_LT(std::fabs(l - k.M), 2 * pi);
+    });
 }
 
 TEST(KeplerCase, RoundTripAtTheApsidesKeepsHalfTheDigits) {
