@@ -13,6 +13,8 @@
 #include "pramutik/orbit/series_tables.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace pramutik {
 
@@ -59,10 +61,34 @@ static void BuildCosPow(OrbitWorkArea& work) {
         for (int c = 1; c <= r - 1; ++c) cosPow[c][r] = cosPow[r][c];
 }
 
+// The tables depend on nothing: made once, in a work area of their own, and
+// copied into every construction's work area.
+struct SeriesTables {
+    extended binomHalf[7];
+    extended recip[11];
+    extended cosPow[11][11];
+};
+
+static const SeriesTables& ConstantTables() {
+    static const SeriesTables tables = [] {
+        const auto work = std::make_unique<OrbitWorkArea>();
+        BuildBinomHalf(*work);
+        BuildRecip(*work);
+        BuildCosPow(*work);
+        SeriesTables t{};
+        std::copy(std::begin(work->binomHalf), std::end(work->binomHalf), std::begin(t.binomHalf));
+        std::copy(std::begin(work->recip), std::end(work->recip), std::begin(t.recip));
+        std::copy(&work->cosPow[0][0], &work->cosPow[0][0] + 11 * 11, &t.cosPow[0][0]);
+        return t;
+    }();
+    return tables;
+}
+
 void BuildSeriesTables(OrbitWorkArea& work) {
-    BuildBinomHalf(work);
-    BuildRecip(work);
-    BuildCosPow(work);
+    const SeriesTables& t = ConstantTables();
+    std::copy(std::begin(t.binomHalf), std::end(t.binomHalf), std::begin(work.binomHalf));
+    std::copy(std::begin(t.recip), std::end(t.recip), std::begin(work.recip));
+    std::copy(&t.cosPow[0][0], &t.cosPow[0][0] + 11 * 11, &work.cosPow[0][0]);
 }
 
 void ClearSeriesArrays(OrbitWorkArea& work) {
@@ -75,18 +101,40 @@ void ClearSeriesArrays(OrbitWorkArea& work) {
     for (SineSeries* series : sine) series->fill(0);
 }
 
-void SeriesProduct(PowerSeries X, PowerSeries Y, PowerSeries& Z, std::uint8_t nx,
+void SeriesProduct(const PowerSeries& X, const PowerSeries& Y, PowerSeries& Z, std::uint8_t nx,
                    std::uint8_t ny, std::uint8_t nz) {
     const int mx = std::min<int>(nx, PowerTerms);
     const int my = std::min<int>(ny, PowerTerms);
     const int mz = std::min<int>(nz, PowerTerms);
-    Z.fill(0);
-    for (int k = 1; k <= mz; ++k) {
-        for (int j = 1; j <= std::min(k, mx); ++j) {
-            const int i = k - j + 1;
-            if (i <= my) Z[k] = Z[k] + X[j] * Y[i];
+    // Z[k] sums X[j] Y[k - j + 1] from j = 1 upwards over the terms with
+    // Y's index <= my, j in [first(k), last(k)]. Each coefficient is summed in a
+    // local in exactly that order, so every bit is that of the definition; two
+    // neighbouring coefficients run side by side, as two independent chains of
+    // additions. Their ranges differ by at most a first term of Z[k] and a last
+    // term of Z[k + 1]. The product goes into Z once X and Y have been read.
+    auto first = [my](int k) { return std::max(1, k + 1 - my); };
+    auto last = [mx](int k) { return std::min(k, mx); };
+    PowerSeries product{};
+    for (int k = 1; k <= mz; k += 2) {
+        const int a0 = first(k), b0 = last(k);
+        extended s0 = 0;
+        if (k == mz) {
+            for (int j = a0; j <= b0; ++j) s0 = s0 + X[j] * Y[k - j + 1];
+            product[k] = s0;
+            break;
         }
+        const int a1 = first(k + 1), b1 = last(k + 1);
+        extended s1 = 0;
+        if (a0 < a1 && a0 <= b0) s0 = s0 + X[a0] * Y[k - a0 + 1];
+        for (int j = a1; j <= b0; ++j) {
+            s0 = s0 + X[j] * Y[k - j + 1];
+            s1 = s1 + X[j] * Y[k - j + 2];
+        }
+        if (b1 > b0 && b1 >= a1) s1 = s1 + X[b1] * Y[k - b1 + 2];
+        product[k] = s0;
+        product[k + 1] = s1;
     }
+    Z = product;
 }
 
 extended SeriesMean(const OrbitWorkArea& work, const PowerSeries& S, int n) {

@@ -22,10 +22,10 @@ void BuildSeriesTables(OrbitWorkArea& work);
 // four h- and l-sine series of the work area.
 void ClearSeriesArrays(OrbitWorkArea& work);
 
-// Given: power series X, Y (copied, so Z may be X or Y), nx, ny (terms of X and
+// Given: power series X, Y (read before Z is written, so Z may be X or Y), nx, ny (terms of X and
 // Y used), nz (terms of the product kept). Returned: Z, the truncated Cauchy
 // product, zero above entry nz. Notes: counts above 11 act as 11.
-void SeriesProduct(PowerSeries X, PowerSeries Y, PowerSeries& Z, std::uint8_t nx,
+void SeriesProduct(const PowerSeries& X, const PowerSeries& Y, PowerSeries& Z, std::uint8_t nx,
                    std::uint8_t ny, std::uint8_t nz);
 
 // Given: a power series S in x = cos(angle), n terms of the mean (n <= 6).
