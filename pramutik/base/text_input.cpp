@@ -11,6 +11,7 @@
 // ends reads line by line as well.
 #include "pramutik/base/text_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -29,6 +30,7 @@ constexpr std::size_t IntRunLength = 32;
 constexpr std::size_t RealRunLength = 64;
 constexpr int ExponentLimit = 4999; // |exponent| < 4999
 constexpr int ExactPowers = 27;     // 10^0 .. 10^27 are exact extended values
+constexpr int ExactDigits = 19;     // whole numbers of 19 digits are below 2^64
 
 // Makes sure a character is in the buffer unless the file is exhausted.
 bool Fill(TextFile& file) {
@@ -60,21 +62,31 @@ void Advance(TextFile& file) {
     file.afterCR = ch == '\r';
 }
 
-[[noreturn]] void ThrowMalformed(const TextFile& file, int line, const std::string& run,
+[[noreturn]] void ThrowMalformed(const TextFile& file, int line, std::string_view run,
                                  const char* kind) {
-    throw Error(ErrorCode::MalformedFile, "malformed " + std::string(kind) + " \"" + run + "\"",
+    throw Error(ErrorCode::MalformedFile, "malformed " + std::string(kind) + " \"" + std::string(run) + "\"",
                 file.name, line);
 }
 
-// The run of characters above 32 that follows the blanks, at most `limit` long.
-std::string ReadRun(TextFile& file, std::size_t limit) {
-    std::string run;
-    if (!SkipBlanks(file)) return run;
-    for (int ch = Peek(file); ch > 32 && run.size() < limit; ch = Peek(file)) {
-        run += static_cast<char>(ch);
-        Advance(file);
+// The run of characters above 32 that follows the blanks, at most `limit`
+// (<= RealRunLength) long, copied into `run` without allocating; its length.
+// The characters are taken from the buffer a stretch at a time: none of them
+// ends a line, and the last one consumed is not a CR.
+std::size_t ReadRun(TextFile& file, std::size_t limit, char* run) {
+    if (!SkipBlanks(file)) return 0;
+    std::size_t n = 0;
+    while (n < limit && Fill(file)) {
+        const char* p = file.buffer + file.pos;
+        const std::size_t available = std::min(file.size - file.pos, limit - n);
+        std::size_t k = 0;
+        while (k < available && static_cast<unsigned char>(p[k]) > 32) ++k;
+        std::memcpy(run + n, p, k);
+        n += k;
+        file.pos += k;
+        if (k > 0) file.afterCR = false;
+        if (k < available) break; // a character of code 32 or less is next
     }
-    return run;
+    return n;
 }
 
 extended PowerOfTen(int n) {
@@ -86,10 +98,18 @@ extended PowerOfTen(int n) {
     return std::pow(10.0L, static_cast<extended>(n));
 }
 
-// value * 10^n with the traps held off: false when the result is beyond the
-// extended range. A result below the normalised range comes out as a
-// subnormal or zero.
+// value * 10^n: false when the result is beyond the extended range. A result
+// below the normalised range comes out as a subnormal or zero. value is a whole
+// number from 1 to below 10^64 (at most 64 digits): with |n| <= 27 the factor is
+// an exact power, and neither the product (below 10^91) nor the quotient (at
+// least 1e-27) can overflow, underflow or be invalid, so no trap can fire and
+// the floating-point environment is left alone. Beyond that the traps are held
+// off for the operation.
 bool Scale(extended value, int n, extended& result) {
+    if (n >= -ExactPowers && n <= ExactPowers) {
+        result = n >= 0 ? value * PowerOfTen(n) : value / PowerOfTen(-n);
+        return true;
+    }
     std::fenv_t saved;
     std::feholdexcept(&saved);
     if (n >= 0) {
@@ -129,16 +149,28 @@ bool ParseReal(std::string_view run, extended& value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < run.size() && (run[i] == '+' || run[i] == '-')) negative = run[i++] == '-';
+    // The digits as value*10 + digit: in a 64-bit integer up to the 19th digit,
+    // where every step is exact in extended too (the value stays below
+    // 10^19 < 2^64), then in extended from that same value.
+    std::uint64_t leading = 0;
     extended digits = 0;
     int mantissaDigits = 0;
     int fractionDigits = 0;
-    for (; i < run.size() && IsDigit(run[i]); ++i, ++mantissaDigits)
-        digits = digits * 10 + static_cast<extended>(run[i] - '0');
+    auto addDigit = [&](char ch) {
+        if (mantissaDigits < ExactDigits) {
+            leading = leading * 10 + static_cast<std::uint64_t>(ch - '0');
+        } else {
+            if (mantissaDigits == ExactDigits) digits = static_cast<extended>(leading);
+            digits = digits * 10 + static_cast<extended>(ch - '0');
+        }
+        ++mantissaDigits;
+    };
+    for (; i < run.size() && IsDigit(run[i]); ++i) addDigit(run[i]);
     if (i < run.size() && run[i] == '.') {
-        for (++i; i < run.size() && IsDigit(run[i]); ++i, ++mantissaDigits, ++fractionDigits)
-            digits = digits * 10 + static_cast<extended>(run[i] - '0');
+        for (++i; i < run.size() && IsDigit(run[i]); ++i, ++fractionDigits) addDigit(run[i]);
     }
     if (mantissaDigits == 0) return false;
+    if (mantissaDigits <= ExactDigits) digits = static_cast<extended>(leading);
     int exponent = 0;
     if (i < run.size() && (run[i] == 'e' || run[i] == 'E')) {
         ++i;
@@ -192,14 +224,16 @@ void CloseFile(TextFile& file) {
 }
 
 std::int32_t ReadInt(TextFile& file) {
-    std::string run = ReadRun(file, IntRunLength);
+    char text[IntRunLength];
+    const std::string_view run(text, ReadRun(file, IntRunLength, text));
     std::int32_t value = 0;
     if (!run.empty() && !ParseInt(run, value)) ThrowMalformed(file, file.line, run, "integer");
     return value;
 }
 
 extended ReadReal(TextFile& file) {
-    std::string run = ReadRun(file, RealRunLength);
+    char text[RealRunLength];
+    const std::string_view run(text, ReadRun(file, RealRunLength, text));
     extended value = 0;
     if (!run.empty() && !ParseReal(run, value)) ThrowMalformed(file, file.line, run, "real");
     return value;
