@@ -1,5 +1,6 @@
 #include "pramutik/base/error.hpp"
 
+#include <cstdio>
 #include <utility>
 
 namespace pramutik {
@@ -14,6 +15,12 @@ std::string WhatText(const std::string& message, const std::string& file, int li
 
 } // namespace
 
+std::string ShowReal(extended x) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.21Lg", x);
+    return text;
+}
+
 const char* ErrorCodeName(ErrorCode code) {
     switch (code) {
     case ErrorCode::FileNotOpened: return "FileNotOpened";
@@ -25,6 +32,8 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::Collision: return "Collision";
     case ErrorCode::NoConvergence: return "NoConvergence";
     case ErrorCode::NoTwoCentreSolution: return "NoTwoCentreSolution";
+    case ErrorCode::Circular: return "Circular";
+    case ErrorCode::InvalidArgument: return "InvalidArgument";
     }
     return "Unknown";
 }

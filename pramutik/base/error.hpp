@@ -16,10 +16,15 @@
 //   Collision      the orbit reaches the focal segment of the two centres
 //   NoConvergence  an iteration reached its pass limit without meeting its test
 //   NoTwoCentreSolution  c and sigma cannot be solved from J2 and J3 (J2 <= 0,
-//                  or a radius that is not positive)
+//                  J3^2 >= 4 J2^3, or a radius that is not positive)
+//   Circular       the rho-motion has no eccentricity (e = 0): its anomaly is undefined
+//   InvalidArgument  a value that is not finite, or constants outside their range
+//                  (mu <= 0, re < 0, c < 0), or an orbit record that is not complete
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "pramutik/base/extended.hpp"
 
 namespace pramutik {
 
@@ -33,10 +38,15 @@ enum class ErrorCode {
     Collision,
     NoConvergence,
     NoTwoCentreSolution,
+    Circular,
+    InvalidArgument,
 };
 
 // The code's name, e.g. "NotBound".
 const char* ErrorCodeName(ErrorCode code);
+
+// A real for a message, to 21 significant digits (every bit of an extended).
+std::string ShowReal(extended x);
 
 class Error : public std::runtime_error {
 public:

@@ -12,6 +12,18 @@ extended QuadrantAngle(extended y, extended x);
 // The same angle moved into [0, 2pi).
 extended PositiveQuadrantAngle(extended y, extended x);
 
+// The spheroidal coordinates of a position and the three integrals of motion of a
+// state, as StateToElements computes them.
+struct StateIntegrals {
+    extended rho = 0;       // km
+    extended eta = 0;
+    extended energyInt = 0; // km^2/s^2
+    extended thirdInt = 0;  // km^4/s^2
+    extended areaInt = 0;   // km^2/s
+};
+StateIntegrals IntegralsOfState(const Vector3& position, const Vector3& velocity, extended mu,
+                                extended c, extended sigma);
+
 // Given: position (km) and velocity (km/s) in the model's equatorial frame; orbit
 // with mu, c, sigma filled. Returned: the whole orbit rebuilt from the state's
 // three integrals, and the state's angles l, g, h (rad). Defined for bound,

@@ -43,8 +43,8 @@ AnomalyPhi PhiOfE(extended E, extended sinE, extended cosE, extended eAnom, exte
 
 }  // namespace
 
-void ElementsToState(EulerOrbit orbit, extended l, extended g, extended h, Vector3& position,
-                     Vector3& velocity) {
+bool SolveStateAtAngles(const EulerOrbit& orbit, extended l, extended g, extended h,
+                        Vector3& position, Vector3& velocity) {
     const extended sq = std::sqrt(1 - orbit.eAnom * orbit.eAnom);
     const extended c2 = orbit.c * orbit.c;
     const extended csig = orbit.c * orbit.sigma;
@@ -62,7 +62,7 @@ void ElementsToState(EulerOrbit orbit, extended l, extended g, extended h, Vecto
     MultipleAngleSines sines;
     BuildMultipleAngleSines(an.cosPhi, an.sinPhi, cosPsi, sinPsi, sines);
 
-    // At most 55 passes; the limit is not reported, the last pass is used.
+    // At most 55 passes; at the limit the last pass is used.
     unsigned char n = 0;
     while (n < 55 && dE > 1e-15L) {
         n = n + 1;
@@ -117,6 +117,12 @@ void ElementsToState(EulerOrbit orbit, extended l, extended g, extended h, Vecto
     velocity[0] = x * kr - y * om;
     velocity[1] = y * kr + x * om;
     velocity[2] = rho * etaDot + rhoDot * eta;
+    return dE <= 1e-15L;
+}
+
+void ElementsToState(EulerOrbit orbit, extended l, extended g, extended h, Vector3& position,
+                     Vector3& velocity) {
+    SolveStateAtAngles(orbit, l, g, h, position, velocity);
 }
 
 } // namespace pramutik

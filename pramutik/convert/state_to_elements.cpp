@@ -135,6 +135,12 @@ void StateToElements(Vector3 position, Vector3 velocity, EulerOrbit& orbit, exte
     AnglesOnOrbit(orbit, st, position[0], position[1], l, g, h);
 }
 
+StateIntegrals IntegralsOfState(const Vector3& position, const Vector3& velocity, extended mu,
+                                extended c, extended sigma) {
+    const SpheroidalState st = SpheroidalStateOf(position, velocity, mu, c, sigma);
+    return {st.rho, st.eta, st.energy, st.third, st.area};
+}
+
 void AnglesOfState(Vector3 position, Vector3 velocity, const EulerOrbit& orbit, extended& l,
                    extended& g, extended& h) {
     const SpheroidalState st = SpheroidalStateOf(position, velocity, orbit.mu, orbit.c, orbit.sigma);

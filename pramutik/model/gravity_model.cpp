@@ -25,6 +25,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/text_input.hpp"
+#include "pramutik/model/two_centre.hpp"
 
 namespace pramutik {
 
@@ -152,6 +153,19 @@ void ReadTesseralHarmonics(const std::string& fileName, GravityModel& model) {
     }
     CloseFile(file);
     model.tesseralLoaded = true;
+}
+
+GravityModel ReadGravityModel(const std::string& fileName) {
+    GravityModel model;
+    ReadModelConstants(fileName, model);
+    if (!(model.re > 0 && std::isfinite(model.re)))
+        throw Error(ErrorCode::MalformedFile, "the equatorial radius is not a positive number", fileName, 3);
+    if (!(model.mu > 0 && std::isfinite(model.mu)))
+        throw Error(ErrorCode::MalformedFile, "GM is not a positive number", fileName, 4);
+    ReadZonalHarmonics(fileName, model);
+    SolveTwoCentreParameters(model);
+    ReadTesseralHarmonics(fileName, model);
+    return model;
 }
 
 } // namespace pramutik

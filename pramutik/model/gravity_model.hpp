@@ -50,4 +50,10 @@ void ReadZonalHarmonics(const std::string& fileName, GravityModel& model);
 // line; std::bad_alloc when the table cannot be created.
 void ReadTesseralHarmonics(const std::string& fileName, GravityModel& model);
 
+// The whole model of a file: the constants, the zonal harmonics, the two-centre
+// parameters (SolveTwoCentreParameters) and the coefficient table. Throws, besides
+// the readers' errors, MalformedFile at line 3 or 4 when the radius or GM is not
+// positive, and NoTwoCentreSolution when J2 and J3 give no real centres.
+GravityModel ReadGravityModel(const std::string& fileName);
+
 } // namespace pramutik

@@ -16,11 +16,13 @@
 //
 // The powers are built by repeated multiplication and each J_k is formed as the
 // half sum of the two conjugates, as the listed column of the model report has
-// always been computed. A zero J2, or J3^2 > 4 J2^3, has no real centres; the
-// floating-point traps stop the run there (200 or 207).
+// always been computed. A zero J2, or J3^2 > 4 J2^3, has no real centres: the
+// unchecked computation faults there (the batch program's traps stop the run
+// with 200 or 207), the checked one throws first.
 #include "pramutik/model/two_centre.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace pramutik {
 
@@ -29,6 +31,24 @@ void ComplexMultiply(Complex a, Complex b, Complex& result) {
     product.real = a.real * b.real - a.imag * b.imag;
     product.imag = a.real * b.imag + a.imag * b.real;
     result = product;
+}
+
+void SolveTwoCentreParameters(GravityModel& model) {
+    const extended R = model.re;
+    const extended J2 = model.J[2];
+    const extended J3 = model.J[3];
+    const auto refuse = [&](const char* why) {
+        throw Error(ErrorCode::NoTwoCentreSolution,
+                    std::string("no real pair of centres: ") + why + " (re = " + ShowReal(R) +
+                        " km, J2 = " + ShowReal(J2) + ", J3 = " + ShowReal(J3) + ")");
+    };
+    if (!(std::isfinite(R) && R > 0)) refuse("the radius is not positive");
+    if (!(std::isfinite(J2) && J2 > 0)) refuse("J2 is not positive");
+    if (!std::isfinite(J3)) refuse("J3 is not finite");
+    // c^2/R^2 = J2 - s0^2 with s0 = J3/(2 J2), formed as the computation forms it.
+    const extended s0 = J3 / (J2 * 2);
+    if (!(J2 - s0 * s0 > 0)) refuse("J3^2 >= 4 J2^3");
+    ComputeTwoCentreParameters(model);
 }
 
 void ComputeTwoCentreParameters(GravityModel& model) {

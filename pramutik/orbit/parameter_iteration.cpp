@@ -95,13 +95,12 @@ void CompleteIteration(OrbitWorkArea& w, const IterationState& it, extended ener
 void IterateOrbitParameters(OrbitWorkArea& work, const EulerOrbit& orbit, extended energyInt,
                             extended thirdInt, extended areaInt) {
     constexpr extended tolerance = 1e-19L;
-    constexpr int maxPasses = 9999;
     IterationState it;
     PrepareIteration(work, it, orbit, energyInt, thirdInt, areaInt);
     extended previous = 10;
     extended change = 10;
     work.passes = 0;
-    while (change > tolerance && work.passes < maxPasses) {
+    while (change > tolerance && work.passes < MaxParameterPasses) {
         work.passes = work.passes + 1;
         const extended eta2 = IterationPass(work, it);
         change = std::fabs(previous - eta2);

@@ -7,6 +7,10 @@
 
 namespace pramutik {
 
+// The pass limit of the iteration; a construction whose work area shows this
+// many passes may have ended without meeting the test.
+constexpr int MaxParameterPasses = 9999;
+
 // Given: orbit (only mu km^3/s^2, c km, sigma read); energyInt < 0 (km^2/s^2),
 // thirdInt < 0 (km^4/s^2), areaInt (km^2/s).
 // Returned in work: mu, c, sigma, invMu, c2, cSigma, a0, a (km), nKep (rad/s),

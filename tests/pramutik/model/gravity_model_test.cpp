@@ -9,10 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program/run_time_stop.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
 #include "tests/pramutik/model/model_files.hpp"
 #include "tests/support/extended_compare.hpp"
 
@@ -64,6 +66,38 @@ TEST(ModelConstants, ConvertsToKilometres) {
     // 3.986004415e14 m^3/s^2 and 6378136.3 m: a single rounding each way.
     EXPECT_EXT_REL(model.mu, 398600.4415L, 2e-19L);
     EXPECT_EXT_REL(model.re, 6378.1363L, 2e-19L);
+}
+
+TEST(ModelFile, WholeModelIsTheModelOfTheSteps) {
+    GravityModel steps;
+    ReadModel(shippedModel, steps);
+    SolveTwoCentreParameters(steps);
+    const GravityModel whole = ReadGravityModel(shippedModel);
+    EXPECT_EQ(whole.mu, steps.mu);
+    EXPECT_EQ(whole.c, steps.c);
+    EXPECT_EQ(whole.sigma, steps.sigma);
+    for (int n = 1; n <= MaxDegree; ++n) ASSERT_EQ(whole.J[n], steps.J[n]) << n;
+    ASSERT_EQ(whole.tesseral.size(), steps.tesseral.size());
+    for (std::size_t i = 1; i < whole.tesseral.size(); ++i) ASSERT_EQ(whole.tesseral[i].C, steps.tesseral[i].C) << i;
+}
+
+// A whole model needs a positive radius (line 3) and GM (line 4).
+TEST(ModelFile, WholeModelRefusesConstantsThatAreNotPositive) {
+    std::vector<std::string> header = ModelHeader();
+    header[2] = "0";
+    const std::string noRadius = WriteModelFile("no_radius.dat", {"    2    0  -484.165  0.0"}, header);
+    header = ModelHeader();
+    header[3] = "-3.986004415e14";
+    const std::string negativeGM = WriteModelFile("negative_gm.dat", {"    2    0  -484.165  0.0"}, header);
+    for (auto [path, line] : {std::pair{noRadius, 3}, std::pair{negativeGM, 4}}) {
+        try {
+            ReadGravityModel(path);
+            ADD_FAILURE() << path;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), ErrorCode::MalformedFile) << error.what();
+            EXPECT_EQ(error.line(), line) << error.what();
+        }
+    }
 }
 
 TEST(ModelConstants, FileEndingBeforeLineThreeGivesZero) {
@@ -222,7 +256,9 @@ TEST(TesseralHarmonics, FullTableIsAccepted) {
 struct BrokenFile {
     const char* what;
     std::string (*path)(); // written or found before the death test forks
-    int error;
+    int error;             // the batch program's stop
+    ErrorCode code;        // the library's error
+    int line;              // the line the error names (0: none)
 };
 
 TEST(ModelFile, ZonalOnlyModelEndsItsZonalSectionAtTheEndOfTheFile) {
@@ -236,6 +272,22 @@ TEST(ModelFile, ZonalOnlyModelEndsItsZonalSectionAtTheEndOfTheFile) {
 }
 
 class BrokenModelFile : public ::testing::TestWithParam<BrokenFile> {};
+
+// The library reports the file, the line and the kind of fault.
+TEST_P(BrokenModelFile, ThrowsItsErrorAtItsLine) {
+    const BrokenFile& broken = GetParam();
+    const std::string path = broken.path();
+    try {
+        ReadGravityModel(path);
+        ADD_FAILURE() << broken.what << ": no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), broken.code) << broken.what << ": " << error.what();
+        EXPECT_EQ(error.file(), path) << broken.what;
+        EXPECT_EQ(error.line(), broken.line) << broken.what << ": " << error.what();
+        const std::string where = broken.line > 0 ? path + ":" + std::to_string(broken.line) + ": " : path + ": ";
+        EXPECT_EQ(std::string(error.what()).rfind(where, 0), 0u) << error.what();
+    }
+}
 
 TEST_P(BrokenModelFile, StopsWithItsErrorNumber) {
     const BrokenFile& broken = GetParam();
@@ -257,17 +309,27 @@ INSTANTIATE_TEST_SUITE_P(
     ModelFile, BrokenModelFile,
     ::testing::Values(
         BrokenFile{"a D exponent is a malformed number",
-                   [] { return SourcePath("tests/data/model_bad_number.dat"); }, ErrorNumericFormat},
+                   [] { return SourcePath("tests/data/model_bad_number.dat"); }, ErrorNumericFormat,
+                   ErrorCode::MalformedFile, 12},
         BrokenFile{"order 4 on a line of degree 3 has no factor ratio",
-                   [] { return SourcePath("tests/data/model_order_above_degree.dat"); }, ErrorNumericFormat},
+                   [] { return SourcePath("tests/data/model_order_above_degree.dat"); }, ErrorNumericFormat,
+                   ErrorCode::MalformedFile, 13},
         BrokenFile{"one counted line more than the table holds",
                    [] { return WriteModelFile("overfull.dat", ManyLines(MaxTesseralTerms + 1)); },
-                   ErrorNumericFormat},
+                   ErrorNumericFormat, ErrorCode::MalformedFile, 9 + 2 + MaxTesseralTerms},
         BrokenFile{"a negative degree",
                    [] { return WriteModelFile("negative.dat", {"    2    0  -484.165  0.0", "   -2    1  1.0  1.0"}); },
-                   ErrorNumericFormat},
+                   ErrorNumericFormat, ErrorCode::MalformedFile, 11},
+        BrokenFile{"a malformed number after blank lines, with LF line ends",
+                   [] {
+                       std::string path = ScratchFolder() + "/lf.dat";
+                       std::ofstream(path, std::ios::binary) << "m\n\n6378136.3\n3.986004415e14\n\n\n\n\n\n"
+                                                                "2 0 -484.165 0.0\n\n\n3 0 x1 0.0\n";
+                       return path;
+                   },
+                   ErrorNumericFormat, ErrorCode::MalformedFile, 13},
         BrokenFile{"the file does not exist", [] { return SourcePath("tests/data/no_such_model.dat"); },
-                   ErrorFileNotFound}));
+                   ErrorFileNotFound, ErrorCode::FileNotOpened, 0}));
 
 } // namespace
 

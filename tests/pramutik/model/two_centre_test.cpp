@@ -131,6 +131,29 @@ struct NoCentres {
 
 class NoRealCentres : public ::testing::TestWithParam<NoCentres> {};
 
+// The checked call refuses the same zones before any arithmetic faults.
+TEST_P(NoRealCentres, CheckedCallThrows) {
+    const NoCentres& bad = GetParam();
+    GravityModel model = ModelWith(bad.J2, bad.J3);
+    try {
+        SolveTwoCentreParameters(model);
+        ADD_FAILURE() << bad.what << ": no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::NoTwoCentreSolution) << bad.what;
+    }
+    EXPECT_EQ(model.c, 0) << "nothing written";
+}
+
+TEST(TwoCentreParameters, CheckedCallGivesTheUncheckedResult) {
+    GravityModel checked = ModelWith(1.0826269e-3L, -2.5324353e-6L);
+    GravityModel unchecked = checked;
+    SolveTwoCentreParameters(checked);
+    ComputeTwoCentreParameters(unchecked);
+    EXPECT_EQ(checked.c, unchecked.c);
+    EXPECT_EQ(checked.sigma, unchecked.sigma);
+    for (int k = 1; k <= TwoCentreDegrees; ++k) EXPECT_EQ(checked.twoCentreJ[k], unchecked.twoCentreJ[k]);
+}
+
 TEST_P(NoRealCentres, StopsWithTheFloatingPointError) {
     const NoCentres& bad = GetParam();
     GravityModel model = ModelWith(bad.J2, bad.J3);

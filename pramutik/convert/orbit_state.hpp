@@ -1,0 +1,69 @@
+#pragma once
+// The checked calls between a Cartesian state and the intermediate orbit: they
+// test the domain of the theory, then run the same computation as the
+// unchecked StateToElements and ElementsToState (conversion.hpp) and give the
+// same results to the last bit.
+#include "pramutik/base/error.hpp"
+#include "pramutik/base/extended.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/orbit/euler_orbit.hpp"
+
+namespace pramutik {
+
+// Position (km) and velocity (km/s) in the equatorial frame of the gravity
+// model, z along the polar axis.
+struct StateVector {
+    Vector3 position{};
+    Vector3 velocity{};
+};
+
+// OrbitOfState: the intermediate orbit through a state and the state's angles.
+//
+// Given:
+//   constants  an orbit record with mu (km^3/s^2, > 0), re (km, >= 0, the radius
+//              of the reference body), c (km, >= 0) and sigma filled
+//              (FillOrbitConstants); the other fields are not read
+//   state      position (km) and velocity (km/s)
+// Returned:
+//   the complete orbit record (mu, re, c, sigma copied from constants)
+//   angles     l, g, h (rad) of the state on that orbit
+// Notes:
+//   1. Throws pramutik::Error, checked in this order:
+//        InvalidArgument  a constant or a state component not finite, or out of range
+//        Collision        the state lies on or inside the spheroid rho = re
+//        NotBound         energyInt >= 0: a parabolic or hyperbolic motion
+//        Radial           thirdInt >= 0: no motion across the radius, the
+//                         rho-quadrature degenerates
+//        NoConvergence    the parameter iteration used its 9999 passes
+//        Collision        the pericentre rho1 = a (1 - e) is not above re (also
+//                         when the roots are not finite: a nearly radial orbit)
+//        Equatorial       the eta-motion has no amplitude (s <= 0): the orbit
+//                         lies in the plane of the centres
+//        Circular         e = 0: the anomaly of the rho-motion is undefined
+//        NoConvergence    any other field or angle not finite
+//   2. With the same inputs the results are bit for bit those of
+//      FillOrbitConstants + StateToElements.
+EulerOrbit OrbitOfState(const EulerOrbit& constants, const StateVector& state, EulerAngles& angles);
+// The same with mu, re, c, sigma of a model (c and sigma derived).
+EulerOrbit OrbitOfState(const GravityModel& model, const StateVector& state, EulerAngles& angles);
+
+// StateOfOrbit: position and velocity at angles l, g, h.
+//
+// Given:
+//   orbit   a complete orbit (from OrbitOfState)
+//   angles  l, g, h (rad), any finite values (not reduced to one turn)
+// Returned:
+//   position (km) and velocity (km/s)
+// Notes:
+//   1. Throws pramutik::Error InvalidArgument for an incomplete orbit record
+//      (a <= 0, s <= 0 or a frequency not finite) or angles that are not
+//      finite, NoConvergence when the Kepler-like equation for E used its 55
+//      Newton passes without the change falling to 1e-15 rad.
+//   2. Bit for bit the result of ElementsToState.
+StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles);
+
+// The state dt seconds after the state at `angles`: StateOfOrbit at
+// AdvanceAngles(orbit, angles, dt).
+StateVector StateAfter(const EulerOrbit& orbit, const EulerAngles& angles, extended dt);
+
+} // namespace pramutik

@@ -1,0 +1,147 @@
+// The checked calls between a state and the intermediate orbit: the domain of
+// the theory as one table of states with the error each one must give, and the
+// results of the checked calls bit for bit equal to the unchecked ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "tests/support/extended_compare.hpp"
+
+namespace pramutik {
+
+namespace {
+
+const GravityModel& Earth() {
+    static const GravityModel model = ReadGravityModel(std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat");
+    return model;
+}
+
+// A state at distance r (km) on the x axis, lifted by z (km), moving at `speed`
+// times the circular speed, inclined by `incl` degrees, climbing at `climb`
+// times that speed (away from an apsis, where the anomaly's sine is the square
+// root of a difference and keeps only half the digits).
+StateVector Launch(extended r, extended z, extended speed, extended incl, extended climb = 0.02L) {
+    const extended v = std::sqrt(Earth().mu / r) * speed;
+    const extended i = incl * 0.017453292519943295L;
+    return {{r, 0, z}, {v * climb, v * std::cos(i), v * std::sin(i)}};
+}
+
+// The plane of the centres, z = c sigma (about 7.46 km south of the equator).
+extended CentrePlane() { return Earth().c * Earth().sigma; }
+
+struct DomainCase {
+    const char* what;
+    StateVector state;
+    bool valid;
+    ErrorCode code; // when not valid
+};
+
+class OrbitDomain : public ::testing::TestWithParam<DomainCase> {};
+
+TEST_P(OrbitDomain, StateGivesItsError) {
+    const DomainCase& k = GetParam();
+    EulerAngles angles;
+    try {
+        const EulerOrbit orbit = OrbitOfState(Earth(), k.state, angles);
+        EXPECT_TRUE(k.valid) << k.what << ": no error, wanted " << ErrorCodeName(k.code);
+        // A valid state returns from its own angles to the rounding level of
+        // the extended arithmetic.
+        const StateVector back = StateOfOrbit(orbit, angles);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EXT_NEAR(back.position[j], k.state.position[j], 1e-9L) << k.what;
+            EXPECT_EXT_NEAR(back.velocity[j], k.state.velocity[j], 1e-12L) << k.what;
+        }
+    } catch (const Error& error) {
+        EXPECT_FALSE(k.valid) << k.what << ": " << error.what();
+        EXPECT_EQ(error.code(), k.code) << k.what << ": " << ErrorCodeName(error.code()) << ", " << error.what();
+        EXPECT_FALSE(std::string(error.what()).empty());
+    }
+}
+
+const extended nan = std::numeric_limits<extended>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    PublicInterface, OrbitDomain,
+    ::testing::Values(
+        DomainCase{"low near-circular orbit, 51.6 degrees", Launch(6778, 0, 1.0L, 51.6L), true, {}},
+        DomainCase{"eccentric orbit at its apocentre, retrograde", Launch(20000, 300, 0.8L, 98.0L), true, {}},
+        DomainCase{"inclined 0.01 degree: still an orbit", Launch(7000, 0, 1.01L, 0.01L), true, {}},
+        DomainCase{"polar orbit", Launch(8000, 0, 1.05L, 90.0L), true, {}},
+        DomainCase{"hyperbolic: 1.5 times the circular speed", Launch(7000, 0, 1.5L, 30.0L), false,
+                   ErrorCode::NotBound},
+        DomainCase{"just above the escape speed", Launch(7000, 0, 1.415L, 30.0L, 0), false, ErrorCode::NotBound},
+        DomainCase{"radial in the equator", {{7000, 0, 0}, {3, 0, 0}}, false, ErrorCode::Radial},
+        DomainCase{"radial along the polar axis", {{0, 0, 7000}, {0, 0, 3}}, false, ErrorCode::Radial},
+        DomainCase{"in the equator z = 0: the eta-motion still has an amplitude", Launch(7000, 0, 1.01L, 0),
+                   true, {}},
+        DomainCase{"equatorial: in the plane of the centres, no vertical motion",
+                   Launch(7000, CentrePlane(), 1.01L, 0, 0), false, ErrorCode::Equatorial},
+        DomainCase{"pericentre inside the Earth", Launch(7000, 0, 0.7L, 40.0L), false, ErrorCode::Collision},
+        DomainCase{"state below the surface", Launch(6000, 0, 1.0L, 40.0L), false, ErrorCode::Collision},
+        DomainCase{"nearly radial: the transverse speed too small for the third integral",
+                   {{7000, 0, 0}, {3, 1e-9L, 1e-9L}}, false, ErrorCode::Radial},
+        DomainCase{"a component is not a number", {{7000, 0, nan}, {0, 7.5L, 1}}, false,
+                   ErrorCode::InvalidArgument}));
+
+// The checked calls run the unchecked computation: same orbit, same angles,
+// same state, to the last bit.
+TEST(OrbitOfState, GivesTheResultsOfTheUncheckedCalls) {
+    for (const StateVector& state : {Launch(6778, 0, 1.0L, 51.6L), Launch(26600, 1000, 0.7L, 63.4L)}) {
+        EulerAngles angles;
+        const EulerOrbit checked = OrbitOfState(Earth(), state, angles);
+        EulerOrbit unchecked;
+        FillOrbitConstants(unchecked, Earth());
+        extended l, g, h;
+        StateToElements(state.position, state.velocity, unchecked, l, g, h);
+        EXPECT_EQ(std::memcmp(&checked, &unchecked, sizeof checked), 0);
+        EXPECT_EQ(angles.l, l);
+        EXPECT_EQ(angles.g, g);
+        EXPECT_EQ(angles.h, h);
+
+        const StateVector day = StateAfter(checked, angles, 86400);
+        Vector3 r, v;
+        const EulerAngles moved = AdvanceAngles(unchecked, {l, g, h}, 86400);
+        ElementsToState(unchecked, moved.l, moved.g, moved.h, r, v);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(day.position[j], r[j]);
+            EXPECT_EQ(day.velocity[j], v[j]);
+        }
+    }
+}
+
+// Without the centres' offset (c = 0) the plane of the orbit is a plane of
+// symmetry, and an orbit in the equator has s = sin i = 0.
+TEST(OrbitOfState, KeplerOrbitInTheEquatorIsEquatorial) {
+    EulerOrbit kepler;
+    FillOrbitConstants(kepler, Earth().mu, Earth().re, 0, 0);
+    EulerAngles angles;
+    try {
+        OrbitOfState(kepler, Launch(7000, 0, 1.01L, 0), angles);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::Equatorial) << error.what();
+    }
+}
+
+TEST(StateOfOrbit, RefusesAnIncompleteRecordAndAnglesThatAreNotFinite) {
+    EulerOrbit constants;
+    FillOrbitConstants(constants, Earth());
+    for (const EulerAngles& angles : {EulerAngles{0, 0, 0}, EulerAngles{nan, 0, 0}}) {
+        try {
+            StateOfOrbit(constants, angles);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), ErrorCode::InvalidArgument) << error.what();
+        }
+    }
+}
+
+} // namespace
+
+} // namespace pramutik
