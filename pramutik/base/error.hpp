@@ -13,7 +13,8 @@
 //   Radial         no motion across the radius: the quadratures degenerate
 //   Equatorial     the orbit lies in the equatorial plane, where the eta-motion
 //                  has no amplitude and the construction is undefined
-//   Collision      the orbit reaches the focal segment of the two centres
+//   Collision      the state lies inside the reference body (rho <= re), or the
+//                  orbit's pericentre does (rho1 <= re)
 //   NoConvergence  an iteration reached its pass limit without meeting its test
 //   NoTwoCentreSolution  c and sigma cannot be solved from J2 and J3 (J2 <= 0,
 //                  J3^2 >= 4 J2^3, or a radius that is not positive)

@@ -22,3 +22,17 @@ if(TARGET integrate AND TARGET pramutik)
                    -P ${CMAKE_CURRENT_LIST_DIR}/integrate/batch_residuals.cmake)
   set_tests_properties(integrate.BatchResidualsInTwoCentreField PROPERTIES TIMEOUT 300)
 endif()
+
+# A malformed model file: exit status 1 and the file and line on standard error.
+if(TARGET integrate)
+  foreach(broken model_bad_number:12 model_order_above_degree:13)
+    string(REPLACE ":" ";" broken ${broken})
+    list(GET broken 0 name)
+    list(GET broken 1 line)
+    add_test(NAME integrate.MalformedModel.${name}
+             COMMAND ${CMAKE_COMMAND} -DINTEGRATE=$<TARGET_FILE:integrate>
+                     -DMODEL=${CMAKE_SOURCE_DIR}/tests/data/${name}.dat -DLINE=${line}
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/integrate_malformed_${name}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/integrate/malformed_model.cmake)
+  endforeach()
+endif()

@@ -119,16 +119,7 @@ bool LoadModel(const Options& o, GravityModel& model, std::string& message) try 
         message = "the model file '" + o.modelFile + "' gives no positive mu and reference radius";
         return false;
     }
-    if (o.field == FieldKind::TwoCentre) {
-        const extended J2 = model.J[2];
-        const extended J3 = model.J[3];
-        // c^2 = (J2 - (J3/2J2)^2) R^2 must be positive.
-        if (!(J2 > 0) || !(J2 - (J3 / (J2 * 2.0L)) * (J3 / (J2 * 2.0L)) > 0)) {
-            message = "the model's J2 and J3 give no two-centre parameters (J2 > 0 and J3^2 < 4 J2^3 needed)";
-            return false;
-        }
-        ComputeTwoCentreParameters(model);
-    }
+    if (o.field == FieldKind::TwoCentre) SolveTwoCentreParameters(model);
     if (o.field == FieldKind::Full) ReadTesseralHarmonics(o.modelFile, model);
     return true;
 } catch (const Error& error) {
