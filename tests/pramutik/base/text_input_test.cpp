@@ -39,6 +39,11 @@ TEST(TextInput, AcceptedRealForms) {
         {"1e4000", 1e4000L},
         {"1e-4940", 1e-4940L}, // below the normalised range: a subnormal, no error
         {"0e4998", 0.0L},
+        // 20 digits: 2^64 - 1 is exact, and so is its tenth power-of-ten quotient's rounding.
+        {"18446744073709551615", 18446744073709551615.0L},
+        {"1.8446744073709551615", 1.8446744073709551615L},
+        {"1e27", 1e27L},
+        {"-1e-27", -1e-27L},
     };
     for (const Case& c : cases) {
         extended value = -1;
@@ -104,6 +109,29 @@ TEST(TextInput, RunsAreCutAtTheirLength) {
     EXPECT_EXT_REL(ReadReal(file), 1e63L, 1e-18L);
     EXPECT_EQ(ReadInt(file), 23) << "the remainder of the cut run is the next number";
     CloseFile(file);
+}
+
+// Numbers are taken from the read buffer a stretch at a time: a number cut by
+// the end of the buffer reads whole, and the lines after it are still counted.
+TEST(TextInput, NumbersAcrossTheEndOfTheReadBuffer) {
+    const std::size_t bufferSize = sizeof(TextFile::buffer);
+    for (const std::size_t before : {std::size_t{3}, std::size_t{1}, std::size_t{0}}) {
+        SCOPED_TRACE(before);
+        // The number starts `before` characters ahead of the buffer's end.
+        const std::string filler(bufferSize - before - 2, 'x');
+        TextFile file;
+        OpenForReading(file, WriteTemporary(filler + "\r\n-2.2060067270529418038e+03 17\r\n1.5x\r\n"));
+        SkipLine(file);
+        EXPECT_EXT_ULPS(ReadReal(file), -2.2060067270529418038e+03L, 0);
+        EXPECT_EQ(ReadInt(file), 17);
+        try {
+            ReadReal(file);
+            ADD_FAILURE() << "no error for a malformed real";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.line(), 3);
+        }
+        CloseFile(file);
+    }
 }
 
 TEST(TextInputDeathTest, MalformedNumbersStopWith106) {

@@ -3,8 +3,10 @@
 // and truncation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "pramutik/orbit/series_tables.hpp"
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
@@ -139,6 +141,30 @@ TEST(SeriesProduct, ResultMayOverwriteAnOperand) {
     // kept to x^10, agrees with the product of the values where x^11, x^12 are tiny.
     const extended x = 1e-3L;
     EXPECT_EXT_REL(Evaluate(want, x), Evaluate(X, x) * Evaluate(Y, x), 1e-18L);
+}
+
+// Every coefficient is the sum of X[j] Y[k - j + 1] in the order j = 1, 2, ...
+// over the terms within the counts, to the last bit, for every combination of
+// counts: the order of the sums is part of every printed result.
+TEST(SeriesProduct, SumsEachCoefficientInTheOrderOfItsTerms) {
+    const PowerSeries X = MixedSeries();
+    PowerSeries Y;
+    for (int i = 0; i <= PowerTerms; ++i) Y[i] = 1.0L / (3 + i) - 0.1L * (i % 3);
+    int differing = 0; // coefficients whose 80 bits differ
+    for (int nx = 0; nx <= 12; ++nx)
+        for (int ny = 0; ny <= 12; ++ny)
+            for (int nz = 0; nz <= 12; ++nz) {
+                PowerSeries Z;
+                SeriesProduct(X, Y, Z, nx, ny, nz);
+                for (int k = 1; k <= PowerTerms; ++k) {
+                    extended want = 0;
+                    for (int j = 1; k <= std::min(nz, PowerTerms) && j <= std::min({k, nx, PowerTerms}); ++j)
+                        if (k - j + 1 <= std::min(ny, PowerTerms)) want = want + X[j] * Y[k - j + 1];
+                    if (std::memcmp(&Z[k], &want, 10) != 0 && ++differing == 1)
+                        ADD_FAILURE() << "first difference: nx " << nx << " ny " << ny << " nz " << nz << " k " << k;
+                }
+            }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(SeriesProduct, CountsBeyondElevenActAsEleven) {
