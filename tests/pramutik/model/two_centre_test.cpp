@@ -145,7 +145,7 @@ TEST_P(NoRealCentres, CheckedCallThrows) {
 }
 
 TEST(TwoCentreParameters, CheckedCallGivesTheUncheckedResult) {
-    GravityModel checked = ModelWith(1.0826269e-3L, -2.5324353e-6L);
+    GravityModel checked = ModelWith(earth::JGM3().J2, earth::JGM3().J3);
     GravityModel unchecked = checked;
     SolveTwoCentreParameters(checked);
     ComputeTwoCentreParameters(unchecked);
