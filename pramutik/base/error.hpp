@@ -18,7 +18,9 @@
 //   NoConvergence  an iteration reached its pass limit without meeting its test
 //   NoTwoCentreSolution  c and sigma cannot be solved from J2 and J3 (J2 <= 0,
 //                  J3^2 >= 4 J2^3, or a radius that is not positive)
-//   Circular       the rho-motion has no eccentricity (e = 0): its anomaly is undefined
+//   Circular       the rho-motion has no eccentricity (e = 0): its anomaly is undefined;
+//                  or the osculating ellipse of a start is circular to rounding, so
+//                  that the pericentre which the zonal correction moves is undefined
 //   InvalidArgument  a value that is not finite, or constants outside their range
 //                  (mu <= 0, re < 0, c < 0), or an orbit record that is not complete
 #include <cstdint>

@@ -62,7 +62,11 @@ void ComputeTwoCentreParameters(GravityModel& model) {
     model.c = c;
     model.sigma = sigma;
 
-    extended q = c / R;
+    TwoCentreZonals(c, sigma, R, TwoCentreDegrees, model.twoCentreJ);
+}
+
+void TwoCentreZonals(extended c, extended sigma, extended re, int nMax, extended J[]) {
+    extended q = c / re;
     extended p = q;
     Complex A{1, sigma};  // (1 + i sigma) ...
     Complex B{1, -sigma}; // ... and its conjugate, each times (sigma -+ i)^k below
@@ -70,8 +74,8 @@ void ComputeTwoCentreParameters(GravityModel& model) {
     Complex Q{sigma, -1};
     ComplexMultiply(A, P, A);
     ComplexMultiply(B, Q, B);
-    for (int k = 1; k <= TwoCentreDegrees; ++k) {
-        model.twoCentreJ[k] = (p * -0.5L) * (A.real + B.real);
+    for (int k = 1; k <= nMax; ++k) {
+        J[k] = (p * -0.5L) * (A.real + B.real);
         p = p * q;
         ComplexMultiply(A, P, A);
         ComplexMultiply(B, Q, B);

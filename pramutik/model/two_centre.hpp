@@ -27,4 +27,12 @@ void ComputeTwoCentreParameters(GravityModel& model);
 // ComputeTwoCentreParameters.
 void SolveTwoCentreParameters(GravityModel& model);
 
+// Given: the two-centre parameters c (km) and sigma, the reference radius re
+// (km) and a degree nMax, 1 <= nMax <= MaxDegree. Returned: J[1..nMax], the zonal
+// harmonics of the two-centre potential, J_n = -(c/re)^n Re[(1 + i sigma)(sigma + i)^n],
+// formed as ComputeTwoCentreParameters forms its sixteen (the same products in
+// the same order, so the two agree bit for bit up to degree 16). Notes: J_1 = 0;
+// J_n falls as (c sqrt(1 + sigma^2)/re)^n, 0.033^n for the Earth.
+void TwoCentreZonals(extended c, extended sigma, extended re, int nMax, extended J[]);
+
 } // namespace pramutik
