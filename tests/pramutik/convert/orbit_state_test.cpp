@@ -11,16 +11,15 @@
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 
 namespace pramutik {
 
 namespace {
 
-const GravityModel& Earth() {
-    static const GravityModel model = ReadGravityModel(std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat");
-    return model;
-}
+// The shipped model's Earth (tests/support/earth.hpp).
+const GravityModel& Earth() { return earth::ShippedModel(); }
 
 // A state at distance r (km) on the x axis, lifted by z (km), moving at `speed`
 // times the circular speed, inclined by `incl` degrees, climbing at `climb`
@@ -99,7 +98,12 @@ TEST(OrbitOfState, GivesTheResultsOfTheUncheckedCalls) {
         FillOrbitConstants(unchecked, Earth());
         extended l, g, h;
         StateToElements(state.position, state.velocity, unchecked, l, g, h);
-        EXPECT_EQ(std::memcmp(&checked, &unchecked, sizeof checked), 0);
+        // Real by real, the 80 bits of each and not the padding after them.
+        const auto* a = reinterpret_cast<const extended*>(&checked);
+        const auto* b = reinterpret_cast<const extended*>(&unchecked);
+        static_assert(sizeof(EulerOrbit) % sizeof(extended) == 0);
+        for (std::size_t j = 0; j < sizeof checked / sizeof(extended); ++j)
+            EXPECT_EQ(std::memcmp(&a[j], &b[j], 10), 0) << "real " << j;
         EXPECT_EQ(angles.l, l);
         EXPECT_EQ(angles.g, g);
         EXPECT_EQ(angles.h, h);
