@@ -64,7 +64,8 @@
 //    of the rates: the frequencies fitted to the integrated trajectories differ
 //    from the corrected ones by 0.01 % to 2.4 % of the first-order rates, that
 //    is at most 6 m along the track (nL + nG) and 12 m across it (nH) after 7
-//    days in J2..J70 (orbit 1), at most 2 m in J2..J4;
+//    days in J2..J70 (orbit 1), at most 2.2 m in J2..J4 (the test
+//    WhatItLeavesOutHasItsMeasuredSize of the integration tests measures them);
 //  - the short-period terms of dU in the angles and in the integrals: a
 //    periodic error that does not grow, 0.8 m to 6.3 m (largest |dr| over the
 //    first revolution);

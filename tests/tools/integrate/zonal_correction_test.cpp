@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,21 @@ extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, cons
     return worst;
 }
 
+// The records of test orbit `orbit` (angles 30/40/50) integrated with the
+// integrate options `field` for `days` days, every 300 s.
+std::vector<Record> Trajectory(const std::string& orbit, const std::vector<std::string>& field, const char* days) {
+    TempFolder folder("_" + orbit);
+    const std::string rgp = folder / "pramutik.rgp";
+    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--orbit", orbit,
+                                     "--days", days, "--step", "300"};
+    args.insert(args.end(), field.begin(), field.end());
+    EXPECT_EQ(RunIntegrateTool(args), 0);
+    int preamble = 0;
+    std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
+    EXPECT_GT(records.size(), 1u);
+    return records;
+}
+
 struct Residuals {
     extended plain = 0;     // km, the orbit of the first state
     extended corrected = 0; // km, the same with the zonal correction
@@ -52,22 +68,56 @@ struct Residuals {
 // the integrate options, and the two orbits from its first state against it.
 Residuals Compare(const GravityModel& model, int degree, const std::string& orbit,
                   const std::vector<std::string>& field, const char* days) {
-    TempFolder folder("_" + orbit);
-    const std::string rgp = folder / "pramutik.rgp";
-    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--orbit", orbit,
-                                     "--days", days, "--step", "300"};
-    args.insert(args.end(), field.begin(), field.end());
-    EXPECT_EQ(RunIntegrateTool(args), 0);
-    int preamble = 0;
-    const std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
-    EXPECT_GT(records.size(), 1u);
-
+    const std::vector<Record> records = Trajectory(orbit, field, days);
     EulerOrbit plain;
     FillOrbitConstants(plain, model);
     EulerAngles start;
     StateToElements(records[0].r, records[0].v, plain, start.l, start.g, start.h);
     const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, degree, records[0].r, records[0].v);
     return {LargestDistance(plain, start, records), LargestDistance(z.orbit, z.angles, records)};
+}
+
+// The frequencies nL, nG, nH that fit the records best (linear least squares
+// on the position residuals, the derivatives dr/dn = t dr/d(angle) by central
+// differences of 1e-7 rad), found in three Gauss-Newton passes from the orbit's.
+EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std::vector<Record>& records) {
+    auto position = [&](EulerAngles a) {
+        Vector3 r, v;
+        ElementsToState(orbit, a.l, a.g, a.h, r, v);
+        return r;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        extended N[3][4] = {}; // normal equations, right-hand side in column 3
+        for (const Record& rec : records) {
+            const extended dt = rec.t - records[0].t;
+            const EulerAngles now = AdvanceAngles(orbit, start, dt);
+            const Vector3 r = position(now);
+            Vector3 J[3];
+            for (int k = 0; k < 3; ++k) {
+                EulerAngles up = now, down = now;
+                extended* u[] = {&up.l, &up.g, &up.h};
+                extended* d[] = {&down.l, &down.g, &down.h};
+                *u[k] += 1e-7L;
+                *d[k] -= 1e-7L;
+                const Vector3 ru = position(up), rd = position(down);
+                for (int j = 0; j < 3; ++j) J[k][j] = (ru[j] - rd[j]) / 2e-7L * dt;
+            }
+            for (int i = 0; i < 3; ++i) {
+                for (int k = 0; k < 3; ++k) N[i][k] += J[i][0] * J[k][0] + J[i][1] * J[k][1] + J[i][2] * J[k][2];
+                for (int j = 0; j < 3; ++j) N[i][3] += J[i][j] * (rec.r[j] - r[j]);
+            }
+        }
+        for (int i = 0; i < 3; ++i) // Gauss-Jordan; the matrix is positive definite
+            for (int k = 0; k < 3; ++k) {
+                if (k == i) continue;
+                const extended f = N[k][i] / N[i][i];
+                for (int j = 0; j < 4; ++j) N[k][j] -= f * N[i][j];
+            }
+        orbit.nL += N[0][3] / N[0][0];
+        orbit.nG += N[1][3] / N[1][1];
+        orbit.nH += N[2][3] / N[2][2];
+    }
+    return orbit;
 }
 
 TEST(ZonalCorrection, LeftOutPotentialIsTheModelMinusTheTwoCentres) {
@@ -116,6 +166,46 @@ TEST(ZonalCorrection, MeetsItsTargetsInTheZonalFields) {
                     c.degree, c.orbit, res.plain, res.corrected);
         EXPECT_LE(res.corrected, c.target) << "degree " << c.degree << ", test orbit " << c.orbit;
         EXPECT_GE(res.plain, c.gain * res.corrected) << "degree " << c.degree << ", test orbit " << c.orbit;
+    }
+}
+
+TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
+    // The parts of the residual that the first-order correction leaves out,
+    // 7 days in J2..J70, each against the size its header gives:
+    //  - the frequencies that fit the trajectory best differ from the corrected
+    //    ones by second-order terms (J2 dJ), measured 0.05 % to 2.1 % of the
+    //    first-order rates: at most 5 % allowed;
+    //  - the short-period terms, a periodic error of a few metres from the
+    //    start: the residual over the first revolution stays below 10 m;
+    //  - the long-period drift of e that the odd dJ_n drive, which no frequency
+    //    can follow: for the near-circular orbit 1 the residual after the best
+    //    frequencies is still about twice a de/dt T (0.19 km against 0.095 km),
+    //    for orbit 3 both are small.
+    const GravityModel model = Jgm3();
+    for (const char* orbit : {"1", "3"}) {
+        SCOPED_TRACE(std::string("test orbit ") + orbit);
+        const std::vector<Record> records =
+            Trajectory(orbit, {"--field", "zonal", "--degree", std::to_string(MaxDegree)}, "7");
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, records[0].r, records[0].v);
+        const EulerOrbit best = FitFrequencies(z.orbit, z.angles, records);
+        const ZonalRates& rates = z.correction.rates;
+        const extended alongTrack = (best.nL + best.nG) - (z.orbit.nL + z.orbit.nG);
+        EXPECT_LT(std::fabs(alongTrack), 0.05L * std::fabs(rates.meanAnomaly + rates.pericentre));
+        EXPECT_LT(std::fabs(best.nH - z.orbit.nH), 0.05L * std::fabs(rates.node));
+
+        const extended period = 2 * std::numbers::pi_v<extended> / z.orbit.nL;
+        std::vector<Record> firstRevolution;
+        for (const Record& rec : records)
+            if (rec.t - records[0].t <= period) firstRevolution.push_back(rec);
+        EXPECT_LT(LargestDistance(z.orbit, z.angles, firstRevolution), 0.010L);
+
+        const extended drift = z.correction.ellipse.a * std::fabs(rates.eRate) * 7 * 86400;
+        const extended left = LargestDistance(best, z.angles, records);
+        EXPECT_LT(left, 2.5L * drift + 0.010L);
+        std::printf("test orbit %s: best frequencies minus corrected: %.3Le (nL + nG), %.3Le (nH) of the rates; "
+                    "a de/dt T = %.4Lf km; left after the best frequencies %.4Lf km\n",
+                    orbit, alongTrack / (rates.meanAnomaly + rates.pericentre), (best.nH - z.orbit.nH) / rates.node,
+                    drift, left);
     }
 }
 
