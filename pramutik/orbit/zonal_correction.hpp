@@ -84,9 +84,9 @@
 // References: D. Brouwer, Solution of the problem of artificial satellite theory
 // without drag, Astron. J. 64, 378 (1959); Y. Kozai, The motion of a close
 // Earth satellite, Astron. J. 64, 367 (1959); D. A. Vallado, Fundamentals of
-// Astrodynamics and Applications, 4th ed., sections 9.2 and 9.6 (Lagrange's
-// planetary equations, secular zonal rates); W. M. Kaula, Theory of Satellite
-// Geodesy (1966), chapter 3 (averages of zonal terms).
+// Astrodynamics and Applications, 4th ed. (2013), chapter 9 (Lagrange's
+// planetary equations, the secular rates of the zonal harmonics); W. M. Kaula,
+// Theory of Satellite Geodesy (1966) (averages of zonal terms over an orbit).
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"

@@ -46,7 +46,7 @@ LeftOutZonals PureJ4(extended dJ4) {
     return z;
 }
 
-// The secular J4 rates (Kozai 1959, Brouwer 1959; Vallado 4th ed. eq. 9-41): with
+// The secular J4 rates (Kozai 1959, Brouwer 1959; Vallado 4th ed., chapter 9): with
 // s = sin i, k = J4 n (R/p)^4 and Q = 35 s^4 - 40 s^2 + 8,
 //   dOmega/dt = -(15/16) k (1 + 3/2 e^2)(7 s^2 - 4) cos i
 //   domega/dt = (3/64) k [-(10 + 15/2 e^2) Q + (1 + 3/2 e^2)(140 s^2 - 80) cos^2 i]
