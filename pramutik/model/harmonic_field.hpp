@@ -95,6 +95,13 @@ struct HarmonicField {
 // Returned
 //   the field, with its tables made (about 330 kB; made once, read by every
 //   evaluation).
+// Notes
+//   A part of a field is a field of its own: with C[0][0] = 0 and the zonal
+//   C[n][0] = 0, for instance, the field is the tesseral part alone, all of it
+//   in the double part; the double evaluations below then give it to double
+//   rounding of its own size.
+// References
+//   Montenbruck, O., Gill, E., Satellite Orbits, Springer 2000, section 3.2.
 std::shared_ptr<const HarmonicField> MakeHarmonicField(extended mu, extended re, int degree, int order,
                                                        const extended (&C)[MaxDegree + 1][MaxDegree + 1],
                                                        const extended (&S)[MaxDegree + 1][MaxDegree + 1]);
@@ -104,10 +111,14 @@ std::shared_ptr<const HarmonicField> MakeHarmonicField(extended mu, extended re,
 std::shared_ptr<const HarmonicField> MakeZonalHarmonicField(extended mu, extended re, int degree,
                                                             const extended (&J)[MaxDegree + 1]);
 
-// Given the field and the body-fixed position r (km, r > 0),
-// returned the force function U (km^2/s^2) and the acceleration grad U (km/s^2)
-// in mixed precision: within a few 1e-19 of |U| and |a| of the all-extended
-// evaluation of the same series (see the error analysis above).
+// Given
+//   field    a field made by the makers above
+//   r        body-fixed position (km), |r| > 0 (outside the reference sphere
+//            for the series to converge)
+// Returned
+//   the force function U (km^2/s^2) and the acceleration grad U (km/s^2) in
+//   mixed precision: within a few 1e-19 of |U| and |a| of the all-extended
+//   evaluation of the same series (see the error analysis above).
 extended HarmonicPotential(const HarmonicField& field, const Vector3& r);
 Vector3 HarmonicAcceleration(const HarmonicField& field, const Vector3& r);
 

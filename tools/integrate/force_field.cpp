@@ -326,7 +326,8 @@ Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r) 
         const extended cosT = std::cos(theta);
         const extended sinT = std::sin(theta);
         const Vector3 rf = RotateAboutZ(r, cosT, -sinT);
-        const Vector3 a = field.harmonics ? HarmonicAcceleration(*field.harmonics, rf) : FullFieldAcceleration(field, rf);
+        const Vector3 a =
+            field.harmonics ? HarmonicAcceleration(*field.harmonics, rf) : FullFieldAcceleration(field, rf);
         return RotateAboutZ(a, cosT, sinT);
     }
     case FieldKind::Zonal:
