@@ -16,6 +16,7 @@
 // the rates of rho and eta follow from the two substitutions, the rate of the
 // longitude is areaInt/R^2, and d(ln R)/dt = rho rho'/(rho^2 + c^2) - eta eta'/(1 - eta^2).
 #include <cmath>
+#include <limits>
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_series.hpp"
@@ -117,7 +118,10 @@ bool SolveStateAtAngles(const EulerOrbit& orbit, extended l, extended g, extende
     velocity[0] = x * kr - y * om;
     velocity[1] = y * kr + x * om;
     velocity[2] = rho * etaDot + rhoDot * eta;
-    return dE <= 1e-15L;
+    // Converged: the last change of E fell to 1e-15 rad, or to the rounding of
+    // E itself, a few units in its last place, which exceed 1e-15 rad once
+    // |E| > 2^13 rad (a low orbit after some 80 days).
+    return dE <= std::fmax(1e-15L, 4 * std::fabs(E) * std::numeric_limits<extended>::epsilon());
 }
 
 void ElementsToState(EulerOrbit orbit, extended l, extended g, extended h, Vector3& position,

@@ -34,7 +34,8 @@ struct NodeDirection {
 NodeDirection NodeRelation(const EulerOrbit& orbit, extended cosPsi, extended sinPsi);
 
 // ElementsToState with its outcome: false when the Kepler-like equation used its
-// 55 passes without the change of E falling to 1e-15 rad (the last pass is used).
+// 55 passes without the change of E falling to 1e-15 rad or to the rounding of
+// E (4 |E| 2^-63 rad) (the last pass is used either way).
 bool SolveStateAtAngles(const EulerOrbit& orbit, extended l, extended g, extended h,
                         Vector3& position, Vector3& velocity);
 

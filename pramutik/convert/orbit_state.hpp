@@ -58,7 +58,9 @@ EulerOrbit OrbitOfState(const GravityModel& model, const StateVector& state, Eul
 //   1. Throws pramutik::Error InvalidArgument for an incomplete orbit record
 //      (a <= 0, s <= 0 or a frequency not finite) or angles that are not
 //      finite, NoConvergence when the Kepler-like equation for E used its 55
-//      Newton passes without the change falling to 1e-15 rad.
+//      Newton passes without the change falling to 1e-15 rad or to the
+//      rounding of E (a few units in its last place, 1.8e-15 rad once
+//      |E| > 2^14 rad).
 //   2. Bit for bit the result of ElementsToState.
 StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles);
 

@@ -119,6 +119,30 @@ TEST(OrbitOfState, GivesTheResultsOfTheUncheckedCalls) {
     }
 }
 
+// Far along the orbit the anomaly E exceeds 2^14 rad (a low orbit after about
+// 160 days), where one unit in its last place is 1.8e-15 rad: the iteration ends
+// with a change of one or two units, which is convergence, not a failure.
+TEST(StateAfter, ConvergesFarAlongTheOrbit) {
+    // Test orbit 4 (a = 1.8 re, e = 0.1, i = 73.4 degrees; node 120, pericentre
+    // 140, mean anomaly 230 degrees), whose iteration ends one unit short at
+    // days 445 and 480, and a low orbit.
+    const StateVector orbit4 = {{-6.237405391660922298946e+03L, 1.057049609314332173504e+04L, 3.908031410745198839796e+02L},
+                                {-1.063472671859345457571e+00L, -1.280630165752358108752e+00L, 5.237308361203943201517e+00L}};
+    for (const StateVector& state : {orbit4, Launch(6778, 0, 1.0L, 51.6L)}) {
+        EulerAngles angles;
+        const EulerOrbit orbit = OrbitOfState(Earth(), state, angles);
+        for (int day = 0; day <= 500; day += 5) {
+            const extended dt = day * 86400.0L;
+            StateVector later;
+            ASSERT_NO_THROW(later = StateAfter(orbit, angles, dt)) << "day " << day;
+            const EulerAngles moved = AdvanceAngles(orbit, angles, dt);
+            Vector3 r, v;
+            ElementsToState(orbit, moved.l, moved.g, moved.h, r, v);
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(later.position[j], r[j]) << "day " << day;
+        }
+    }
+}
+
 // Without the centres' offset (c = 0) the plane of the orbit is a plane of
 // symmetry, and an orbit in the equator has s = sin i = 0.
 TEST(OrbitOfState, KeplerOrbitInTheEquatorIsEquatorial) {
