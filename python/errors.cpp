@@ -3,6 +3,7 @@
 //                               subclass from errno (FileNotFoundError, PermissionError, ...)
 //   MalformedFile               pramutik.MalformedFileError, an OSError, with
 //                               filename and lineno
+//   InvalidArgument             ValueError
 //   every other code            pramutik.DomainError, a ValueError
 // Each exception carries the library's code name as `code`; its text is the
 // library's message (after "file:line: " for a malformed file).
@@ -33,6 +34,8 @@ py::object ExceptionOf(const Error& error) {
         exception.attr("lineno") = IntOrNone(error.line());
         return exception;
     }
+    case ErrorCode::InvalidArgument:
+        return py::handle(PyExc_ValueError)(error.message());
     default:
         return py::handle(domainError)(error.message());
     }

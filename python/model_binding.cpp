@@ -5,7 +5,6 @@
 
 #include <pybind11/stl/filesystem.h>
 
-#include "pramutik/model/two_centre.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -16,9 +15,7 @@ namespace {
 Model ReadModel(const std::filesystem::path& file) {
     Model m;
     m.path = file.string();
-    ReadModelConstants(m.path, m.model);
-    ReadZonalHarmonics(m.path, m.model);
-    ComputeTwoCentreParameters(m.model);
+    m.model = ReadGravityModel(m.path);
     return m;
 }
 
@@ -38,14 +35,16 @@ Model(path) reads a model file of the jgm3.dat layout (data/jgm3.dat is the
 JGM-3 model): lines 1-2 free text, line 3 the equatorial radius in m, line 4 GM
 in m^3/s^2, lines 5-9 free text, from line 10 "n m Cbar Sbar" with the fully
 normalised coefficients times 1e6, all zonal lines (m = 0) first. It reads the
-constants and the zonal harmonics up to degree 70 and derives the two-centre
-parameters c and sigma from J2 and J3, exactly as the batch program does.
+constants, the zonal harmonics and the coefficient table up to degree and
+order 70, and derives the two-centre parameters c and sigma from J2 and J3,
+to the same bits as the batch program.
 
 Raises:
     OSError (FileNotFoundError, PermissionError, ...) when the file cannot be
     opened or read: errno, the system's message and filename.
-    pramutik.MalformedFileError (an OSError) for a malformed number or a line
-    outside the layout: "file:line: message", with filename and lineno.
+    pramutik.MalformedFileError (an OSError) for a malformed number, a line
+    outside the layout, or a radius or GM that is not positive:
+    "file:line: message", with filename and lineno.
     pramutik.DomainError (a ValueError) when c and sigma cannot be solved from
     J2 and J3 (code "NoTwoCentreSolution").)")
         .def(py::init(&ReadModel), py::arg("path"),

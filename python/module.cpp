@@ -28,8 +28,9 @@ Errors: a file that cannot be opened or read raises OSError (FileNotFoundError,
 PermissionError, ...) with errno, the system's message and filename; a malformed
 file raises pramutik.MalformedFileError (an OSError) with filename and lineno; a
 state or model outside the theory's domain raises pramutik.DomainError (a
-ValueError); a bad argument (a vector without 3 components, say) ValueError.
-The library's errors carry its code name as `code`.
+ValueError); a bad argument (a value that is not finite, a vector without 3
+components) raises ValueError. The library's errors carry its code name as
+`code` ("NotBound", "MalformedFile", "InvalidArgument", ...) and its message.
 
 Classes and functions:
     Model(path)                   a gravity model file of the jgm3.dat layout

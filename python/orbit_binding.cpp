@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/orbit_state.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -11,11 +12,8 @@ namespace pramutik::python {
 namespace {
 
 Orbit FromState(const Model& model, const Vec3& r, const Vec3& v) {
-    Orbit o;
-    FillOrbitConstants(o.orbit, model.model);
-    extended l = 0, g = 0, h = 0;
-    StateToElements(r.value, v.value, o.orbit, l, g, h);
-    return o;
+    EulerAngles angles;
+    return Orbit{OrbitOfState(model.model, {r.value, v.value}, angles)};
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -25,14 +23,12 @@ py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
 }
 
 py::tuple State(const Orbit& o, Real l, Real g, Real h) {
-    Vec3 r, v;
-    ElementsToState(o.orbit, l.value, g.value, h.value, r.value, v.value);
-    return py::make_tuple(r, v);
+    const StateVector s = StateOfOrbit(o.orbit, {l.value, g.value, h.value});
+    return py::make_tuple(Vec3{s.position}, Vec3{s.velocity});
 }
 
-// One loop in C++ over the times, without the interpreter's lock: the angles
-// are advanced as AdvanceAngles advances them, l + nL t etc., and each state
-// is the one ElementsToState gives for them.
+// One loop in C++ over the times, without the interpreter's lock: each state
+// is StateAfter's, the state at the angles that AdvanceAngles gives.
 py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
     if (t.ndim() != 1) {
         throw py::value_error("t must be a one-dimensional array of times, not of shape " +
@@ -48,12 +44,10 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
-            const EulerAngles a = AdvanceAngles(o.orbit, start, times[i]);
-            Vector3 position, velocity;
-            ElementsToState(o.orbit, a.l, a.g, a.h, position, velocity);
+            const StateVector s = StateAfter(o.orbit, start, times[i]);
             for (int k = 0; k < 3; ++k) {
-                rOut[3 * i + k] = position[k];
-                vOut[3 * i + k] = velocity[k];
+                rOut[3 * i + k] = s.position[k];
+                vOut[3 * i + k] = s.velocity[k];
             }
         }
     }
@@ -84,8 +78,9 @@ the two-centre potential is U = mu (rho - c sigma eta)/(rho^2 + c^2 eta^2).
 For c = 0 the orbit is a Kepler ellipse: a and e are its semi-major axis and
 eccentricity, s = sin i, alpha = cos i (signed), l the mean anomaly.
 
-Domain: bound (energy_integral < 0), non-equatorial orbits; a state outside it
-gives no meaningful orbit.
+Domain: bound (energy_integral < 0), non-radial, non-equatorial orbits that
+stay outside the reference body; from_state refuses a state outside it with
+pramutik.DomainError.
 
 Accuracy: the construction and the conversions work in 80-bit extended
 arithmetic. A state converted to (orbit, l, g, h) and back returns within
@@ -111,7 +106,17 @@ Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's
     own angles are orbit.angles(r, v).
 
-Domain: bound, non-equatorial states.)")
+Raises (in this order of the checks):
+    ValueError             a component that is not finite (code "InvalidArgument")
+    pramutik.DomainError   code "Collision": the state lies inside the reference
+                           body (rho <= re) or the orbit's pericentre does;
+                           "NotBound": the energy integral is not negative
+                           (parabolic or hyperbolic motion); "Radial": the third
+                           integral is not negative (motion along the radius);
+                           "NoConvergence": the construction's iteration used its
+                           passes; "Equatorial": the orbit lies in the plane of
+                           the centres; "Circular": e = 0 exactly.
+    Each with the library's message, which names the offending value.)")
         .def("angles", &Angles, py::arg("r"), py::arg("v"),
              R"(The angles l, g, h (rad) that place a state on this orbit.
 
@@ -125,9 +130,12 @@ with the orbit's.)")
         .def("state", &State, py::arg("l"), py::arg("g"), py::arg("h"),
              R"(Position and velocity at the angles l, g, h.
 
-Given: l, g, h in rad, any values (not reduced to one turn).
+Given: l, g, h in rad, any finite values (not reduced to one turn).
 Returned: (r, v), two longdouble arrays of 3 components: position in km and
-velocity in km/s in the model's equatorial frame.)")
+velocity in km/s in the model's equatorial frame.
+Raises: ValueError for an angle that is not finite; pramutik.DomainError
+(code "NoConvergence") when the Kepler-like equation for the anomaly does not
+converge in 55 Newton passes.)")
         .def("propagate", &Propagate, py::arg("angles"), py::arg("t"),
              R"(Positions and velocities at many times, in one loop in C++.
 
@@ -140,7 +148,8 @@ Returned:
     velocities in km/s. Row i equals state(l0 + nL t[i], g0 + nG t[i],
     h0 + nH t[i]) bit for bit, each sum formed in longdouble as written.
 
-The interpreter's lock is released during the loop.)")
+Raises as state() does (ValueError also for a time that is not finite), for
+the first time that fails. The interpreter's lock is released during the loop.)")
         .def_property_readonly("mu", &Field<&EulerOrbit::mu>,
                                "Gravitational parameter in km^3/s^2, from the model.")
         .def_property_readonly("c", &Field<&EulerOrbit::c>,

@@ -90,3 +90,31 @@ def test_bad_arguments_raise_value_error(model, library_values):
         orbit.propagate((0, 0, 0), np.zeros((2, 2)))
     with pytest.raises(TypeError):
         orbit.state("x", 0, 0)
+
+
+R0 = [7000.0, 0.0, 1000.0]  # km, a low orbit's start
+
+
+@pytest.mark.parametrize("r, v, code, message", [
+    (R0, [0.0, 12.0, 3.0], "NotBound", "the state is not bound: energy integral 40.21"),
+    (R0, [7.0, 0.0, 1.0], "Radial", "the state moves along the radius: third integral"),
+    ([6000.0, 0.0, 100.0], [0.0, 7.5, 1.0], "Collision", "the state lies inside the reference body"),
+    ([7000.0, 0.0, "c sigma"], [0.0, 7.6, 0.0], "Equatorial", "the orbit lies in the plane of the centres"),
+], ids=["hyperbolic", "radial", "inside the Earth", "in the plane of the centres"])
+def test_states_outside_the_domain_raise_domain_error(model, r, v, code, message):
+    r = [model.c * model.sigma if x == "c sigma" else x for x in r]
+    with pytest.raises(pramutik.DomainError) as error:
+        pramutik.Orbit.from_state(model, r, v)
+    assert isinstance(error.value, ValueError)
+    assert error.value.code == code and str(error.value).startswith(message)
+
+
+def test_values_that_are_not_finite_raise_value_error(model):
+    with pytest.raises(ValueError, match="the state has a component that is not finite") as error:
+        pramutik.Orbit.from_state(model, [7000.0, 0.0, np.nan], [0.0, 7.5, 1.0])
+    assert error.value.code == "InvalidArgument" and not isinstance(error.value, pramutik.DomainError)
+    orbit = pramutik.Orbit.from_state(model, R0, [0.0, 7.0, 3.0])
+    with pytest.raises(ValueError, match="an angle is not finite"):
+        orbit.state(0.0, np.inf, 0.0)
+    with pytest.raises(ValueError, match="the time step is not finite"):
+        orbit.propagate((0.0, 0.0, 0.0), [0.0, np.nan])
