@@ -41,8 +41,9 @@ constexpr int ErrorInvalidOperation = 207;
 
 // A stop as a harness sees it: the error number, the place (offset into the
 // program image), the line the stop writes, and whether it comes from the
-// floating-point trap (inside a signal handler: a hook may then only leave by
-// siglongjmp, not by throwing).
+// floating-point trap (inside the signal handler: a hook may leave it by a
+// throw only through code compiled with -fnon-call-exceptions, and SIGFPE then
+// stays blocked until the catcher unblocks it).
 struct RunTimeStopEvent {
     int errorNumber;
     unsigned place;

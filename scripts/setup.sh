@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-          python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib)
+          python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -191,6 +191,10 @@ bool ParseReal(std::string_view run, extended& value) {
     return true;
 }
 
+TextFile::~TextFile() {
+    if (fd >= 0) ::close(fd);
+}
+
 void OpenForReading(TextFile& file, const std::string& name) {
     if (file.fd >= 0) CloseFile(file);
     file.name = name;

@@ -15,6 +15,13 @@
 namespace pramutik {
 
 struct TextFile {
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    // A file still open when its variable ends (a reader left by a thrown
+    // error) is closed, so that no failure leaks a descriptor.
+    ~TextFile();
+
     int fd = -1;
     std::string name;
     char buffer[65536];

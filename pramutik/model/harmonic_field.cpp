@@ -20,7 +20,13 @@ namespace {
 constexpr int Blocks = HarmonicLaneBlocks;
 using Row = HarmonicLanes[Blocks];
 
+#if defined(__clang__)
+// clang binds no reference to a lane of a vector; the lanes lie in memory as
+// an array of doubles (the fuzzing harnesses are built with clang).
+double& At(Row& row, int j) { return reinterpret_cast<double*>(row)[j]; }
+#else
 double& At(Row& row, int j) { return row[j >> 2][j & 3]; }
+#endif
 double At(const Row& row, int j) { return row[j >> 2][j & 3]; }
 
 // (2k - 1)/(k - j) and (k + j - 1)/(k - j) for j <= k - 2, zero elsewhere.

@@ -1,0 +1,40 @@
+// Fuzzing the results-file reader: the input is pramutik.rgp, compared by the
+// third experiment with the intermediate orbit of the shipped model, with the
+// program's floating-point traps on. Every input must run through or end in a
+// documented stop.
+#include <cstdint>
+#include <string>
+
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "program/experiments.hpp"
+#include "program/run_model.hpp"
+#include "program/text_output.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace pramutik;
+    const std::string model = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+    fuzz::Require(fuzz::RunCatchingStop(
+                      [&] {
+                          ReadModelConstants(model, gravityModel);
+                          keplerMu = gravityModel.mu;
+                          keplerRe = gravityModel.re;
+                          ReadZonalHarmonics(model, gravityModel);
+                          ComputeTwoCentreParameters(gravityModel);
+                          ReadTesseralHarmonics(model, gravityModel);
+                      },
+                      true) == 0,
+                  "the shipped model does not load");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace pramutik;
+    const std::string path = fuzz::WriteInputFile(data, size, "pramutik.rgp");
+    std::string written;
+    protocol.capture = &written;
+    fuzz::RunCatchingStop([&] { IntegrationComparison(path); }, true);
+    protocol.line.clear();
+    return 0;
+}
