@@ -5,6 +5,8 @@
 # examples/ configured with find_package(pramutik), built, run on the shipped
 # model, and its output checked.
 # -DBUILD=build folder -DSOURCE=source folder -DCXX=compiler -DWORK=scratch folder
+# -DCXXFLAGS, -DLDFLAGS: the library's own compiler and linker flags (the
+# sanitizer build's libraries need the sanitizers' run-time at link time)
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
 
@@ -39,7 +41,8 @@ foreach(header ${headers})
 endforeach()
 
 run(${CMAKE_COMMAND} -S "${SOURCE}/examples" -B "${WORK}/build" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_CXX_FLAGS=${CXXFLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK}/build")
 run("${WORK}/build/orbit_example" "${SOURCE}/data/jgm3.dat")
 set(output "${out}")
