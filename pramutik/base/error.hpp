@@ -1,7 +1,13 @@
 #pragma once
 // The one error type of the library. Every call that can fail throws a
 // pramutik::Error; nothing in the library prints, stops the process or keeps a
-// status in a global. The code tells the kind of failure, the message says in
+// status in a global. An exception rather than a status or result value: the
+// readers and the checked constructions return records (a model, an orbit) and
+// have nothing useful to return on failure; an exception derived from
+// std::runtime_error is what C++ callers catch by default, what pybind11 turns
+// into a Python exception, and what GeographicLib's GeographicErr does. The
+// unchecked calls that the batch program runs under its floating-point traps do
+// not throw for the orbit's domain; their checked counterparts test it first. The code tells the kind of failure, the message says in
 // words what is wrong (with the offending values), and an error about a file
 // names the file and, where it applies, the line (1 = first line).
 //

@@ -22,6 +22,15 @@ namespace pramutik {
 
 namespace {
 
+// The parameter iteration ends when eta2 changes by at most 1e-19 between
+// passes, or after 9999 passes. It may instead cycle between neighbours a few
+// units in the last place apart (eta2 < 1, whose last place is 5.4e-20 or
+// less): in 20000 random orbits from 1.05 to 2.05 Earth radii of pericentre the
+// iterations that used all their passes had last changes of 1.1e-19 to 9e-19.
+// Such a cycle is the rounding level, not a failure: only a change above
+// 1e-17 is reported.
+constexpr extended CycleOfRounding = 1e-17L;
+
 [[noreturn]] void Refuse(ErrorCode code, const std::string& message) { throw Error(code, message); }
 
 bool Finite(const Vector3& v) {
@@ -81,7 +90,7 @@ EulerOrbit OrbitOfState(const EulerOrbit& constants, const StateVector& state, E
     OrbitWorkArea work;
     BuildIntermediateOrbit(orbit, st.energyInt, st.thirdInt, st.areaInt, work);
 
-    if (work.passes >= MaxParameterPasses)
+    if (work.passes >= MaxParameterPasses && !(work.lastChange <= CycleOfRounding))
         Refuse(ErrorCode::NoConvergence, "the iteration for the roots of the quartics ended after " +
                                              std::to_string(work.passes) + " passes without converging");
     if (!(work.rho1 > constants.re))

@@ -2,7 +2,16 @@
 // The checked calls between a Cartesian state and the intermediate orbit: they
 // test the domain of the theory, then run the same computation as the
 // unchecked StateToElements and ElementsToState (conversion.hpp) and give the
-// same results to the last bit.
+// same results to the last bit. Every failure throws pramutik::Error with the
+// code named below and a message with the offending values.
+//
+// Accuracy (20000 random Earth orbits, see euler_orbit.hpp): StateOfOrbit at the
+// angles of OrbitOfState returns the position to a median 4.4e-15 km (99 %:
+// 6.3e-14 km) and the velocity to 2.8e-18 km/s (99 %: 2.2e-16 km/s); exactly at
+// an apsis up to 6.9e-8 km (pericentre) and 2.9e-7 km (apocentre).
+//
+// References: see euler_orbit.hpp (Aksenov, Grebenikov and Demin 1962, 1963;
+// Vinti 1961; Charlier 1902; Pars 1965).
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
@@ -34,7 +43,9 @@ struct StateVector {
 //        NotBound         energyInt >= 0: a parabolic or hyperbolic motion
 //        Radial           thirdInt >= 0: no motion across the radius, the
 //                         rho-quadrature degenerates
-//        NoConvergence    the parameter iteration used its 9999 passes
+//        NoConvergence    the parameter iteration used its 9999 passes and its
+//                         last change of eta2 is above 1e-17 (a cycle of a few
+//                         units in the last place is the rounding level, accepted)
 //        Collision        the pericentre rho1 = a (1 - e) is not above re (also
 //                         when the roots are not finite: a nearly radial orbit)
 //        Equatorial       the eta-motion has no amplitude (s <= 0): the orbit

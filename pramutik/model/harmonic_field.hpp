@@ -8,7 +8,14 @@
 //     U = (mu/R) sum_{n,m} (C_nm V_nm + S_nm W_nm),
 //     V_nm + i W_nm = (R/r)^(n+1) P_nm(sin phi) e^(i m lambda),
 // with Cunningham's recursion for V, W and its gradient as combinations of the
-// V, W of degree n + 1 (Montenbruck and Gill, Satellite Orbits, section 3.2).
+// V, W of degree n + 1 (Cunningham 1970; Montenbruck and Gill 2000, section 3.2).
+//
+// References:
+//   Cunningham, L. E. (1970), On the computation of the spherical harmonic terms
+//     needed during the numerical integration of the orbital motion of an
+//     artificial satellite, Celestial Mechanics 2, 207-216.
+//   Montenbruck, O., Gill, E. (2000), Satellite Orbits: Models, Methods and
+//     Applications, Springer, Berlin.
 // The terms of order 0 alone (order = 0) go through the Legendre polynomials.
 //
 // The split. The extended part is

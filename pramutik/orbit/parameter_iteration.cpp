@@ -106,6 +106,7 @@ void IterateOrbitParameters(OrbitWorkArea& work, const EulerOrbit& orbit, extend
         change = std::fabs(previous - eta2);
         previous = eta2;
     }
+    work.lastChange = change;
     CompleteIteration(work, it, energyInt);
 }
 

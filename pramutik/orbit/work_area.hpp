@@ -45,6 +45,7 @@ struct OrbitWorkArea {
     extended s2 = 0;     // eta2^2 as 1 - cos2i
     extended eta1sq = 0; // square of the eta1 of the last pass
     int passes = 0;      // passes of the fixed-point iteration
+    extended lastChange = 0; // |change of eta2| in the last pass
 
     // Quadrature constants (moduli and root factors).
     extended da = 0;     // km, a0 - a

@@ -11,6 +11,8 @@
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/orbit/construction.hpp"
+#include "pramutik/orbit/parameter_iteration.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 
@@ -154,6 +156,32 @@ TEST(OrbitOfState, KeplerOrbitInTheEquatorIsEquatorial) {
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), ErrorCode::Equatorial) << error.what();
+    }
+}
+
+// Rounding-level ends of the two iterations are no failures. The parameter
+// iteration of this state (pericentre 1.2 Earth radii, e = 0.2) cycles between
+// values of eta2 one unit in the last place apart and uses all its passes; the
+// Kepler-like equation 500 days on (l about 4000 rad) cannot change E by less
+// than 1e-15 rad, a few units in the last place of E.
+TEST(OrbitOfState, IterationsEndingAtTheRoundingLevelAreAccepted) {
+    const StateVector cycling{{-6203.6717668920563975L, -4225.23033178888076433L, 3110.13781063967099039L},
+                              {-1.2206247535454923356L, 7.8321580178793674008L, 1.96808660344400225149L}};
+    EulerOrbit orbit;
+    FillOrbitConstants(orbit, Earth());
+    const StateIntegrals st = IntegralsOfState(cycling.position, cycling.velocity, orbit.mu, orbit.c, orbit.sigma);
+    OrbitWorkArea work;
+    BuildIntermediateOrbit(orbit, st.energyInt, st.thirdInt, st.areaInt, work);
+    EXPECT_EQ(work.passes, MaxParameterPasses) << "the state no longer shows the cycle";
+
+    EulerAngles angles;
+    orbit = OrbitOfState(Earth(), cycling, angles);
+    const StateVector back = StateOfOrbit(orbit, angles);
+    for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(back.position[j], cycling.position[j], 1e-12L);
+
+    for (extended days : {100.0L, 500.0L, -500.0L}) {
+        const StateVector later = StateAfter(orbit, angles, days * 86400);
+        EXPECT_TRUE(std::isfinite(later.position[0])) << days;
     }
 }
 
