@@ -2,8 +2,6 @@
 // each step finished before the next begins.
 #include "program/program.hpp"
 
-#include "pramutik/model/gravity_model.hpp"
-#include "pramutik/model/two_centre.hpp"
 #include "program/experiments.hpp"
 #include "program/model_report.hpp"
 #include "program/run_model.hpp"
@@ -26,13 +24,7 @@ void WriteProtocolLine(const char* text) {
 void RunSteps() {
     OpenProtocol(ProtocolName);
 
-    ReadModelConstants(ModelName, gravityModel);
-    keplerMu = gravityModel.mu;
-    keplerRe = gravityModel.re;
-    ReadZonalHarmonics(ModelName, gravityModel);
-    // c and sigma come from J2, J3 and the radius, before the tesseral table.
-    ComputeTwoCentreParameters(gravityModel);
-    ReadTesseralHarmonics(ModelName, gravityModel);
+    ReadRunModel(ModelName);
     WriteModelReport(ModelName, gravityModel);
 
     WriteLineEnd(protocol);

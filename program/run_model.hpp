@@ -2,6 +2,8 @@
 // The gravity model of the run: the program-wide record that the model steps
 // fill before the first experiment, and the two constants of the Keplerian
 // initial states and the test-orbit catalogue.
+#include <string>
+
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 
@@ -16,5 +18,11 @@ extern GravityModel gravityModel;
 // them.
 extern extended keplerMu;
 extern extended keplerRe;
+
+// The model steps of the run, unchecked as the batch program runs them under its
+// traps: the constants (copied to keplerMu and keplerRe), the zonal harmonics,
+// the two-centre parameters from J2, J3 and the radius, the coefficient table,
+// all into gravityModel.
+void ReadRunModel(const std::string& fileName);
 
 } // namespace pramutik

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "pramutik/model/gravity_model.hpp"
-#include "pramutik/model/two_centre.hpp"
 #include "program/experiments.hpp"
 #include "program/run_model.hpp"
 #include "program/text_output.hpp"
@@ -16,14 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace pramutik;
     const std::string model = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
     fuzz::Require(fuzz::RunCatchingStop(
-                      [&] {
-                          ReadModelConstants(model, gravityModel);
-                          keplerMu = gravityModel.mu;
-                          keplerRe = gravityModel.re;
-                          ReadZonalHarmonics(model, gravityModel);
-                          ComputeTwoCentreParameters(gravityModel);
-                          ReadTesseralHarmonics(model, gravityModel);
-                      },
+                      [&] { ReadRunModel(model); },
                       true) == 0,
                   "the shipped model does not load");
     return 0;
