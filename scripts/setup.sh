@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-          python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
+          libfftw3-dev python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

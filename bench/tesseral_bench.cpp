@@ -1,0 +1,115 @@
+// Cost of the tesseral correction for the full 70 x 70 JGM-3 field: the set-up
+// (sampling, Fourier analysis, integration of the terms; its thread count is the
+// argument) and one corrected state, the intermediate orbit's ElementsToState
+// included, for catalogue orbits 1, 5 and 6 (node 30, perigee 40, mean anomaly
+// 50 degrees).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "pramutik/convert/tesseral_correction.hpp"
+#include "tests/support/reference_motion.hpp"
+
+namespace pramutik {
+
+namespace {
+
+const GravityModel& Model() {
+    static const std::unique_ptr<GravityModel> model = [] {
+        auto m = std::make_unique<GravityModel>();
+        const std::string file = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+        ReadModelConstants(file, *m);
+        ReadZonalHarmonics(file, *m);
+        ComputeTwoCentreParameters(*m);
+        ReadTesseralHarmonics(file, *m);
+        return m;
+    }();
+    return *model;
+}
+
+struct Start {
+    Vector3 r, v;
+    EulerOrbit orbit;
+    EulerAngles angles;
+};
+
+Start StartOf(int variant) {
+    const extended aRe[7] = {0, 1.1L, 1.5L, 1.6L, 1.8L, 2.0L, 4.0L};
+    const extended e[7] = {0, 0.001L, 0.005L, 0.02L, 0.1L, 0.2L, 0.7L};
+    const extended incl[7] = {0, 51.2L, 98.1L, 47.7L, 73.4L, 109.0L, 64.3L};
+    using reference::degree;
+    const GravityModel& m = Model();
+    Start s;
+    reference::Kepler k{aRe[variant] * m.re, e[variant], incl[variant] * degree, 30 * degree, 40 * degree,
+                        50 * degree};
+    reference::KeplerState(k, m.mu, s.r, s.v);
+    FillOrbitConstants(s.orbit, m);
+    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
+    return s;
+}
+
+// Arguments: orbit, threads.
+void BM_TesseralSetUp(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    TesseralSettings set;
+    set.threads = static_cast<int>(state.range(1));
+    std::size_t terms = 0;
+    for (auto _ : state) {
+        const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, set);
+        terms = tc.terms.size();
+        benchmark::DoNotOptimize(terms);
+    }
+    state.counters["terms"] = static_cast<double>(terms);
+}
+
+// One corrected state: the intermediate orbit at t plus the correction (position
+// and velocity), a different time in every iteration.
+void BM_CorrectedState(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    extended t = 0;
+    for (auto _ : state) {
+        const EulerAngles at = AdvanceAngles(s.orbit, s.angles, t);
+        Vector3 r, v, dr, dv;
+        ElementsToState(s.orbit, at.l, at.g, at.h, r, v);
+        TesseralCorrectionAt(tc, t, dr, dv);
+        for (int c = 0; c < 3; ++c) {
+            r[c] += dr[c];
+            v[c] += dv[c];
+        }
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(v);
+        t = t < 7 * 86400 ? t + 61 : 0;
+    }
+    state.counters["terms"] = static_cast<double>(tc.terms.size());
+}
+
+// The correction alone.
+void BM_CorrectionOnly(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    extended t = 0;
+    for (auto _ : state) {
+        Vector3 dr, dv;
+        TesseralCorrectionAt(tc, t, dr, dv);
+        benchmark::DoNotOptimize(dr);
+        benchmark::DoNotOptimize(dv);
+        t = t < 7 * 86400 ? t + 61 : 0;
+    }
+}
+
+} // namespace
+
+} // namespace pramutik
+
+using namespace pramutik;
+
+BENCHMARK(BM_TesseralSetUp)->ArgsProduct({{1, 5, 6}, {1, 6}})->ArgNames({"orbit", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CorrectedState)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

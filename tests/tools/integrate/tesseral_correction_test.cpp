@@ -1,0 +1,271 @@
+// The tesseral correction against numerical integrations in rotating fields,
+// its velocity against the time derivative of its position, its zero for
+// fields without tesseral terms, and its element conversions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "pramutik/convert/tesseral_correction.hpp"
+#include "tests/support/reference_motion.hpp"
+#include "tools/integrate/force_field.hpp"
+#include "tools/integrate/propagation.hpp"
+
+namespace pramutik {
+
+namespace {
+
+using reference::degree;
+
+GravityModel Jgm3() {
+    static const GravityModel model = [] {
+        const std::string file = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+        GravityModel m;
+        ReadModelConstants(file, m);
+        ReadZonalHarmonics(file, m);
+        ComputeTwoCentreParameters(m);
+        ReadTesseralHarmonics(file, m);
+        return m;
+    }();
+    return model;
+}
+
+// The same model with its tesseral table cut to degree n (and order <= n).
+GravityModel CutTo(GravityModel m, int n, int order) {
+    for (std::size_t k = 1; k < m.tesseral.size(); ++k)
+        if (m.tesseral[k].n > n || m.tesseral[k].m > order) m.tesseral[k].C = m.tesseral[k].S = 0;
+    return m;
+}
+
+struct CatalogueStart {
+    extended aRe, e, incl; // equatorial radii, 1, degrees
+};
+const CatalogueStart kOrbits[7] = {{},
+                                   {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
+                                   {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L}};
+
+struct Start {
+    Vector3 r, v;
+    EulerOrbit orbit;
+    EulerAngles angles;
+};
+
+Start StartOf(const GravityModel& model, int variant) {
+    const CatalogueStart& c = kOrbits[variant];
+    Start s;
+    reference::Kepler k{c.aRe * model.re, c.e, c.incl * degree, 30 * degree, 40 * degree, 50 * degree};
+    reference::KeplerState(k, model.mu, s.r, s.v);
+    FillOrbitConstants(s.orbit, model);
+    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
+    return s;
+}
+
+extended Distance(const Vector3& a, const Vector3& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// Integrates the field from the start, every `step` seconds for `days`, and
+// returns the largest distance between the integrated position and the
+// intermediate orbit, without (plain) and with the correction (corrected).
+struct Residuals {
+    extended plain = 0, corrected = 0;
+};
+Residuals Compare(const ForceField& field, const Start& s, const TesseralCorrection& tc, extended step,
+                  extended days) {
+    Propagator p;
+    InitPropagator(p, field, IntegrationSettings{});
+    OrbitState x = {s.r[0], s.r[1], s.r[2], s.v[0], s.v[1], s.v[2]};
+    Residuals res;
+    const long n = std::lround(days * 86400 / step);
+    for (long k = 1; k <= n; ++k) {
+        PropagationFailure failure;
+        const extended t0 = (k - 1) * step;
+        if (!AdvanceState(p, t0, step, x, failure)) {
+            ADD_FAILURE() << failure.reason;
+            return res;
+        }
+        const extended t = k * step;
+        const EulerAngles at = AdvanceAngles(s.orbit, s.angles, t);
+        Vector3 r, v, dr, dv;
+        ElementsToState(s.orbit, at.l, at.g, at.h, r, v);
+        TesseralCorrectionAt(tc, t, dr, dv);
+        const Vector3 xr = {x[0], x[1], x[2]};
+        const Vector3 rc = {r[0] + dr[0], r[1] + dr[1], r[2] + dr[2]};
+        res.plain = std::max(res.plain, Distance(xr, r));
+        res.corrected = std::max(res.corrected, Distance(xr, rc));
+    }
+    return res;
+}
+
+// A model whose zonal harmonics are those of the two centres (so that the
+// intermediate orbit solves the axial part exactly) with the tesseral terms of
+// JGM-3 up to degree and order n.
+GravityModel TwoCentreZonalsWithTesseral(int n) {
+    GravityModel m = CutTo(Jgm3(), n, n);
+    for (int k = 1; k <= MaxDegree; ++k) m.J[k] = k <= TwoCentreDegrees ? m.twoCentreJ[k] : 0;
+    return m;
+}
+
+TEST(TesseralCorrection, SectorialTwoTwoBesideTheTwoCentreZonalsIsNearlyExact) {
+    // Only C22, S22 beside the zonals of the two centres: the intermediate
+    // orbit is exact for the axial part, and the first-order theory leaves
+    // the J2 x C22 coupling and the frozen ellipse, a few parts in 1e3 of the
+    // (2, 2) effect, plus metres. One day, every 300 s.
+    GravityModel m = TwoCentreZonalsWithTesseral(2);
+    struct Case {
+        int variant;
+        extended minEffect; // km, the (2, 2) effect must be visible
+    };
+    for (const Case c : {Case{1, 0.05L}, Case{5, 0.05L}, Case{6, 1.0L}}) {
+        SCOPED_TRACE("orbit " + std::to_string(c.variant));
+        const Start s = StartOf(m, c.variant);
+        TesseralSettings set;
+        set.degree = set.order = 2;
+        const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+        const ForceField field = MakeFullField(m, TwoCentreDegrees, 2, set.earthRate, 0);
+        const Residuals res = Compare(field, s, tc, 300, 1);
+        EXPECT_GT(res.plain, c.minEffect);
+        EXPECT_LT(res.corrected, 0.004L * res.plain + 0.001L) << "plain " << double(res.plain);
+    }
+}
+
+TEST(TesseralCorrection, MeetsItsTargetsOnADegreeEightFieldOverADay) {
+    // JGM-3's tesseral terms to degree 8 beside the two-centre zonals, one day
+    // every 300 s: the correction removes at least 99 percent of the effect
+    // (measured: 99.8 to 99.9) for a low near-circular orbit, an eccentric one
+    // and the near-resonant orbit 6 (near 2:1 with the Earth's rotation).
+    GravityModel m = TwoCentreZonalsWithTesseral(8);
+    for (int variant : {1, 5, 6}) {
+        SCOPED_TRACE("orbit " + std::to_string(variant));
+        const Start s = StartOf(m, variant);
+        TesseralSettings set;
+        set.degree = set.order = 8;
+        set.greenwich0 = 100 * degree;
+        const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+        const ForceField field = MakeFullField(m, TwoCentreDegrees, 8, set.earthRate, set.greenwich0);
+        const Residuals res = Compare(field, s, tc, 300, 1);
+        EXPECT_LT(res.corrected, 0.01L * res.plain) << "plain " << double(res.plain);
+        EXPECT_LT(res.corrected, 0.02L);
+        EXPECT_GT(tc.terms.size(), 0u);
+    }
+}
+
+TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
+    // Five-point difference quotient with h = 0.5 s: truncation h^4 w^4/30 of
+    // a term of frequency w, below 1e-7 relative up to the highest harmonics
+    // kept (about 70 n for orbit 1, 0.07 rad/s); rounding: dr is a difference of
+    // two positions of up to 43000 km held in double, about 1e-11 km, which the
+    // quotient turns into 4e-11 km/s. Near-circular, eccentric and
+    // near-resonant orbits, at the start and later.
+    const GravityModel m = CutTo(Jgm3(), 20, 20);
+    for (int variant : {1, 4, 6}) {
+        const Start s = StartOf(m, variant);
+        TesseralSettings set;
+        set.degree = set.order = 20;
+        set.greenwich0 = 250 * degree;
+        set.startTime = 1000;
+        const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+        for (extended t : {1000.0L, 4321.5L, 86400.0L, 6.0e5L}) {
+            SCOPED_TRACE("orbit " + std::to_string(variant) + ", t = " + std::to_string(double(t)));
+            const extended h = 0.5L;
+            Vector3 r[5], v[5];
+            for (int k = 0; k < 5; ++k) TesseralCorrectionAt(tc, t + (k - 2) * h, r[k], v[k]);
+            const Vector3& r0 = r[2];
+            const Vector3& v0 = v[2];
+            double scale = 0;
+            for (int c = 0; c < 3; ++c) scale = std::max(scale, std::fabs(double(v0[c])));
+            for (int c = 0; c < 3; ++c) {
+                const double quotient =
+                    double((8 * (r[3][c] - r[1][c]) - (r[4][c] - r[0][c])) / (12 * h));
+                EXPECT_NEAR(double(v0[c]), quotient, 1e-6 * scale + 5e-11);
+            }
+            if (t == set.startTime) {
+                for (int c = 0; c < 3; ++c) EXPECT_EQ(r0[c], 0.0L) << "the correction starts at zero";
+            }
+        }
+    }
+}
+
+TEST(TesseralCorrection, IsExactlyZeroWithoutTesseralTerms) {
+    // A zonal-only model (the table empty) and a table of zeros: no term, and
+    // zero corrections at any time (not a difference of two equal states).
+    GravityModel zonal = Jgm3();
+    zonal.tesseral.clear();
+    zonal.tesseralLoaded = false;
+    const GravityModel zeros = CutTo(Jgm3(), 0, 0);
+    for (const GravityModel* m : {static_cast<const GravityModel*>(&zonal), &zeros}) {
+        const Start s = StartOf(*m, 1);
+        const TesseralCorrection tc = MakeTesseralCorrection(*m, s.orbit, s.angles, s.r, s.v, {});
+        EXPECT_TRUE(tc.terms.empty());
+        for (extended t : {0.0L, 5000.0L, 6.0e5L}) {
+            Vector3 dr, dv;
+            TesseralCorrectionAt(tc, t, dr, dv);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(dr[c], 0.0L);
+                EXPECT_EQ(dv[c], 0.0L);
+            }
+        }
+    }
+}
+
+TEST(TesseralCorrection, ZonalOnlyFieldLeavesTheIntermediateOrbitUnchanged) {
+    // Against an integration of the two-centre field itself, the correction of
+    // a model without tesseral terms keeps the residual at the integration's
+    // own level (the intermediate orbit is exact there).
+    GravityModel m = Jgm3();
+    m.tesseral.clear();
+    const Start s = StartOf(m, 3);
+    const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, {});
+    const Residuals res = Compare(MakeTwoCentreField(m), s, tc, 600, 0.25L);
+    EXPECT_EQ(res.corrected, res.plain);
+    EXPECT_LT(res.plain, 1e-9L);
+}
+
+TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
+    const double mu = 398600.4415;
+    for (int variant = 1; variant <= 6; ++variant) {
+        const GravityModel& m = Jgm3();
+        const Start s = StartOf(m, variant);
+        const NonsingularElements E = OsculatingNonsingular(mu, s.r, s.v);
+        double r[3], v[3];
+        NonsingularToState(mu, E, r, v);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(r[c], double(s.r[c]), 1e-11 * E.a);
+            EXPECT_NEAR(v[c], double(s.v[c]), 1e-14 * E.a);
+        }
+        EXPECT_NEAR(std::hypot(E.ex, E.ey), double(kOrbits[variant].e), 1e-12);
+        EXPECT_NEAR(E.i, double(kOrbits[variant].incl * degree), 1e-13);
+    }
+}
+
+TEST(TesseralCorrection, RefusesSettingsOutsideItsDomain) {
+    const GravityModel& m = Jgm3();
+    const Start s = StartOf(m, 1);
+    auto make = [&](TesseralSettings set) { MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set); };
+    TesseralSettings bad;
+    bad.order = 0;
+    EXPECT_THROW(make(bad), std::invalid_argument);
+    bad = {};
+    bad.order = 71;
+    EXPECT_THROW(make(bad), std::invalid_argument);
+    bad = {};
+    bad.degree = 5;
+    bad.order = 6;
+    EXPECT_THROW(make(bad), std::invalid_argument);
+    bad = {};
+    bad.tolerance = 0;
+    EXPECT_THROW(make(bad), std::invalid_argument);
+    bad = {};
+    bad.samples = 1000;
+    EXPECT_THROW(make(bad), std::invalid_argument);
+    const Vector3 r = {7000, 0, 0}, vEquatorial = {0, 7.5L, 0};
+    EXPECT_THROW(MakeTesseralCorrection(m, s.orbit, s.angles, r, vEquatorial, {}), std::invalid_argument);
+}
+
+} // namespace
+
+} // namespace pramutik
