@@ -5,6 +5,7 @@
 
 #include <fftw3.h>
 
+#include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/model/harmonic_field.hpp"
 
@@ -16,7 +17,6 @@
 #include <complex>
 #include <memory>
 #include <numbers>
-#include <stdexcept>
 #include <thread>
 
 namespace pramutik {
@@ -286,7 +286,8 @@ NonsingularElements OsculatingNonsingular(double mu, const Vector3& position, co
     const double hh = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
     const double hxy = std::hypot(h[0], h[1]);
     if (!(a > 0) || !std::isfinite(a) || !(hxy > 1e-12 * hh))
-        throw std::invalid_argument("tesseral correction: the start state is unbound or equatorial");
+        throw Error(!(a > 0) || !std::isfinite(a) ? ErrorCode::NotBound : ErrorCode::Equatorial,
+                    "tesseral correction: the start state is unbound or equatorial");
     NonsingularElements E;
     E.a = a;
     E.i = std::atan2(hxy, h[2]);
@@ -364,12 +365,12 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     const auto clockStart = std::chrono::steady_clock::now();
     if (settings.degree < 1 || settings.degree > MaxDegree || settings.order < 1 ||
         settings.order > settings.degree)
-        throw std::invalid_argument("tesseral correction: degree and order must satisfy 1 <= order <= degree <= 70");
+        throw Error(ErrorCode::InvalidArgument, "tesseral correction: degree and order must satisfy 1 <= order <= degree <= 70");
     if (!(settings.tolerance > 0))
-        throw std::invalid_argument("tesseral correction: the tolerance must be positive");
+        throw Error(ErrorCode::InvalidArgument, "tesseral correction: the tolerance must be positive");
     if (settings.samples != 0 &&
         (!PowerOfTwo(settings.samples) || settings.samples < 64 || settings.samples > 65536))
-        throw std::invalid_argument("tesseral correction: the samples must be a power of two from 64 to 65536");
+        throw Error(ErrorCode::InvalidArgument, "tesseral correction: the samples must be a power of two from 64 to 65536");
 
     TesseralCorrection tc;
     tc.mu = static_cast<double>(model.mu);
@@ -377,12 +378,18 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     tc.rateL = static_cast<double>(orbit.nL + orbit.nG);
     tc.rateNode = static_cast<double>(orbit.nH);
     tc.ratePeri = static_cast<double>(orbit.nG);
+    auto checkEllipse = [&](const NonsingularElements& E) {
+        const double e = std::hypot(E.ex, E.ey);
+        if (!(e < 0.95) || !(E.a * (1 - e) > static_cast<double>(model.re)))
+            throw Error(ErrorCode::Collision, "tesseral correction: the start ellipse has e = " +
+                                                  ShowReal(e) + " >= 0.95 or its pericentre inside the Earth");
+    };
     tc.start = OsculatingNonsingular(tc.mu, position, velocity);
+    checkEllipse(tc.start);
     if (settings.meanEllipse) tc.start = MeanReferenceElements(tc, orbit, angles);
+    checkEllipse(tc.start);
     const NonsingularElements& s = tc.start;
     tc.e = std::hypot(s.ex, s.ey);
-    if (!(tc.e < 0.95) || !(s.a * (1 - tc.e) > static_cast<double>(model.re)))
-        throw std::invalid_argument("tesseral correction: the start ellipse has e >= 0.95 or its pericentre inside the Earth");
     tc.w0 = std::atan2(s.ey, s.ex);
     tc.rateLambda = static_cast<double>(settings.earthRate - orbit.nH);
     tc.lambda0 = static_cast<double>(ReducedAngle(settings.greenwich0 - static_cast<extended>(s.node)));

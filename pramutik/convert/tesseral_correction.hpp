@@ -186,10 +186,11 @@ struct TesseralCorrection {
 // when that correction is on) and the start's angles l, g, h; the start state (km,
 // km/s, model frame at settings.startTime); settings. Returned: the correction
 // with its kept terms. The start's angles on the orbit (as StateToElements
-// returns them) fix the mean reference ellipse. Notes: 1. throws std::invalid_argument for a degree or
-// order outside 1..70, an order above the degree, a tolerance not positive, a
-// sample count that is not a power of two from 64 to 65536, an unbound or
-// equatorial start; 2. a model without terms of order 1..order gives an empty
+// returns them) fix the mean reference ellipse. Notes: 1. throws pramutik::Error:
+// InvalidArgument for a degree or order outside 1..70, an order above the
+// degree, a tolerance not positive, a sample count that is not a power of two
+// from 64 to 65536; NotBound or Equatorial for such a start; Collision for a
+// start ellipse with e >= 0.95 or its pericentre inside the Earth; 2. a model without terms of order 1..order gives an empty
 // series and exactly zero corrections; 3. domain: bound orbits, e < 0.95, not
 // equatorial, pericentre outside the Earth.
 TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const EulerOrbit& orbit,

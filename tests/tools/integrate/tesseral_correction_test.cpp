@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
+#include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
@@ -245,25 +245,30 @@ TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
 TEST(TesseralCorrection, RefusesSettingsOutsideItsDomain) {
     const GravityModel& m = Jgm3();
     const Start s = StartOf(m, 1);
-    auto make = [&](TesseralSettings set) { MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set); };
-    TesseralSettings bad;
-    bad.order = 0;
-    EXPECT_THROW(make(bad), std::invalid_argument);
-    bad = {};
-    bad.order = 71;
-    EXPECT_THROW(make(bad), std::invalid_argument);
-    bad = {};
-    bad.degree = 5;
-    bad.order = 6;
-    EXPECT_THROW(make(bad), std::invalid_argument);
-    bad = {};
-    bad.tolerance = 0;
-    EXPECT_THROW(make(bad), std::invalid_argument);
-    bad = {};
-    bad.samples = 1000;
-    EXPECT_THROW(make(bad), std::invalid_argument);
-    const Vector3 r = {7000, 0, 0}, vEquatorial = {0, 7.5L, 0};
-    EXPECT_THROW(MakeTesseralCorrection(m, s.orbit, s.angles, r, vEquatorial, {}), std::invalid_argument);
+    auto codeOf = [&](TesseralSettings set, const Vector3& r, const Vector3& v) {
+        try {
+            MakeTesseralCorrection(m, s.orbit, s.angles, r, v, set);
+        } catch (const Error& e) {
+            return std::string(ErrorCodeName(e.code()));
+        }
+        return std::string("no error");
+    };
+    struct Case {
+        int degree, order, samples;
+        double tolerance;
+    };
+    for (const Case c : {Case{70, 0, 0, 1e-5}, Case{70, 71, 0, 1e-5}, Case{5, 6, 0, 1e-5}, Case{0, 0, 0, 1e-5},
+                         Case{70, 70, 0, 0}, Case{70, 70, 1000, 1e-5}, Case{70, 70, 32, 1e-5}}) {
+        TesseralSettings set;
+        set.degree = c.degree;
+        set.order = c.order;
+        set.samples = c.samples;
+        set.tolerance = c.tolerance;
+        EXPECT_EQ(codeOf(set, s.r, s.v), "InvalidArgument") << c.degree << " " << c.order << " " << c.samples;
+    }
+    EXPECT_EQ(codeOf({}, {7000, 0, 0}, {0, 7.5L, 0}), "Equatorial");
+    EXPECT_EQ(codeOf({}, {7000, 0, 0}, {0, 7.0L, 11}), "NotBound");
+    EXPECT_EQ(codeOf({}, {7000, 0, 0}, {0, 1.0L, 1}), "Collision");
 }
 
 } // namespace
