@@ -1,14 +1,16 @@
 // Readers of the input text files: the accepted number forms, the end mark,
-// line skipping, and the stop with error 106 on a malformed number.
+// line skipping, and the errors: a malformed number at its line, a file that
+// cannot be opened.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <utility>
 
-#include "program/run_time_stop.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -134,51 +136,21 @@ TEST(TextInput, NumbersAcrossTheEndOfTheReadBuffer) {
     }
 }
 
-TEST(TextInputDeathTest, MalformedNumbersStopWith106) {
-    std::string name = WriteTemporary("2 0 0.1D+01\r\n3.0\r\n");
-    EXPECT_EXIT(
-        {
-            TextFile file;
-            RunOrStop([&] { OpenForReading(file, name); });
-            RunOrStop([&] {
-                ReadInt(file);
-                ReadInt(file);
-                ReadReal(file);
-            });
-        },
-        ::testing::ExitedWithCode(106), "");
-    EXPECT_EXIT(
-        {
-            TextFile file;
-            RunOrStop([&] { OpenForReading(file, name); });
-            RunOrStop([&] {
-                SkipLine(file);
-                ReadInt(file);
-            });
-        },
-        ::testing::ExitedWithCode(106), "")
-        << "3.0 read as an integer";
-}
-
-TEST(TextInputDeathTest, OpenFailuresGiveTheirNumbers) {
-    std::string name = WriteTemporary("");
-    std::string folder = name.substr(0, name.rfind('/'));
-    EXPECT_EXIT({ TextFile f; RunOrStop([&] { OpenForReading(f, folder + "/missing.dat"); }); }, ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT({ TextFile f; RunOrStop([&] { OpenForReading(f, folder + "/no/such.dat"); }); }, ::testing::ExitedWithCode(3), "");
-    EXPECT_EXIT({ TextFile f; RunOrStop([&] { OpenForReading(f, folder); }); }, ::testing::ExitedWithCode(5), "")
-        << "a folder is not a file";
-}
-
-TEST(OpenErrorNumbers, Mapping) {
-    EXPECT_EQ(OpenErrorNumber(ENOENT, "/tmp/missing-file", false), 2);
-    EXPECT_EQ(OpenErrorNumber(ENOENT, "/no-such-folder/x", false), 3);
-    EXPECT_EQ(OpenErrorNumber(ENOENT, "missing-here", false), 2);
-    EXPECT_EQ(OpenErrorNumber(ENOTDIR, "/etc/passwd/x", false), 3);
-    EXPECT_EQ(OpenErrorNumber(EACCES, "x", true), 5);
-    EXPECT_EQ(OpenErrorNumber(EMFILE, "x", false), 4);
-    EXPECT_EQ(OpenErrorNumber(ENOSPC, "x", true), 101);
-    EXPECT_EQ(OpenErrorNumber(EIO, "x", false), 100);
-    EXPECT_EQ(OpenErrorNumber(EIO, "x", true), 101);
+TEST(TextInput, OpenFailuresNameTheFileAndTheSystemError) {
+    const std::string folder = NewTemporaryFolder();
+    for (auto [path, err] : {std::pair{folder + "/missing.dat", ENOENT}, std::pair{folder + "/no/such.dat", ENOENT},
+                             std::pair{folder, EISDIR}}) {
+        TextFile file;
+        try {
+            OpenForReading(file, path);
+            ADD_FAILURE() << path;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FileNotOpened) << path;
+            EXPECT_EQ(e.osError(), err) << path;
+            EXPECT_EQ(e.file(), path);
+            EXPECT_EQ(file.fd, -1) << "nothing left open";
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The readers of the model file: constants in km, zonal harmonics J_n, and the
 // table of unnormalised coefficients, with the refusals of broken files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "program/run_time_stop.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tests/pramutik/model/model_files.hpp"
@@ -250,13 +249,11 @@ TEST(TesseralHarmonics, FullTableIsAccepted) {
     EXPECT_EQ(model.tesseral[MaxTesseralTerms].m, 1);
 }
 
-// A broken model file, read as the batch program reads it, stops the run with
-// the error line on standard output (sent to standard error here, where the
-// death test looks) and the number as exit status.
+// A broken model file: the error names the file, the line and the kind of fault
+// (the batch program's stop numbers for them: tests/program/library_stops_test.cpp).
 struct BrokenFile {
     const char* what;
-    std::string (*path)(); // written or found before the death test forks
-    int error;             // the batch program's stop
+    std::string (*path)(); // written or found when the test runs
     ErrorCode code;        // the library's error
     int line;              // the line the error names (0: none)
 };
@@ -289,47 +286,27 @@ TEST_P(BrokenModelFile, ThrowsItsErrorAtItsLine) {
     }
 }
 
-TEST_P(BrokenModelFile, StopsWithItsErrorNumber) {
-    const BrokenFile& broken = GetParam();
-    std::string path = broken.path();
-    char number[4];
-    std::snprintf(number, sizeof number, "%03d", broken.error);
-    std::string line = std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.";
-    EXPECT_EXIT(
-        {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-            GravityModel model;
-            RunOrStop([&] { ReadModel(path, model); });
-        },
-        ::testing::ExitedWithCode(broken.error), line)
-        << broken.what;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     ModelFile, BrokenModelFile,
     ::testing::Values(
         BrokenFile{"a D exponent is a malformed number",
-                   [] { return SourcePath("tests/data/model_bad_number.dat"); }, ErrorNumericFormat,
+                   [] { return SourcePath("tests/data/model_bad_number.dat"); },
                    ErrorCode::MalformedFile, 12},
         BrokenFile{"order 4 on a line of degree 3 has no factor ratio",
-                   [] { return SourcePath("tests/data/model_order_above_degree.dat"); }, ErrorNumericFormat,
+                   [] { return SourcePath("tests/data/model_order_above_degree.dat"); },
                    ErrorCode::MalformedFile, 13},
         BrokenFile{"one counted line more than the table holds",
-                   [] { return WriteModelFile("overfull.dat", ManyLines(MaxTesseralTerms + 1)); },
-                   ErrorNumericFormat, ErrorCode::MalformedFile, 9 + 2 + MaxTesseralTerms},
+                   [] { return WriteModelFile("overfull.dat", ManyLines(MaxTesseralTerms + 1)); }, ErrorCode::MalformedFile, 9 + 2 + MaxTesseralTerms},
         BrokenFile{"a negative degree",
-                   [] { return WriteModelFile("negative.dat", {"    2    0  -484.165  0.0", "   -2    1  1.0  1.0"}); },
-                   ErrorNumericFormat, ErrorCode::MalformedFile, 11},
+                   [] { return WriteModelFile("negative.dat", {"    2    0  -484.165  0.0", "   -2    1  1.0  1.0"}); }, ErrorCode::MalformedFile, 11},
         BrokenFile{"a malformed number after blank lines, with LF line ends",
                    [] {
                        std::string path = ScratchFolder() + "/lf.dat";
                        std::ofstream(path, std::ios::binary) << "m\n\n6378136.3\n3.986004415e14\n\n\n\n\n\n"
                                                                 "2 0 -484.165 0.0\n\n\n3 0 x1 0.0\n";
                        return path;
-                   },
-                   ErrorNumericFormat, ErrorCode::MalformedFile, 13},
-        BrokenFile{"the file does not exist", [] { return SourcePath("tests/data/no_such_model.dat"); },
-                   ErrorFileNotFound, ErrorCode::FileNotOpened, 0}));
+                   }, ErrorCode::MalformedFile, 13},
+        BrokenFile{"the file does not exist", [] { return SourcePath("tests/data/no_such_model.dat"); }, ErrorCode::FileNotOpened, 0}));
 
 } // namespace
 

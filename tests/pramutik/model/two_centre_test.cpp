@@ -2,12 +2,11 @@
 // implied J_k follow the closed form of the potential of two complex-conjugate
 // point masses.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
+#include <cfenv>
 #include <cmath>
 #include <string>
 
-#include "program/run_time_stop.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tests/pramutik/model/model_files.hpp"
@@ -122,11 +121,13 @@ TEST(TwoCentreParameters, ShippedModel) {
     EXPECT_EXT_REL(model.c * model.sigma, model.re * model.J[3] / (2 * model.J[2]), 1e-18L);
 }
 
-// No real pair of centres: the floating-point traps stop the run.
+// No real pair of centres: the unchecked computation raises a floating-point
+// exception (which the batch program's traps turn into its stop 200 or 207),
+// the checked one throws first.
 struct NoCentres {
     const char* what;
     extended J2, J3;
-    int error;
+    int fault; // FE_DIVBYZERO or FE_INVALID
 };
 
 class NoRealCentres : public ::testing::TestWithParam<NoCentres> {};
@@ -154,27 +155,21 @@ TEST(TwoCentreParameters, CheckedCallGivesTheUncheckedResult) {
     for (int k = 1; k <= TwoCentreDegrees; ++k) EXPECT_EQ(checked.twoCentreJ[k], unchecked.twoCentreJ[k]);
 }
 
-TEST_P(NoRealCentres, StopsWithTheFloatingPointError) {
+TEST_P(NoRealCentres, UncheckedCallRaisesTheFloatingPointException) {
     const NoCentres& bad = GetParam();
     GravityModel model = ModelWith(bad.J2, bad.J3);
-    std::string line = "Runtime error " + std::to_string(bad.error) + " at ";
-    EXPECT_EXIT(
-        {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-            EnableFloatingPointTraps();
-            ComputeTwoCentreParameters(model);
-        },
-        ::testing::ExitedWithCode(bad.error), line)
-        << bad.what;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ComputeTwoCentreParameters(model);
+    EXPECT_TRUE(std::fetestexcept(bad.fault)) << bad.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TwoCentreParameters, NoRealCentres,
-    ::testing::Values(NoCentres{"J2 = 0 divides J3 by zero", 0, 1e-6L, ErrorDivisionByZero},
-                      NoCentres{"J2 = J3 = 0 is 0/0", 0, 0, ErrorInvalidOperation},
+    ::testing::Values(NoCentres{"J2 = 0 divides J3 by zero", 0, 1e-6L, FE_DIVBYZERO},
+                      NoCentres{"J2 = J3 = 0 is 0/0", 0, 0, FE_INVALID},
                       NoCentres{"J3^2 > 4 J2^3: the square root of a negative number", 1e-3L, 1e-4L,
-                                ErrorInvalidOperation},
-                      NoCentres{"a negative J2 (a prolate body)", -1e-3L, 0, ErrorInvalidOperation}));
+                                FE_INVALID},
+                      NoCentres{"a negative J2 (a prolate body)", -1e-3L, 0, FE_INVALID}));
 
 } // namespace
 
