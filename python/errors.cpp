@@ -65,10 +65,12 @@ class DomainError(ValueError):
     """A state or a model outside the domain of the orbit theory (a ValueError).
 
     str(error) is the library's message; code names the case: NotBound (the
-    energy integral is not negative), Radial (no motion across the radius),
-    Equatorial (the orbit lies in the equatorial plane), Collision (the orbit
-    reaches the segment between the two centres), NoConvergence (an iteration
-    reached its pass limit without meeting its test), NoTwoCentreSolution (c and
+    energy integral is not negative), Radial (no motion across the radius: the
+    third integral is not negative), Equatorial (the orbit lies in the plane of
+    the centres: the eta-motion has no amplitude), Collision (the state, or the
+    orbit's pericentre, lies inside the reference body), Circular (e = 0: the
+    anomaly of the rho-motion is undefined), NoConvergence (an iteration ended
+    at its pass limit above the rounding level), NoTwoCentreSolution (c and
     sigma cannot be solved from J2 and J3).
     """
 )";
