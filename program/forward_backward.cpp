@@ -16,8 +16,6 @@
 
 namespace pramutik {
 
-extended StepResiduals[TimeStepCount + 1][4];
-
 void PrintStepResiduals() {
     WriteResidualHeading();
     for (int k = 1; k <= TimeStepCount; ++k) {

@@ -22,10 +22,6 @@
 
 namespace pramutik {
 
-EulerOrbit comparisonOrbit;
-extended maxResidual[4];
-TextFile resultsFile;
-
 namespace {
 
 constexpr std::size_t MarkerSearchLength = 255;

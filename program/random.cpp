@@ -4,8 +4,6 @@
 
 namespace pramutik {
 
-std::uint32_t randomSeed = 0;
-
 void SeedRandomFromClock() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -4,10 +4,6 @@
 
 namespace pramutik {
 
-GravityModel gravityModel;
-extended keplerMu = 398600.448L;
-extended keplerRe = 6378.14L;
-
 void ReadRunModel(const std::string& fileName) {
     ReadModelConstants(fileName, gravityModel);
     keplerMu = gravityModel.mu;

@@ -8,10 +8,6 @@
 
 namespace pramutik {
 
-extended testA[TestOrbitCount + 1];
-extended testE[TestOrbitCount + 1];
-extended testIncl[TestOrbitCount + 1];
-
 const extended TimeSteps[TimeStepCount + 1] = {0.0L, 0.0L, 1.0L, 10.0L, 20.0L, 50.0L, 100.0L, 500.0L};
 
 namespace {

@@ -17,9 +17,6 @@
 
 namespace pramutik {
 
-TextSink protocol;
-TextSink console{STDOUT_FILENO, {}, nullptr};
-
 namespace {
 
 constexpr int MantissaDigits = 18;
