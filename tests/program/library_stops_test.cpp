@@ -21,13 +21,6 @@ namespace pramutik {
 
 namespace {
 
-// A file with the given bytes in a fresh temporary folder.
-std::string WriteTemporary(const std::string& bytes) {
-    std::string name = NewTemporaryFolder() + "/input.txt";
-    std::ofstream(name, std::ios::binary) << bytes;
-    return name;
-}
-
 TEST(LibraryStops, StopNumberOfEachError) {
     const std::string folder = NewTemporaryFolder();
     const struct {
@@ -49,7 +42,8 @@ TEST(LibraryStops, StopNumberOfEachError) {
 }
 
 TEST(LibraryStopsDeathTest, MalformedNumbersStopWith106) {
-    std::string name = WriteTemporary("2 0 0.1D+01\r\n3.0\r\n");
+    const std::string name = NewTemporaryFolder() + "/input.txt";
+    std::ofstream(name, std::ios::binary) << "2 0 0.1D+01\r\n3.0\r\n";
     EXPECT_EXIT(
         {
             TextFile file;
