@@ -12,24 +12,15 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
 namespace {
 
-const GravityModel& Model() {
-    static const std::unique_ptr<GravityModel> model = [] {
-        auto m = std::make_unique<GravityModel>();
-        const std::string file = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
-        ReadModelConstants(file, *m);
-        ReadZonalHarmonics(file, *m);
-        ComputeTwoCentreParameters(*m);
-        ReadTesseralHarmonics(file, *m);
-        return m;
-    }();
-    return *model;
-}
+// The shipped model with its coefficient table (tests/support/earth.hpp).
+const GravityModel& Model() { return earth::ShippedFullModel(); }
 
 struct Start {
     Vector3 r, v;
@@ -38,13 +29,11 @@ struct Start {
 };
 
 Start StartOf(int variant) {
-    const extended aRe[7] = {0, 1.1L, 1.5L, 1.6L, 1.8L, 2.0L, 4.0L};
-    const extended e[7] = {0, 0.001L, 0.005L, 0.02L, 0.1L, 0.2L, 0.7L};
-    const extended incl[7] = {0, 51.2L, 98.1L, 47.7L, 73.4L, 109.0L, 64.3L};
+    const earth::TestOrbit& c = earth::testOrbits[variant - 1];
     using reference::degree;
     const GravityModel& m = Model();
     Start s;
-    reference::Kepler k{aRe[variant] * m.re, e[variant], incl[variant] * degree, 30 * degree, 40 * degree,
+    reference::Kepler k{c.aOverRe * m.re, c.e, c.inclDeg * degree, 30 * degree, 40 * degree,
                         50 * degree};
     reference::KeplerState(k, m.mu, s.r, s.v);
     FillOrbitConstants(s.orbit, m);

@@ -29,6 +29,16 @@ inline const GravityModel& ShippedModel() {
     return model;
 }
 
+// The same with the coefficient table loaded: the full 70 x 70 field.
+inline const GravityModel& ShippedFullModel() {
+    static const GravityModel model = [] {
+        GravityModel m = ShippedModel();
+        ReadTesseralHarmonics(std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat", m);
+        return m;
+    }();
+    return model;
+}
+
 struct Constants {
     extended mu;    // km^3/s^2
     extended re;    // km

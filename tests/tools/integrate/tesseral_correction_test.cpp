@@ -11,6 +11,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/propagation.hpp"
@@ -21,18 +22,8 @@ namespace {
 
 using reference::degree;
 
-GravityModel Jgm3() {
-    static const GravityModel model = [] {
-        const std::string file = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
-        GravityModel m;
-        ReadModelConstants(file, m);
-        ReadZonalHarmonics(file, m);
-        ComputeTwoCentreParameters(m);
-        ReadTesseralHarmonics(file, m);
-        return m;
-    }();
-    return model;
-}
+// The shipped model with its coefficient table (tests/support/earth.hpp).
+GravityModel Jgm3() { return earth::ShippedFullModel(); }
 
 // The same model with its tesseral table cut to degree n (and order <= n).
 GravityModel CutTo(GravityModel m, int n, int order) {
@@ -41,13 +32,6 @@ GravityModel CutTo(GravityModel m, int n, int order) {
     return m;
 }
 
-struct CatalogueStart {
-    extended aRe, e, incl; // equatorial radii, 1, degrees
-};
-const CatalogueStart kOrbits[7] = {{},
-                                   {1.1L, 0.001L, 51.2L}, {1.5L, 0.005L, 98.1L}, {1.6L, 0.02L, 47.7L},
-                                   {1.8L, 0.1L, 73.4L},   {2.0L, 0.2L, 109.0L},  {4.0L, 0.7L, 64.3L}};
-
 struct Start {
     Vector3 r, v;
     EulerOrbit orbit;
@@ -55,9 +39,9 @@ struct Start {
 };
 
 Start StartOf(const GravityModel& model, int variant) {
-    const CatalogueStart& c = kOrbits[variant];
+    const earth::TestOrbit& c = earth::testOrbits[variant - 1];
     Start s;
-    reference::Kepler k{c.aRe * model.re, c.e, c.incl * degree, 30 * degree, 40 * degree, 50 * degree};
+    reference::Kepler k{c.aOverRe * model.re, c.e, c.inclDeg * degree, 30 * degree, 40 * degree, 50 * degree};
     reference::KeplerState(k, model.mu, s.r, s.v);
     FillOrbitConstants(s.orbit, model);
     StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
@@ -226,7 +210,7 @@ TEST(TesseralCorrection, ZonalOnlyFieldLeavesTheIntermediateOrbitUnchanged) {
 }
 
 TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
-    const double mu = 398600.4415;
+    const double mu = double(Jgm3().mu);
     for (int variant = 1; variant <= 6; ++variant) {
         const GravityModel& m = Jgm3();
         const Start s = StartOf(m, variant);
@@ -237,8 +221,8 @@ TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
             EXPECT_NEAR(r[c], double(s.r[c]), 1e-11 * E.a);
             EXPECT_NEAR(v[c], double(s.v[c]), 1e-14 * E.a);
         }
-        EXPECT_NEAR(std::hypot(E.ex, E.ey), double(kOrbits[variant].e), 1e-12);
-        EXPECT_NEAR(E.i, double(kOrbits[variant].incl * degree), 1e-13);
+        EXPECT_NEAR(std::hypot(E.ex, E.ey), double(earth::testOrbits[variant - 1].e), 1e-12);
+        EXPECT_NEAR(E.i, double(earth::testOrbits[variant - 1].inclDeg * degree), 1e-13);
     }
 }
 
