@@ -10,6 +10,8 @@
 
 #include "tools/modelconv/model_conversion.hpp"
 
+namespace pramutik {
+
 namespace {
 
 std::string BaseName(const std::string& path) {
@@ -72,6 +74,8 @@ bool WriteWholeFile(const std::string& name, const std::string& text, std::strin
 
 } // namespace
 
+} // namespace pramutik
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: modelconv INPUT OUTPUT\n"
@@ -83,12 +87,12 @@ int main(int argc, char** argv) {
     std::string inputName = argv[1];
     std::string outputName = argv[2];
     std::string text, reason, result;
-    if (!ReadWholeFile(inputName, text, reason)) return Refuse(inputName, reason);
+    if (!pramutik::ReadWholeFile(inputName, text, reason)) return pramutik::Refuse(inputName, reason);
     try {
-        result = ConvertModel(text, BaseName(inputName));
-    } catch (const ModelInputError& error) {
-        return Refuse(inputName + ":" + std::to_string(error.line), error.message);
+        result = pramutik::ConvertModel(text, pramutik::BaseName(inputName));
+    } catch (const pramutik::ModelInputError& error) {
+        return pramutik::Refuse(inputName + ":" + std::to_string(error.line), error.message);
     }
-    if (!WriteWholeFile(outputName, result, reason)) return Refuse(outputName, reason);
+    if (!pramutik::WriteWholeFile(outputName, result, reason)) return pramutik::Refuse(outputName, reason);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace pramutik {
+
 namespace {
 
 [[noreturn]] void Fail(int line, std::string message) { throw ModelInputError{line, std::move(message)}; }
@@ -392,3 +394,5 @@ std::string ConvertModel(const std::string& text, const std::string& sourceName)
     Model model = IsCof(lines) ? ReadCof(lines) : ReadGfc(lines);
     return ModelFileText(model, sourceName);
 }
+
+} // namespace pramutik

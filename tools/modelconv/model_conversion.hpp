@@ -34,6 +34,8 @@
 // no output file, exit status 1. Wrong usage: exit status 2.
 #include <string>
 
+namespace pramutik {
+
 // A fault of the input text: the 1-based line (one past the last line for a
 // fault found at the end) and what is wrong.
 struct ModelInputError {
@@ -49,3 +51,5 @@ struct ModelInputError {
 // Notes:   throws ModelInputError for malformed input; nothing else is thrown
 //          but std::bad_alloc.
 std::string ConvertModel(const std::string& text, const std::string& sourceName);
+
+} // namespace pramutik
