@@ -96,9 +96,14 @@
 // Measured: against the tesseral effect itself (integrations of the 70 x 70
 // field minus the zonal field, 7 days) the residual is 4 to 65 m for orbits
 // 1 to 6 at angles 30/40/50, up to 0.15 km for orbit 1 at other angles (where
-// the effect reaches 119 km): 0.1 to 0.6 percent of the effect. For a field with
-// only (2, 2) beside the zonals of the two centres the residual is below
-// 0.4 percent of the (2, 2) effect plus 1 m over a day (checked in the tests).
+// the effect reaches 119 km): 0.1 to 0.6 percent of the effect. With the zonal
+// correction, against the 70 x 70 field from the first state: 0.245, 0.123,
+// 0.016, 0.019, 0.028, 0.052 km for orbits 1 to 6 (11.9, 1.29, 1.17, 3.92,
+// 12.2, 95.4 km without either correction); what remains for orbits 1 and 2 is
+// mostly the zonal correction's own residual (0.196 km for orbit 1 in the
+// zonal field alone). For a field with only (2, 2) beside the zonals of the
+// two centres the residual is below 0.4 percent of the (2, 2) effect plus 1 m
+// over a day (checked in the tests).
 //
 // References: W. M. Kaula, Theory of Satellite Geodesy (Blaisdell, 1966),
 // chapter 3 (the tesseral disturbing function in the phases j L - m lambda,
