@@ -176,7 +176,9 @@ bool WriteOemHeader(std::FILE* f, const OemHeader& header) {
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
                     const Vector3& v) {
     char text[512];
-    std::snprintf(text, sizeof text, "%s %.16Le %.16Le %.16Le %.16Le %.16Le %.16Le\n",
+    // 20 significant digits, as in the results file: the OEM carries the same
+    // extended values, so both files give the same comparison.
+    std::snprintf(text, sizeof text, "%s %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n",
                   FormatEpochPlus(epoch, t).c_str(), r[0], r[1], r[2], v[0], v[1], v[2]);
     return Put(f, text);
 }

@@ -17,6 +17,11 @@ namespace pramutik {
 
 constexpr const char* NumericMarker = "step by step numeric";
 
+// REF_FRAME of the OEM: the inertial equatorial frame of the gravity model, z
+// along its polar axis, x fixed in space (the Earth-fixed x axis lies at the
+// Greenwich angle from it at t = 0); no precession or nutation. Not a celestial frame: readers take it as it is, without rotation.
+constexpr const char* ModelFrameName = "PRAMUTIK_MODEL_EQUATORIAL";
+
 // Each returns false when the write fails.
 bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines);
 bool WriteResultsRecord(std::FILE* f, extended t, const Vector3& r, const Vector3& v);
@@ -44,7 +49,7 @@ bool OemEpochInRange(const CalendarEpoch& epoch, extended t);
 struct OemHeader {
     std::string objectName;
     std::string objectId;
-    std::string refFrame = "EME2000";
+    std::string refFrame = ModelFrameName;
     std::string timeSystem = "TT";
     CalendarEpoch epoch;
     extended startTime = 0; // s after the epoch

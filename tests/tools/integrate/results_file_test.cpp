@@ -102,7 +102,8 @@ TEST(ResultsFile, ProgramRunWritesTheFileTheBatchProgramReads) {
 
     const std::string meta = ReadAll(oem);
     for (const char* key : {"CCSDS_OEM_VERS = 2.0", "META_START", "OBJECT_NAME = PRAMUTIK TEST ORBIT 1",
-                            "OBJECT_ID = ", "CENTER_NAME = EARTH", "REF_FRAME = EME2000", "TIME_SYSTEM = TT",
+                            "OBJECT_ID = ", "CENTER_NAME = EARTH", "REF_FRAME = PRAMUTIK_MODEL_EQUATORIAL",
+                            "TIME_SYSTEM = TT",
                             "START_TIME = 2023-12-31T22:00:00.000000", "STOP_TIME = 2024-01-01T01:00:00.000000",
                             "META_STOP"})
         EXPECT_NE(meta.find(key), std::string::npos) << key;
@@ -118,7 +119,8 @@ TEST(ResultsFile, ProgramRunWritesTheFileTheBatchProgramReads) {
     for (int k = 0; k < 3; ++k) {
         std::string value;
         last >> value;
-        EXPECT_EXT_REL(std::strtold(value.c_str(), nullptr), records[180].r[k], 1e-16L);
+        // The same 20 significant digits as the results file.
+        EXPECT_EXT_REL(std::strtold(value.c_str(), nullptr), records[180].r[k], 1e-19L);
     }
 }
 

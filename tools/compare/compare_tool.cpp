@@ -1,0 +1,333 @@
+// The compare program: reads the trajectory and the model, compares both
+// starts, prints the fit and the table, and writes the CSV and the plot under
+// temporary names that become the real ones only when everything has worked.
+#include "tools/compare/compare_tool.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "model/gravity_model.hpp"
+#include "model/two_centre.hpp"
+#include "tools/compare/compare_error.hpp"
+#include "tools/compare/report.hpp"
+#include "tools/compare/residuals.hpp"
+#include "tools/compare/trajectory.hpp"
+#include "tools/integrate/results_file.hpp"
+
+namespace pramutik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+bool PositiveNumber(const std::string& text, extended& value) {
+    char* end = nullptr;
+    value = std::strtold(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) && value > 0;
+}
+
+// Output files written under temporary names next to their final ones, renamed
+// together at the end; removed when the run fails before.
+struct PendingOutputs {
+    std::vector<std::pair<std::string, std::string>> files; // temporary, final
+    std::string Add(const std::string& final) {
+        const std::string temporary = final + ".partial-" + std::to_string(::getpid());
+        files.emplace_back(temporary, final);
+        return temporary;
+    }
+    void Commit() {
+        for (auto& [temporary, final] : files) {
+            std::error_code ec;
+            fs::rename(temporary, final, ec);
+            if (ec) throw CompareError(final, 0, "cannot rename the finished output: " + ec.message());
+        }
+        files.clear();
+    }
+    ~PendingOutputs() {
+        for (auto& entry : files) {
+            std::error_code ec;
+            fs::remove(entry.first, ec);
+        }
+    }
+};
+
+std::string Days(extended seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6Lg", seconds / 86400.0L);
+    return text;
+}
+
+std::string FitLabel(const CompareOptions& o) {
+    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days" : "fitted over all records";
+}
+
+void PrintIteration(const FitIteration& it) {
+    if (it.iteration == 0)
+        std::printf("fit: iteration  0: rms %.10Le km (the first state)\n", it.rms);
+    else
+        std::printf("fit: iteration %2d: rms %.10Le km, Gauss-Newton change %.3Le km, lambda %.3Le, %d orbits\n",
+                    it.iteration, it.rms, it.gaussNewton, it.lambda, it.evaluations);
+    std::fflush(stdout);
+}
+
+void PrintTrajectory(const Trajectory& tr) {
+    const char* kind = tr.format == TrajectoryFormat::Oem ? "CCSDS OEM" : "results file";
+    std::printf("compare: %s (%s): %zu records, t = %.10Lg s to %.10Lg s (%s days)\n", tr.file.c_str(), kind,
+                tr.t.size(), tr.t.front(), tr.t.back(), Days(tr.t.back() - tr.t.front()).c_str());
+    if (tr.format == TrajectoryFormat::Oem)
+        std::printf("compare: REF_FRAME %s, TIME_SYSTEM %s, first epoch %s%s\n", tr.frame.c_str(),
+                    tr.timeSystem.c_str(), tr.firstEpoch.c_str(),
+                    tr.frame == ModelFrameName ? " (the model's frame, not rotated)"
+                                               : "; rotated into the true equator and equinox of the first epoch (TT)");
+    for (const std::string& note : tr.notes) std::printf("compare: note: %s\n", note.c_str());
+}
+
+int Run(const CompareOptions& o) {
+    OrbitBuilder builder;
+    std::string message;
+    const OrbitConstants constants = ReadOrbitConstants(o.modelFile);
+    if (!SelectOrbitBuilder(o.corrections, constants, builder, message)) {
+        std::fprintf(stderr, "compare: %s\n", message.c_str());
+        return 2;
+    }
+    const Trajectory tr = ReadTrajectory(o.trajectoryFile);
+    PrintTrajectory(tr);
+    std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
+                o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+
+    ComparisonSettings settings;
+    settings.fitDays = o.fitDays;
+    settings.fit.threads = o.threads;
+    settings.fit.onIteration = PrintIteration;
+    const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
+    std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
+                "records (%s), equal weights; forward-difference Jacobian\n",
+                tr.t.front(), n, FitLabel(o).c_str());
+    const auto started = std::chrono::steady_clock::now();
+    Comparison c;
+    try {
+        c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
+    } catch (const CompareError& e) {
+        // Errors of the first state name its line in the file.
+        if (e.kind == CompareError::Kind::Domain)
+            throw CompareError(tr.file, tr.line.front(), e.what(), e.kind);
+        throw;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const FitResult& fit = c.fit;
+    if (fit.converged) {
+        extended dr = 0, dv = 0;
+        for (int j = 0; j < 3; ++j) {
+            dr += (fit.start.r[j] - c.first.r[j]) * (fit.start.r[j] - c.first.r[j]);
+            dv += (fit.start.v[j] - c.first.v[j]) * (fit.start.v[j] - c.first.v[j]);
+        }
+        std::printf("fit: converged after %d iterations (%d orbits, %.3f s): rms %.10Le km (first state %.10Le km); "
+                    "the next Gauss-Newton step would move the positions by %.3Le km rms; "
+                    "start moved by %.6Le km and %.6Le km/s\n",
+                    fit.iterations, fit.evaluations, seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
+                    std::sqrt(dv));
+        std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
+        std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
+    } else {
+        std::printf("fit: did not converge (%s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
+                    fit.failure.c_str(), fit.iterations, fit.history.back().rms);
+    }
+    std::fputs(DailyTable(c, FitLabel(o)).c_str(), stdout);
+
+    PendingOutputs outputs;
+    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c);
+    if (!o.plotFile.empty()) {
+        PlotLabels labels;
+        labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
+        labels.field = tr.forceModel.empty() ? "force model: not stated in the trajectory file"
+                                             : "force model: " + tr.forceModel;
+        char fitText[256];
+        if (fit.converged)
+            std::snprintf(fitText, sizeof fitText,
+                          "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
+                          FitLabel(o).c_str(), fit.rms);
+        else
+            std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
+        labels.fit = fitText;
+        WriteResidualPlot(outputs.Add(o.plotFile), tr.t, c, labels);
+    }
+    outputs.Commit();
+    if (!o.csvFile.empty()) std::printf("compare: wrote %s (%zu records)\n", o.csvFile.c_str(), tr.t.size());
+    if (!o.plotFile.empty())
+        std::printf("compare: wrote %s (PNG, %d x %d px)\n", o.plotFile.c_str(), PlotWidth, PlotHeight);
+    return 0;
+}
+
+} // namespace
+
+bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o, std::string& message) {
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        auto value = [&](std::string& out) {
+            if (k + 1 >= args.size()) {
+                message = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++k];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else if (a == "--model") {
+            if (!value(o.modelFile)) return false;
+        } else if (a == "--fit-days") {
+            if (!value(v)) return false;
+            if (!PositiveNumber(v, o.fitDays)) {
+                message = "--fit-days needs a positive number of days, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--csv") {
+            if (!value(o.csvFile)) return false;
+        } else if (a == "--plot") {
+            if (!value(o.plotFile)) return false;
+        } else if (a == "--threads") {
+            if (!value(v)) return false;
+            extended n = 0;
+            if (!PositiveNumber(v, n) || n != std::floor(n) || n > 1024) {
+                message = "--threads needs a whole number from 1 to 1024, not '" + v + "'";
+                return false;
+            }
+            o.threads = static_cast<unsigned>(n);
+        } else if (a == "--zonal-correction") {
+            o.corrections.zonal = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            message = "unknown option " + a + " (see --help)";
+            return false;
+        } else if (o.trajectoryFile.empty()) {
+            o.trajectoryFile = a;
+        } else {
+            message = "one trajectory file only: '" + o.trajectoryFile + "' and '" + a + "' given";
+            return false;
+        }
+    }
+    if (o.trajectoryFile.empty()) {
+        message = "no trajectory file given (see --help)";
+        return false;
+    }
+    const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.plotFile, "--plot"}};
+    for (const auto& [file, name] : outputs) {
+        if (file->empty()) continue;
+        if (SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile)) {
+            message = std::string(name) + " " + *file + " is an input file";
+            return false;
+        }
+    }
+    if (!o.csvFile.empty() && !o.plotFile.empty() && SameFile(o.csvFile, o.plotFile)) {
+        message = "--csv and --plot name the same file";
+        return false;
+    }
+    return true;
+}
+
+bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstants& constants, OrbitBuilder& builder,
+                        std::string& message) {
+    if (corrections.zonal) {
+        message = "--zonal-correction is not available yet: the zonal correction of the two-centre orbit is still "
+                  "to be built; compare with the two-centre orbit alone";
+        return false;
+    }
+    if (corrections.tesseral) {
+        message = "the tesseral correction is not available yet";
+        return false;
+    }
+    builder = IntermediateOrbitBuilder(constants);
+    return true;
+}
+
+OrbitConstants ReadOrbitConstants(const std::string& modelFile) {
+    // The model readers stop the whole run on a missing file; ask first for a plain message.
+    std::FILE* probe = std::fopen(modelFile.c_str(), "rb");
+    if (!probe) throw CompareError(modelFile, 0, std::string("cannot open the model file: ") + std::strerror(errno));
+    std::fclose(probe);
+    GravityModel model;
+    ReadModelConstants(modelFile, model);
+    ReadZonalHarmonics(modelFile, model);
+    const extended J2 = model.J[2], J3 = model.J[3];
+    const extended half = J3 / (J2 * 2.0L);
+    if (!(model.mu > 0) || !(model.re > 0) || !(J2 > 0) || !(J2 - half * half > 0))
+        throw CompareError(modelFile, 0,
+                           "the model gives no positive mu and re, or no two-centre parameters (J2 > 0 and "
+                           "J3^2 < 4 J2^3 needed)");
+    ComputeTwoCentreParameters(model);
+    return {model.mu, model.re, model.c, model.sigma};
+}
+
+std::string CompareHelpText() {
+    return R"(usage: compare [options] TRAJECTORY
+
+Compares the intermediate orbit of the generalized problem of two fixed centres
+(c and sigma from J2 and J3 of the model) with a trajectory: the orbit built
+from the trajectory's first state, and the orbit whose start (position and
+velocity at the first record) is fitted by least squares to the trajectory's
+positions. Residuals (orbit minus trajectory) in km, split into radial (R),
+along-track (T) and cross-track (N) parts in the frame of the trajectory's state.
+
+TRAJECTORY is either the results file of the batch program (written by
+integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told apart by
+the content. OEM: one or more segments, comments, optional accelerations
+(ignored), covariance blocks skipped; CENTER_NAME EARTH; REF_FRAME
+PRAMUTIK_MODEL_EQUATORIAL (the model frame integrate writes, taken as it is),
+EME2000, GCRF or ICRF (rotated into the true equator and equinox of the first
+epoch with the IAU 2006/2000A precession-nutation of ERFA); TIME_SYSTEM UTC,
+TAI, TT or TDB (elapsed times in TT).
+
+Options:
+  --model FILE       gravity model file (default jgm3.dat): mu, re, J2, J3
+  --fit-days D       fit the start to the records of the first D days (default:
+                     all records); at least 7 records are needed
+  --csv FILE         every record: t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,
+                     fit_dr_km,fit_R_km,fit_T_km,fit_N_km (17 significant digits;
+                     the fit_ columns only when the fit converged)
+  --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
+                     both starts and R, T, N of the fitted start
+  --threads N        threads for the fit and the residuals (default: all cores)
+  --zonal-correction (reserved for the zonal correction; refused for now)
+  --help             this text
+
+The fit weights every record equally, uses Levenberg-Marquardt in extended
+precision with a forward-difference Jacobian, prints its iterations and rms,
+and reports when it does not converge (then no fitted columns are written).
+Exit status: 0 done, 1 bad input or a failed output (no output file is left
+behind), 2 a faulty command line.
+)";
+}
+
+int RunCompareTool(const std::vector<std::string>& args) {
+    CompareOptions o;
+    std::string message;
+    if (!ParseCompareOptions(args, o, message)) {
+        std::fprintf(stderr, "compare: %s\n", message.c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(CompareHelpText().c_str(), stdout);
+        return 0;
+    }
+    try {
+        return Run(o);
+    } catch (const CompareError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "compare: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace pramutik

@@ -1,0 +1,56 @@
+#pragma once
+// The compare program: options, the model constants, the two starts, the
+// table and the files.
+#include <string>
+#include <vector>
+
+#include "driver/extended.hpp"
+#include "tools/compare/start_fit.hpp"
+
+namespace pramutik {
+
+// Corrections to the two-centre orbit that the builder may add. Each one, once
+// it exists, is an OrbitBuilder of its own (start_fit.hpp) chosen by
+// SelectOrbitBuilder; until then it is refused.
+struct OrbitCorrections {
+    bool zonal = false;     // --zonal-correction
+    bool tesseral = false;  // (reserved: --tesseral-correction)
+    int degree = -1;        // (reserved: --degree N; -1 the model's highest)
+    extended greenwichDeg = 0; // (reserved: --greenwich DEG, Earth-fixed x from inertial x at t0)
+};
+
+struct CompareOptions {
+    bool help = false;
+    std::string modelFile = "jgm3.dat";
+    extended fitDays = 0;   // 0: the whole trajectory
+    std::string csvFile;    // empty: none
+    std::string plotFile;   // empty: none
+    std::string trajectoryFile;
+    unsigned threads = 0;   // 0: one per hardware thread
+    OrbitCorrections corrections;
+};
+
+// Fills `options` from the arguments (without the program name); false with a
+// message for an unknown option, a missing or malformed value, a missing or
+// second trajectory, or output files that coincide with each other or with an
+// input.
+bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& options, std::string& message);
+
+// The builder of the orbit with the requested corrections; false with a
+// message when a correction is not available.
+bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstants& constants,
+                        OrbitBuilder& builder, std::string& message);
+
+// mu, re (from the model file) and c, sigma (from its J2 and J3); throws
+// CompareError when the file cannot be read or gives no two-centre parameters.
+OrbitConstants ReadOrbitConstants(const std::string& modelFile);
+
+std::string CompareHelpText();
+
+// Runs the program; returns the exit status: 0 done (also when the fit did not
+// converge: then the report says so and no fitted columns are written), 1 bad
+// input or a failed output, 2 a faulty command line. Messages go to standard
+// error, the report to standard output. On failure no output file is left.
+int RunCompareTool(const std::vector<std::string>& args);
+
+} // namespace pramutik

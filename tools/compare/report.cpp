@@ -1,0 +1,235 @@
+#include "tools/compare/report.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tools/compare/compare_error.hpp"
+
+extern char** environ;
+
+namespace pramutik {
+
+namespace {
+
+std::string Format(const char* format, extended x) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return text;
+}
+
+std::string MaximaColumns(const DayMaxima& d) {
+    std::string s;
+    for (extended x : {d.dr, d.R, d.T, d.N}) s += Format(" %11.4Le", x);
+    return s;
+}
+
+DayMaxima OverAll(const std::vector<DayMaxima>& days) {
+    DayMaxima all;
+    for (const DayMaxima& d : days) {
+        all.records += d.records;
+        all.dr = std::fmax(all.dr, d.dr);
+        all.R = std::fmax(all.R, d.R);
+        all.T = std::fmax(all.T, d.T);
+        all.N = std::fmax(all.N, d.N);
+    }
+    return all;
+}
+
+} // namespace
+
+std::string DailyTable(const Comparison& c, const std::string& fitLabel) {
+    const bool fitted = !c.daysFitted.empty();
+    std::string s = "maxima per day of the residuals, intermediate orbit minus trajectory (km);\n"
+                    "R radial, T along-track, N cross-track in the frame of the trajectory's state\n";
+    char head[256];
+    std::snprintf(head, sizeof head, "%-5s  %-47s", "", "from the first state");
+    s += head;
+    if (fitted) s += "  " + fitLabel;
+    s += "\n  day";
+    const char* titles = "        |dr|         |R|         |T|         |N|";
+    s += std::string("  ") + titles;
+    if (fitted) s += std::string("  ") + titles;
+    s += "\n";
+    for (std::size_t k = 0; k < c.daysFromFirst.size(); ++k) {
+        s += Format("%5.0Lf", static_cast<extended>(c.daysFromFirst[k].day)) + " " + MaximaColumns(c.daysFromFirst[k]);
+        if (fitted) s += " " + MaximaColumns(c.daysFitted[k]);
+        s += "\n";
+    }
+    s += "  all " + MaximaColumns(OverAll(c.daysFromFirst));
+    if (fitted) s += " " + MaximaColumns(OverAll(c.daysFitted));
+    return s + "\n";
+}
+
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) throw CompareError(file, 0, std::string("cannot create the CSV: ") + std::strerror(errno),
+                               CompareError::Kind::Output);
+    const bool fitted = !c.fitted.empty();
+    bool ok = std::fputs(fitted ? "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,fit_dr_km,fit_R_km,fit_T_km,fit_N_km\n"
+                                : "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km\n",
+                         f) >= 0;
+    for (std::size_t i = 0; ok && i < t.size(); ++i) {
+        const RtnResidual& a = c.fromFirst[i];
+        if (fitted) {
+            const RtnResidual& b = c.fitted[i];
+            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R,
+                              a.T, a.N, b.dr, b.R, b.T, b.N) > 0;
+        } else {
+            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R, a.T, a.N) > 0;
+        }
+    }
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) throw CompareError(file, 0, "cannot write the CSV", CompareError::Kind::Output);
+}
+
+bool PngSize(const std::string& file, int& width, int& height) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[24];
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(b, signature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    auto be = [&](int at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    width = be(16);
+    height = be(20);
+    return true;
+}
+
+namespace {
+
+// A gnuplot string in double quotes.
+std::string Quoted(const std::string& text) {
+    std::string q = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') q += '\\';
+        if (ch == '\n') {
+            q += "\\n";
+            continue;
+        }
+        q += ch;
+    }
+    return q + "\"";
+}
+
+// Folds a long line at blanks into lines of at most `width` characters.
+std::string Folded(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
+
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "compare_plot_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw CompareError("cannot make a temporary folder for the plot");
+        path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Runs gnuplot on the script; its messages go to `log`.
+int RunGnuplot(const std::string& script, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string program = "gnuplot";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(script.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
+                       const PlotLabels& labels) {
+    const ScratchFolder scratch;
+    const std::string data = (scratch.path / "residuals.dat").string();
+    const std::string script = (scratch.path / "residuals.gp").string();
+    const std::string log = (scratch.path / "gnuplot.log").string();
+    const bool fitted = !c.fitted.empty();
+    {
+        std::ofstream out(data);
+        char row[256];
+        // |dr| of 0 (exact at the first record) has no place on a log scale.
+        auto logValue = [](extended x) { return x > 0 ? static_cast<double>(x) : NAN; };
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const RtnResidual& a = c.fromFirst[i];
+            const RtnResidual& b = fitted ? c.fitted[i] : a;
+            std::snprintf(row, sizeof row, "%.10g %.8e %.8e %.8e %.8e %.8e\n", static_cast<double>((t[i] - t[0]) / 86400.0L),
+                          logValue(a.dr), logValue(b.dr), static_cast<double>(b.R), static_cast<double>(b.T),
+                          static_cast<double>(b.N));
+            out << row;
+        }
+        if (!out) throw CompareError("cannot write the plot's data in " + scratch.path.string());
+    }
+    const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
+                              Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150);
+    std::string gp;
+    gp += "set terminal pngcairo size " + std::to_string(PlotWidth) + "," + std::to_string(PlotHeight) +
+          " font 'DejaVu Sans,10' noenhanced\n";
+    gp += "set output " + Quoted(file) + "\n";
+    gp += "set datafile missing 'NaN'\n";
+    gp += "set multiplot layout 2,1 title " + Quoted(title) + " font 'DejaVu Sans,11'\n";
+    gp += "set grid\nset key inside left top opaque box\nset lmargin 12\n";
+    gp += "set xlabel 'elapsed time (days)'\n";
+    gp += "set ylabel '|dr| (km, log scale)'\nset logscale y\nset format y '%.0e'\n";
+    gp += "set title 'position residual |dr|'\n";
+    gp += "plot " + Quoted(data) + " using 1:2 with lines lw 1.5 lc rgb '#d62728' title 'from the first state'";
+    if (fitted) gp += ", '' using 1:3 with lines lw 1.5 lc rgb '#1f77b4' title 'fitted start'";
+    gp += "\n";
+    gp += "unset logscale y\nset format y '%g'\nset ylabel 'residual (km)'\n";
+    gp += std::string("set title '") + (fitted ? "fitted start" : "from the first state (the fit did not converge)") +
+          ": radial R, along-track T, cross-track N'\n";
+    gp += "plot " + Quoted(data) +
+          " using 1:4 with lines lw 1.2 lc rgb '#2ca02c' title 'R radial', '' using 1:5 with lines lw 1.2 lc rgb "
+          "'#ff7f0e' title 'T along-track', '' using 1:6 with lines lw 1.2 lc rgb '#9467bd' title 'N cross-track'\n";
+    gp += "unset multiplot\nset output\n";
+    {
+        std::ofstream out(script);
+        out << gp;
+        if (!out) throw CompareError("cannot write the plot's script in " + scratch.path.string());
+    }
+    const int status = RunGnuplot(script, log);
+    if (status != 0) {
+        std::ifstream in(log);
+        std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        throw CompareError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
+                                      : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
+    }
+    int w = 0, h = 0;
+    if (!PngSize(file, w, h) || w != PlotWidth || h != PlotHeight)
+        throw CompareError(file, 0, "gnuplot wrote no PNG of " + std::to_string(PlotWidth) + " x " +
+                                        std::to_string(PlotHeight) + " px");
+}
+
+} // namespace pramutik

@@ -1,0 +1,49 @@
+#pragma once
+// What compare shows of a comparison: the per-day table, the CSV of every
+// record and the residual plot (PNG drawn by gnuplot).
+#include <span>
+#include <string>
+
+#include "driver/extended.hpp"
+#include "tools/compare/residuals.hpp"
+
+namespace pramutik {
+
+// The console table: per day, max |dr| and max |R|, |T|, |N| (km) from the
+// first state and, when the fit converged, from the fitted start; each value
+// with 5 significant digits (%.4e), one line per day and a last line over all
+// records. `fitLabel` names the fitted start ("fitted over 7 days").
+std::string DailyTable(const Comparison& c, const std::string& fitLabel);
+
+// The CSV of every record: the header
+//   t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,fit_dr_km,fit_R_km,fit_T_km,fit_N_km
+// then one row per record with 17 significant digits, LF line ends, nothing
+// else; without a converged fit the five fit_ columns are left out. t_s is
+// the record's time as the trajectory gives it (s).
+// Throws CompareError when the file cannot be written.
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c);
+
+// Texts of the plot.
+struct PlotLabels {
+    std::string orbit;   // the trajectory's object or initial state
+    std::string field;   // the force field of the trajectory
+    std::string fit;     // how the start was fitted, with "equal weights"
+};
+
+constexpr int PlotWidth = 1280; // px
+constexpr int PlotHeight = 960; // px
+
+// A PNG of PlotWidth x PlotHeight px, two panels against elapsed time in days:
+// |dr| (km, log scale) from the first state and from the fitted start; R, T, N
+// (km, linear) of the fitted start (of the first state when the fit did not
+// converge). Made by running gnuplot (pngcairo) on a script and a data file in
+// a private temporary folder, removed afterwards.
+// Throws CompareError when gnuplot is missing or fails, or the PNG is not one.
+void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
+                       const PlotLabels& labels);
+
+// Width and height of a PNG file from its IHDR chunk; false when the file is
+// no PNG.
+bool PngSize(const std::string& file, int& width, int& height);
+
+} // namespace pramutik

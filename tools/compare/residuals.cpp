@@ -1,0 +1,102 @@
+#include "tools/compare/residuals.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tools/compare/compare_error.hpp"
+#include "tools/compare/trajectory.hpp"
+
+namespace pramutik {
+
+namespace {
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+extended Dot(const Vector3& a, const Vector3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+
+Vector3 Unit(const Vector3& a) {
+    const extended n = std::sqrt(Dot(a, a));
+    return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+} // namespace
+
+RtnResidual RtnComponents(const Vector3& dr, const Vector3& r, const Vector3& v) {
+    const Vector3 R = Unit(r);
+    const Vector3 N = Unit(Cross(r, v));
+    const Vector3 T = Cross(N, R);
+    return {std::sqrt(Dot(dr, dr)), Dot(dr, R), Dot(dr, T), Dot(dr, N)};
+}
+
+std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span<const extended> t,
+                                        std::span<const Vector3> r, std::span<const Vector3> v,
+                                        unsigned threads) {
+    std::vector<RtnResidual> out(t.size());
+    ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Vector3 p = orbit(t[i]);
+            out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
+        }
+    });
+    return out;
+}
+
+int DayOfRecord(extended elapsed) {
+    // A microsecond of slack keeps a record at a whole day in the day it ends.
+    const extended day = std::ceil((elapsed - 1e-6L) / 86400.0L);
+    return day < 1 ? 1 : static_cast<int>(day);
+}
+
+std::vector<DayMaxima> DailyMaxima(std::span<const extended> t, const std::vector<RtnResidual>& residuals) {
+    std::vector<DayMaxima> days;
+    for (std::size_t i = 0; i < residuals.size(); ++i) {
+        const int day = DayOfRecord(t[i] - t[0]);
+        if (days.empty() || days.back().day != day) days.push_back({day, 0, 0, 0, 0, 0});
+        DayMaxima& d = days.back();
+        const RtnResidual& x = residuals[i];
+        ++d.records;
+        d.dr = std::fmax(d.dr, x.dr);
+        d.R = std::fmax(d.R, std::fabs(x.R));
+        d.T = std::fmax(d.T, std::fabs(x.T));
+        d.N = std::fmax(d.N, std::fabs(x.N));
+    }
+    return days;
+}
+
+Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                            std::span<const Vector3> v, const ComparisonSettings& settings) {
+    if (t.size() != r.size() || t.size() != v.size())
+        throw CompareError("the trajectory has " + std::to_string(t.size()) + " times, " +
+                           std::to_string(r.size()) + " positions and " + std::to_string(v.size()) +
+                           " velocities");
+    if (t.empty()) throw CompareError("the trajectory holds no records");
+    if (const std::size_t k = FirstTimeNotIncreasing(t); k < t.size()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "times do not increase: record %zu at t = %.17Lg s follows t = %.17Lg s", k,
+                      t[k], t[k - 1]);
+        throw CompareError(text);
+    }
+    Comparison c;
+    c.first = {t[0], r[0], v[0]};
+    const std::size_t n = RecordsWithinDays(t, settings.fitDays);
+    if (n < 7) {
+        char span[64];
+        std::snprintf(span, sizeof span, settings.fitDays > 0 ? "the first %.6Lg days hold" : "the trajectory holds",
+                      settings.fitDays);
+        throw CompareError("a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
+                           std::to_string(n));
+    }
+    const PositionFunction firstOrbit = build(c.first);
+    c.fromFirst = ResidualsAlong(firstOrbit, t, r, v, settings.fit.threads);
+    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
+    c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
+    if (c.fit.converged) {
+        c.fitted = ResidualsAlong(build(c.fit.start), t, r, v, settings.fit.threads);
+        c.daysFitted = DailyMaxima(t, c.fitted);
+    }
+    return c;
+}
+
+} // namespace pramutik

@@ -1,0 +1,71 @@
+#pragma once
+// Residuals of the intermediate orbit against a trajectory, in the radial,
+// along-track and cross-track frame of the trajectory's state, and the whole
+// comparison from the first state and from the fitted start.
+//
+// RTN of a state (r, v): R = r/|r|, N = (r x v)/|r x v|, T = N x R (along the
+// velocity for a circular orbit). The residual dr = orbit minus trajectory
+// position (km); its parts are dr.R, dr.T, dr.N.
+#include <span>
+#include <vector>
+
+#include "driver/extended.hpp"
+#include "tools/compare/start_fit.hpp"
+
+namespace pramutik {
+
+struct RtnResidual {
+    extended dr = 0; // km, |orbit - trajectory|
+    extended R = 0;  // km, radial (outwards positive)
+    extended T = 0;  // km, along-track (in the sense of motion positive)
+    extended N = 0;  // km, cross-track (along the angular momentum positive)
+};
+
+// Given: the position difference dr (km) and the trajectory's state r (km),
+// v (km/s). Returned: |dr| and its R, T, N parts.
+// Notes: r and v must not be parallel (every orbit of the theory).
+RtnResidual RtnComponents(const Vector3& dr, const Vector3& r, const Vector3& v);
+
+// The residuals of an orbit at every record of a trajectory, spread over
+// `threads` threads (0: the hardware's).
+std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span<const extended> t,
+                                        std::span<const Vector3> r, std::span<const Vector3> v,
+                                        unsigned threads = 0);
+
+// The largest absolute values within one day of elapsed time: day k holds the
+// records with (k - 1) d < t - t[0] <= k d, day 1 the first record as well.
+struct DayMaxima {
+    int day = 0;
+    std::size_t records = 0;
+    extended dr = 0, R = 0, T = 0, N = 0; // km
+};
+std::vector<DayMaxima> DailyMaxima(std::span<const extended> t, const std::vector<RtnResidual>& residuals);
+
+// The day of a record as DailyMaxima counts it.
+int DayOfRecord(extended elapsed);
+
+struct ComparisonSettings {
+    extended fitDays = 0; // fit span from the first record in days; 0: the whole trajectory
+    FitSettings fit;
+};
+
+// The comparison of a trajectory in memory with the orbit from its first state
+// and with the fitted orbit.
+struct Comparison {
+    StartState first;
+    std::vector<RtnResidual> fromFirst;
+    std::vector<DayMaxima> daysFromFirst;
+    FitResult fit;
+    std::vector<RtnResidual> fitted;      // empty when the fit did not converge
+    std::vector<DayMaxima> daysFitted;    // empty when the fit did not converge
+};
+
+// Given: the builder; the trajectory's times (s, increasing), positions (km)
+// and velocities (km/s). Returned: both sets of residuals.
+// Notes: throws CompareError for arrays of unequal length, times that do not
+// increase, fewer than 7 records in the fit span, and a first state outside
+// the orbit's domain.
+Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                            std::span<const Vector3> v, const ComparisonSettings& settings = {});
+
+} // namespace pramutik

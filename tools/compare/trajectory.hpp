@@ -1,0 +1,70 @@
+#pragma once
+// Trajectories to compare the intermediate orbit with: the batch program's
+// integration results file, or a CCSDS Orbit Ephemeris Message (OEM, versions
+// 1.0 to 3.0, key-value notation), told apart by their content.
+//
+// Results file: any preamble up to and including the first line holding
+// "step by step numeric" within its first 255 characters, then records of a
+// time line (t in s), a position line (x y z in km) and a velocity line
+// (vx vy vz in km/s); text after the numbers of a line is ignored, blank lines
+// are skipped. The frame is the model's own; t is taken as it stands.
+//
+// OEM: a header (CCSDS_OEM_VERS first), then one or more segments of a
+// metadata block (META_START .. META_STOP) and ephemeris lines
+// "epoch x y z vx vy vz [ax ay az]" (km, km/s, km/s^2; accelerations ignored);
+// COMMENT lines wherever the standard allows them; covariance blocks
+// (COVARIANCE_START .. COVARIANCE_STOP) are skipped, and a note says so.
+// CENTER_NAME must be EARTH. REF_FRAME: the model frame of integrate
+// (ModelFrameName), EME2000, GCRF or ICRF; TIME_SYSTEM: UTC, TAI, TT or TDB.
+// States are rotated into the true equator and equinox of the first epoch
+// (time_frames.hpp); t is the elapsed TT time from the first epoch in s.
+//
+// Both readers require times that increase from record to record (across
+// segments too) and throw CompareError naming the file and the line otherwise,
+// for a malformed number or line, a record cut short, a missing marker line,
+// and an unsupported frame, time system or centre.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/extended.hpp"
+
+namespace pramutik {
+
+enum class TrajectoryFormat { ResultsFile, Oem };
+
+// A trajectory as arrays, one entry per record, in the model's equatorial frame.
+struct Trajectory {
+    std::vector<extended> t; // s; strictly increasing
+    std::vector<Vector3> r;  // km
+    std::vector<Vector3> v;  // km/s
+    std::vector<long> line;  // line of each record in its file (0 for one made in memory)
+
+    TrajectoryFormat format = TrajectoryFormat::ResultsFile;
+    std::string file;        // as named to the reader
+    std::string frame;       // REF_FRAME of the (first) segment; ModelFrameName for a results file
+    std::string timeSystem;  // TIME_SYSTEM of the (first) segment; empty for a results file
+    std::string firstEpoch;  // the first epoch as written in the OEM; empty for a results file
+    std::string objectName;  // OBJECT_NAME, or the results file's "initial state:" line
+    std::string forceModel;  // the "force model:" line of the preamble or the OEM comments
+    std::vector<std::string> notes; // what the reader left out, to tell the user
+};
+
+// Reads `file`, a results file or an OEM, according to its content (an OEM is
+// a file whose first line other than blanks and COMMENT lines starts with
+// "CCSDS_OEM_VERS"). Throws CompareError.
+Trajectory ReadTrajectory(const std::string& file);
+
+// The two readers on text in memory; `file` names it in messages.
+Trajectory ReadResultsText(const std::string& text, const std::string& file);
+Trajectory ReadOemText(const std::string& text, const std::string& file);
+
+// Throws CompareError naming the records when some time does not exceed the
+// one before it.
+void CheckIncreasingTimes(const Trajectory& trajectory);
+
+// The index of the first time that does not exceed the one before it, or
+// t.size() when the times increase.
+std::size_t FirstTimeNotIncreasing(std::span<const extended> t);
+
+} // namespace pramutik
