@@ -1,0 +1,64 @@
+#pragma once
+// Helpers of the comparison tests: short trajectories written by integrate in a
+// scratch folder, the shipped model's orbit builder, and the compare program
+// run with its standard output captured.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/integrate/results_reading.hpp"
+#include "tools/compare/compare_tool.hpp"
+#include "tools/compare/residuals.hpp"
+#include "tools/compare/trajectory.hpp"
+#include "tools/integrate/integrate_tool.hpp"
+
+namespace compare_test {
+
+using namespace pramutik;
+
+inline const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+
+// integrate with the shipped model and the given options; the results file is
+// `name` in the folder, and with `oem` also name + ".oem".
+inline std::string Integrate(const TempFolder& folder, const std::string& name, std::vector<std::string> options,
+                             bool oem = false) {
+    const std::string rgp = folder / name;
+    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp};
+    if (oem) args.insert(args.end(), {"--oem", rgp + ".oem"});
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(RunIntegrateTool(args), 0);
+    return rgp;
+}
+
+inline OrbitBuilder ModelBuilder() { return IntermediateOrbitBuilder(ReadOrbitConstants(ModelFile)); }
+
+inline Comparison CompareFile(const std::string& file, extended fitDays = 0) {
+    const Trajectory tr = ReadTrajectory(file);
+    ComparisonSettings settings;
+    settings.fitDays = fitDays;
+    return CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
+}
+
+struct ToolRun {
+    int status = 0;
+    std::string out;
+};
+
+// The compare program in this process, its standard output captured.
+inline ToolRun RunCompare(const std::vector<std::string>& args) {
+    ::testing::internal::CaptureStdout();
+    ToolRun run;
+    run.status = RunCompareTool(args);
+    run.out = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+// Largest of a residual part over all records.
+inline extended Largest(const std::vector<RtnResidual>& residuals, extended RtnResidual::*part) {
+    extended m = 0;
+    for (const RtnResidual& x : residuals) m = std::fmax(m, std::fabs(x.*part));
+    return m;
+}
+
+} // namespace compare_test

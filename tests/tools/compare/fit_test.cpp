@@ -1,0 +1,147 @@
+// The fit of the start and the RTN residuals: the exact two-centre case, where
+// the fit must find the first state again from a start kilometres away, a fit
+// stopped before convergence, and the RTN parts on states of known geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/extended_compare.hpp"
+#include "tests/tools/compare/compare_fixtures.hpp"
+#include "tools/compare/compare_error.hpp"
+
+using namespace compare_test;
+
+namespace {
+
+// In the field of the two fixed centres the intermediate orbit is the exact
+// solution: the trajectory of integrate (errors some 1e-11 km) is the orbit of
+// its first state, so the least-squares start is that state, and both starts
+// follow the trajectory to the integration's accuracy for 7 days (100 turns).
+TEST(StartFit, TwoCentreTrajectoryIsFittedByItsFirstState) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "tc.rgp", {"--field", "two-centre", "--step", "600"});
+    const Trajectory tr = ReadTrajectory(rgp);
+    ASSERT_EQ(tr.t.size(), 1009u);
+    const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v);
+    ASSERT_TRUE(c.fit.converged) << c.fit.failure;
+    EXPECT_LT(Largest(c.fromFirst, &RtnResidual::dr), 1e-10L);
+    EXPECT_LT(Largest(c.fitted, &RtnResidual::dr), 1e-10L);
+
+    // From a start 2 km and 1 m/s off, Levenberg-Marquardt must come back.
+    StartState guess = c.first;
+    guess.r[0] += 1.2L;
+    guess.r[2] -= 1.6L;
+    guess.v[1] += 1e-3L;
+    const FitResult fit = FitStartState(ModelBuilder(), tr.t, tr.r, guess);
+    ASSERT_TRUE(fit.converged) << fit.failure;
+    EXPECT_GE(fit.iterations, 2);
+    EXPECT_GT(fit.rmsFirst, 10.0L);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EXT_NEAR(fit.start.r[j], c.first.r[j], 1e-9L);
+        EXPECT_EXT_NEAR(fit.start.v[j], c.first.v[j], 1e-12L);
+    }
+    EXPECT_LT(fit.rms, 1e-10L);
+    // The history falls from the guess to the rounding level.
+    ASSERT_GE(fit.history.size(), 2u);
+    for (std::size_t k = 1; k < fit.history.size(); ++k) EXPECT_LT(fit.history[k].rms, fit.history[k - 1].rms);
+}
+
+// A fit cut off after one iteration has not converged: it says so, keeps the
+// first state, and the comparison has no fitted residuals.
+TEST(StartFit, NonConvergenceIsReported) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
+    const Trajectory tr = ReadTrajectory(rgp);
+    ComparisonSettings settings;
+    settings.fit.maxIterations = 1;
+    const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
+    EXPECT_FALSE(c.fit.converged);
+    EXPECT_NE(c.fit.failure.find("no convergence in 1 iterations"), std::string::npos) << c.fit.failure;
+    EXPECT_EQ(c.fit.start.r, c.first.r);
+    EXPECT_TRUE(c.fitted.empty());
+    EXPECT_TRUE(c.daysFitted.empty());
+    EXPECT_EQ(c.fromFirst.size(), tr.t.size());
+}
+
+// The same fit on one thread and on many gives the same bits.
+TEST(StartFit, ResultDoesNotDependOnTheThreads) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
+    const Trajectory tr = ReadTrajectory(rgp);
+    FitSettings one, many;
+    one.threads = 1;
+    many.threads = 8;
+    const FitResult a = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, one);
+    const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, many);
+    ASSERT_TRUE(a.converged && b.converged);
+    EXPECT_EQ(a.start.r, b.start.r);
+    EXPECT_EQ(a.start.v, b.start.v);
+    EXPECT_EQ(a.iterations, b.iterations);
+}
+
+TEST(StartFit, RefusesTooFewRecordsAndStatesOutsideTheDomain) {
+    const std::vector<extended> t = {0, 60, 120, 180, 240, 300};
+    const std::vector<Vector3> r(6, Vector3{7000.0L, 0.0L, 100.0L});
+    const StartState bound{0, {7000.0L, 0, 0}, {0, 5.0L, 5.0L}};
+    EXPECT_THROW(FitStartState(ModelBuilder(), t, r, bound), CompareError);
+    const StartState hyperbolic{0, {7000.0L, 0, 0}, {0, 8.0L, 8.0L}}; // 11.3 km/s: above escape speed
+    try {
+        ModelBuilder()(hyperbolic);
+        ADD_FAILURE() << "a hyperbolic state was accepted";
+    } catch (const CompareError& e) {
+        EXPECT_EQ(e.kind, CompareError::Kind::Domain);
+        EXPECT_NE(std::string(e.what()).find("no bound orbit"), std::string::npos) << e.what();
+    }
+}
+
+// RTN on states of known geometry: a circular orbit in the equator, prograde
+// and retrograde, and the same in a plane turned in space.
+TEST(Rtn, PartsOnStatesOfKnownGeometry) {
+    const Vector3 r = {7000.0L, 0, 0}, prograde = {0, 7.5L, 0}, retrograde = {0, -7.5L, 0};
+    struct Case {
+        Vector3 dr, v;
+        extended R, T, N;
+    } cases[] = {
+        {{1, 0, 0}, prograde, 1, 0, 0},  {{0, 1, 0}, prograde, 0, 1, 0},   {{0, 0, 1}, prograde, 0, 0, 1},
+        {{0, 1, 0}, retrograde, 0, -1, 0}, {{0, 0, 1}, retrograde, 0, 0, -1}, {{3, -4, 12}, prograde, 3, -4, 12},
+    };
+    for (const Case& c : cases) {
+        const RtnResidual x = RtnComponents(c.dr, r, c.v);
+        EXPECT_EXT_NEAR(x.R, c.R, 1e-18L);
+        EXPECT_EXT_NEAR(x.T, c.T, 1e-18L);
+        EXPECT_EXT_NEAR(x.N, c.N, 1e-18L);
+        EXPECT_EXT_NEAR(x.dr, std::sqrt(c.R * c.R + c.T * c.T + c.N * c.N), 1e-17L);
+    }
+    // An eccentric state away from pericentre: T is perpendicular to r, not
+    // along v, and the parts are unchanged when everything turns together.
+    const Vector3 r2 = {7000.0L, 0, 0}, v2 = {1.0L, 7.0L, 0};
+    const RtnResidual along = RtnComponents({1.0L, 7.0L, 0}, r2, v2);
+    EXPECT_EXT_NEAR(along.R, 1.0L, 1e-18L);
+    EXPECT_EXT_NEAR(along.T, 7.0L, 1e-17L);
+    const extended c = std::cos(0.7L), s = std::sin(0.7L), ci = std::cos(1.1L), si = std::sin(1.1L);
+    auto turn = [&](const Vector3& a) {
+        const Vector3 b = {c * a[0] - s * a[1], s * a[0] + c * a[1], a[2]};
+        return Vector3{b[0], ci * b[1] - si * b[2], si * b[1] + ci * b[2]};
+    };
+    const Vector3 dr = {0.3L, -0.2L, 0.9L};
+    const RtnResidual plain = RtnComponents(dr, r2, v2), turned = RtnComponents(turn(dr), turn(r2), turn(v2));
+    EXPECT_EXT_NEAR(turned.R, plain.R, 1e-17L);
+    EXPECT_EXT_NEAR(turned.T, plain.T, 1e-17L);
+    EXPECT_EXT_NEAR(turned.N, plain.N, 1e-17L);
+}
+
+TEST(DailyMaxima, RecordsAtWholeDaysCloseTheirDay) {
+    const std::vector<extended> t = {43200, 86400, 129600, 129600.5L, 216000.5L};
+    std::vector<RtnResidual> res = {{1, 1, 0, 0}, {2, 0, -2, 0}, {3, 0, 0, 3}, {4, -4, 0, 0}, {5, 0, 5, 0}};
+    const std::vector<DayMaxima> days = DailyMaxima(t, res);
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].day, 1);
+    EXPECT_EQ(days[0].records, 3u); // elapsed 0, 0.5 d and 1 d
+    EXPECT_EQ(days[0].T, 2.0L);
+    EXPECT_EQ(days[1].day, 2);
+    EXPECT_EQ(days[1].R, 4.0L);
+    EXPECT_EQ(days[2].day, 3);
+    EXPECT_EQ(days[2].dr, 5.0L);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The compare program as a user runs it: the printed table against the CSV,
+// the plot's file, the command line, and bad input that must leave nothing
+// behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/extended_compare.hpp"
+#include "tests/tools/compare/compare_fixtures.hpp"
+#include "tools/compare/report.hpp"
+
+using namespace compare_test;
+
+namespace {
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream s(line);
+        std::string cell;
+        while (std::getline(s, cell, ',')) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The rows of the printed table: day -> its eight maxima.
+std::map<int, std::vector<extended>> PrintedTable(const std::string& out) {
+    std::map<int, std::vector<extended>> table;
+    std::istringstream in(out);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.find("  day ") == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.find("  all") == 0) continue;
+        std::istringstream cells(line);
+        int day = 0;
+        if (!(cells >> day)) break;
+        extended x;
+        while (cells >> x) table[day].push_back(x);
+    }
+    return table;
+}
+
+// The per-day maxima worked out again from every row of the CSV must be the
+// printed ones to their 5 digits; the plot is a PNG of the stated size.
+TEST(CompareProgram, CsvReadsBackToThePrintedTableAndThePlotIsAPng) {
+    TempFolder folder;
+    const std::string rgp =
+        Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "2", "--step", "600"});
+    const std::string csv = folder / "residuals.csv", png = folder / "residuals.png";
+    const ToolRun run = RunCompare({"--model", ModelFile, "--fit-days", "1", "--csv", csv, "--plot", png, rgp});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("fit: iteration  1: rms"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("equal weights"), std::string::npos);
+    EXPECT_NE(run.out.find("fit: converged after"), std::string::npos) << run.out;
+
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 1u + 289u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"t_s", "osc_dr_km", "osc_R_km", "osc_T_km", "osc_N_km", "fit_dr_km",
+                                                  "fit_R_km", "fit_T_km", "fit_N_km"}));
+    std::map<int, std::vector<extended>> fromCsv;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        ASSERT_EQ(rows[k].size(), 9u) << k;
+        EXPECT_EQ(rows[k][1].find('e') - rows[k][1].find('.'), 17u) << rows[k][1]; // d.16 digits e..
+        const extended t = std::strtold(rows[k][0].c_str(), nullptr);
+        std::vector<extended>& day = fromCsv[DayOfRecord(t)];
+        day.resize(8, 0);
+        for (int j = 0; j < 8; ++j) day[j] = std::fmax(day[j], std::fabs(std::strtold(rows[k][j + 1].c_str(), nullptr)));
+    }
+    const auto printed = PrintedTable(run.out);
+    ASSERT_EQ(printed.size(), 2u) << run.out;
+    for (const auto& [day, values] : printed) {
+        ASSERT_EQ(values.size(), 8u) << day;
+        for (int j = 0; j < 8; ++j) EXPECT_EXT_REL(values[j], fromCsv[day][j], 5.1e-5L) << "day " << day << " col " << j;
+    }
+
+    int w = 0, h = 0;
+    ASSERT_TRUE(PngSize(png, w, h));
+    EXPECT_EQ(w, PlotWidth);
+    EXPECT_EQ(h, PlotHeight);
+    EXPECT_GT(std::filesystem::file_size(png), 20000u); // curves, not an empty frame
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+struct BadRun {
+    const char* what;
+    std::vector<std::string> args; // "@" stands for the folder
+    std::string content;           // of the trajectory file bad.txt, when not empty
+    int status;
+    const char* message;
+};
+
+TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
+    TempFolder folder;
+    const std::string dir = folder.path.string();
+    const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    const std::string header = "step by step numeric\n";
+    std::string fewRecords = header, hyperbolic = header + "0\n7000 0 0\n0 8 8\n";
+    for (int k = 0; k < 6; ++k) fewRecords += std::to_string(60 * k) + "\n7000 0 100\n0 5 5\n";
+    for (int k = 1; k < 8; ++k) hyperbolic += std::to_string(60 * k) + "\n7000 0 0\n0 8 8\n";
+    const BadRun cases[] = {
+        {"a malformed results file", {}, header + "0\n1 2 x3\n4 5 6\n", 1, "bad.txt, line 3: 'x3' is no number"},
+        {"a malformed OEM", {}, "CCSDS_OEM_VERS = 2.0\nMETA_START\nREF_FRAME = GCRF\nMETA_STOP\n", 1,
+         "bad.txt, line 2: the metadata block lacks"},
+        {"fewer than 7 records", {}, fewRecords, 1, "needs at least 7 records; the trajectory holds 6"},
+        {"fewer than 7 records in the fit span", {"--fit-days", "0.01", good}, "", 1, "the first 0.01 days hold 3"},
+        {"times that do not increase", {}, header + "60\n1 2 3\n4 5 6\n0\n1 2 3\n4 5 6\n", 1, "times do not increase"},
+        {"an unsupported frame", {},
+         "CCSDS_OEM_VERS = 2.0\nMETA_START\nCENTER_NAME = EARTH\nREF_FRAME = TEME\nTIME_SYSTEM = UTC\nMETA_STOP\n", 1,
+         "REF_FRAME TEME is not supported"},
+        {"a state outside the orbit's domain", {}, hyperbolic, 1, "bad.txt, line 2: the state at t = 0 s is outside"},
+        {"a missing trajectory", {"@/none.rgp"}, "", 1, "cannot open the trajectory"},
+        {"a plot that cannot be written (after the CSV was)", {"--plot", "@/none/p.png", good}, "", 1,
+         "cannot open file"},
+        {"a missing model", {"--model", "@/none.dat", good}, "", 1, "cannot open the model file"},
+        {"the zonal correction", {"--zonal-correction", good}, "", 2, "--zonal-correction is not available yet"},
+        {"an unknown option", {"--degree", "4", good}, "", 2, "unknown option --degree"},
+        {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
+        {"a CSV over the trajectory", {"--csv", good, good}, "", 2, "is an input file"},
+        {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
+    };
+    for (const BadRun& c : cases) {
+        std::vector<std::string> args = {"--model", ModelFile, "--csv", dir + "/out.csv", "--plot", dir + "/out.png"};
+        if (!c.content.empty()) {
+            std::ofstream(dir + "/bad.txt") << c.content;
+            args.push_back(dir + "/bad.txt");
+        }
+        for (std::string a : c.args) {
+            if (a[0] == '@') a = dir + a.substr(1);
+            if (a == "--model") args.erase(args.begin(), args.begin() + 2);
+            args.push_back(a);
+        }
+        ::testing::internal::CaptureStderr();
+        const ToolRun run = RunCompare(args);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "good.rgp" || name == "bad.txt") << c.what << " left " << name;
+        }
+        std::filesystem::remove(dir + "/bad.txt");
+    }
+}
+
+} // namespace

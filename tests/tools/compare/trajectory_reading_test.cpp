@@ -1,0 +1,143 @@
+// The two trajectory readers: what an OEM may hold (segments, comments,
+// accelerations, covariance), the results file, the same trajectory through
+// both, and every malformed input named with its line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/support/extended_compare.hpp"
+#include "tests/tools/compare/compare_fixtures.hpp"
+#include "tools/compare/compare_error.hpp"
+
+using namespace compare_test;
+
+namespace {
+
+const std::string OemHead = "CCSDS_OEM_VERS = 2.0\n"
+                            "COMMENT a hand-made ephemeris\n"
+                            "CREATION_DATE = 2024-01-01T00:00:00\n"
+                            "ORIGINATOR = TEST\n";
+
+std::string Meta(const std::string& frame = "PRAMUTIK_MODEL_EQUATORIAL", const std::string& time = "TT",
+                 const std::string& centre = "EARTH") {
+    return "META_START\nOBJECT_NAME = SAT\nOBJECT_ID = 2024-001A\nCENTER_NAME = " + centre + "\nREF_FRAME = " + frame +
+           "\nTIME_SYSTEM = " + time +
+           "\nSTART_TIME = 2024-01-01T00:00:00\nSTOP_TIME = 2024-01-01T00:10:00\nMETA_STOP\n";
+}
+
+std::string Line(const std::string& epoch, double x) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s %.6f 2000.0 3000.0 -1.5 6.5 2.5\n", epoch.c_str(), x);
+    return text;
+}
+
+// Two segments (the second with accelerations and an epoch in day-of-year
+// form), comments in every place the standard allows, and a covariance block.
+TEST(OemReader, SegmentsCommentsAccelerationsAndCovariance) {
+    const std::string text = OemHead + Meta() + "COMMENT data follow\n" + Line("2024-01-01T00:00:00", 6000) +
+                             Line("2024-01-01T00:01:00.5", 6001) +
+                             "COVARIANCE_START\nEPOCH = 2024-01-01T00:00:00\nCOV_REF_FRAME = RTN\n1.0\n"
+                             "COVARIANCE_STOP\n\n" +
+                             Meta() + "2024-001T00:02:00 6002 2000 3000 -1.5 6.5 2.5 1e-3 2e-3 3e-3\n";
+    const Trajectory tr = ReadOemText(text, "seg.oem");
+    ASSERT_EQ(tr.t.size(), 3u);
+    EXPECT_EQ(tr.t[1], 60.5L);
+    EXPECT_EQ(tr.t[2], 120.0L);
+    EXPECT_EQ(tr.r[2][0], 6002.0L);
+    EXPECT_EQ(tr.v[1][1], 6.5L);
+    EXPECT_EQ(tr.line[2], 32);
+    EXPECT_EQ(tr.objectName, "SAT");
+    ASSERT_EQ(tr.notes.size(), 2u);
+    EXPECT_NE(tr.notes[0].find("covariance block of lines 17 to 21 is skipped"), std::string::npos) << tr.notes[0];
+}
+
+// The results file with its preamble, blank lines and text after the numbers.
+TEST(ResultsReader, PreambleBlankLinesAndTrailingText) {
+    const std::string text = "force model: a test field\ninitial state: orbit X\n"
+                             "records follow -- step by step numeric\n"
+                             "0.0 s\r\n1 2 3 km\r\n4 5 6\r\n\r\n60\r\n7 8 9\r\n\r\n10 11 12 km/s\r\n\r\n";
+    const Trajectory tr = ReadResultsText(text, "x.rgp");
+    ASSERT_EQ(tr.t.size(), 2u);
+    EXPECT_EQ(tr.t[1], 60.0L);
+    EXPECT_EQ(tr.v[1][2], 12.0L);
+    EXPECT_EQ(tr.line[1], 8);
+    EXPECT_EQ(tr.forceModel, "a test field");
+    EXPECT_EQ(tr.objectName, "orbit X");
+}
+
+// integrate writes the same extended states to both files, 20 digits each: the
+// comparison must not see which one it read.
+TEST(OemReader, IntegrateOemGivesTheResidualsOfItsResultsFile) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "zonal.rgp",
+                                      {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"}, true);
+    const Comparison a = CompareFile(rgp);
+    const Comparison b = CompareFile(rgp + ".oem");
+    ASSERT_TRUE(a.fit.converged && b.fit.converged);
+    ASSERT_EQ(a.fromFirst.size(), 289u);
+    ASSERT_EQ(b.fromFirst.size(), a.fromFirst.size());
+    // The J4..J8 terms leave residuals of metres to kilometres: the test sees real numbers.
+    EXPECT_GT(Largest(a.fromFirst, &RtnResidual::dr), 1e-3L);
+    for (std::size_t i = 0; i < a.fromFirst.size(); ++i) {
+        EXPECT_EXT_NEAR(b.fromFirst[i].dr, a.fromFirst[i].dr, 1e-12L);
+        EXPECT_EXT_NEAR(b.fromFirst[i].T, a.fromFirst[i].T, 1e-12L);
+        EXPECT_EXT_NEAR(b.fitted[i].dr, a.fitted[i].dr, 1e-12L);
+        EXPECT_EXT_NEAR(b.fitted[i].N, a.fitted[i].N, 1e-12L);
+    }
+}
+
+struct BadInput {
+    const char* what;
+    bool oem;
+    std::string text;
+    long line;           // expected line of the error (0: none)
+    const char* message; // part of the message
+};
+
+TEST(TrajectoryReaders, MalformedInputIsRefusedWithItsLine) {
+    const std::string results = "step by step numeric\n0\n1 2 3\n4 5 6\n";
+    const BadInput cases[] = {
+        {"a number with a stray letter", false, results + "60\n7 8 9x\n1 2 3\n", 6, "'9x' is no number"},
+        {"a position line short of a number", false, results + "60\n7 8\n1 2 3\n", 6, "3 numbers expected"},
+        {"a record cut short", false, results + "60\n7 8 9\n", 5, "ends inside the record"},
+        {"an infinite number", false, results + "60\n7 8 inf\n1 2 3\n", 6, "no number"},
+        {"times that do not increase", false, results + "0\n7 8 9\n1 2 3\n", 5, "times do not increase"},
+        {"no marker line", false, "0\n1 2 3\n4 5 6\n", 0, "neither a results file nor a CCSDS OEM"},
+        {"no records after the marker", false, "step by step numeric\n\n", 0, "no records"},
+        {"an ephemeris line of 5 numbers", true, OemHead + Meta() + "2024-01-01T00:00:00 1 2 3 4 5\n", 14,
+         "found 6 fields"},
+        {"a malformed epoch", true, OemHead + Meta() + Line("2024-13-01T00:00:00", 6000), 14, "no such calendar date"},
+        {"a malformed number", true, OemHead + Meta() + "2024-01-01T00:00:00 1 2 3 4 5 6..0\n", 14, "'6..0' is no number"},
+        {"an unsupported frame", true, OemHead + Meta("ITRF2014") + Line("2024-01-01T00:00:00", 6000), 5,
+         "REF_FRAME ITRF2014 is not supported"},
+        {"an unsupported time system", true, OemHead + Meta("GCRF", "GPS") + Line("2024-01-01T00:00:00", 6000), 5,
+         "TIME_SYSTEM GPS is not supported"},
+        {"another centre", true, OemHead + Meta("ICRF", "TT", "MOON") + Line("2024-01-01T00:00:00", 6000), 5,
+         "CENTER_NAME MOON"},
+        {"an unknown metadata keyword", true,
+         OemHead + "META_START\nCOLOUR = RED\n" + Meta().substr(11) + Line("2024-01-01T00:00:00", 6000), 6,
+         "unknown metadata keyword COLOUR"},
+        {"no META_STOP", true, OemHead + "META_START\nOBJECT_NAME = SAT\n", 5, "no META_STOP"},
+        {"a covariance block without its end", true,
+         OemHead + Meta() + Line("2024-01-01T00:00:00", 6000) + "COVARIANCE_START\n1.0\n", 15, "no COVARIANCE_STOP"},
+        {"a second 60 s in TT", true, OemHead + Meta() + Line("2016-12-31T23:59:60", 6000), 14, "no leap seconds"},
+        {"a leap second on a day without one", true, OemHead + Meta("GCRF", "UTC") + Line("2016-06-30T23:59:60", 6000),
+         14, "without a leap second"},
+        {"times going back across segments", true,
+         OemHead + Meta() + Line("2024-01-01T00:01:00", 6000) + Meta() + Line("2024-01-01T00:00:00", 6000), 24,
+         "times do not increase"},
+        {"a segment without ephemeris lines", true, OemHead + Meta() + Meta() + Line("2024-01-01T00:00:00", 6000), 5,
+         "holds no ephemeris lines"},
+    };
+    for (const BadInput& c : cases) {
+        try {
+            const Trajectory tr = c.oem ? ReadOemText(c.text, "bad") : ReadResultsText(c.text, "bad");
+            ADD_FAILURE() << c.what << ": read " << tr.t.size() << " records";
+        } catch (const CompareError& e) {
+            EXPECT_EQ(e.line, c.line) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
+} // namespace
