@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "model/gravity_model.hpp"
-#include "model/two_centre.hpp"
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "pramutik/base/error.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
@@ -50,7 +50,7 @@ struct PendingOutputs {
         for (auto& [temporary, final] : files) {
             std::error_code ec;
             fs::rename(temporary, final, ec);
-            if (ec) throw CompareError(final, 0, "cannot rename the finished output: " + ec.message());
+            if (ec) throw OutputError(final + ": cannot rename the finished output: " + ec.message());
         }
         files.clear();
     }
@@ -118,10 +118,12 @@ int Run(const CompareOptions& o) {
     Comparison c;
     try {
         c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
-    } catch (const CompareError& e) {
-        // Errors of the first state name its line in the file.
-        if (e.kind == CompareError::Kind::Domain)
-            throw CompareError(tr.file, tr.line.front(), e.what(), e.kind);
+    } catch (const Error& e) {
+        // A first state outside the domain: named by its line in the file.
+        if (e.code() != ErrorCode::InvalidArgument)
+            throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
+                                      std::string(ErrorCodeName(e.code())) + "): " + e.message(),
+                        tr.file, static_cast<int>(tr.line.front()));
         throw;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -253,20 +255,10 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstant
 }
 
 OrbitConstants ReadOrbitConstants(const std::string& modelFile) {
-    // The model readers stop the whole run on a missing file; ask first for a plain message.
-    std::FILE* probe = std::fopen(modelFile.c_str(), "rb");
-    if (!probe) throw CompareError(modelFile, 0, std::string("cannot open the model file: ") + std::strerror(errno));
-    std::fclose(probe);
     GravityModel model;
     ReadModelConstants(modelFile, model);
     ReadZonalHarmonics(modelFile, model);
-    const extended J2 = model.J[2], J3 = model.J[3];
-    const extended half = J3 / (J2 * 2.0L);
-    if (!(model.mu > 0) || !(model.re > 0) || !(J2 > 0) || !(J2 - half * half > 0))
-        throw CompareError(modelFile, 0,
-                           "the model gives no positive mu and re, or no two-centre parameters (J2 > 0 and "
-                           "J3^2 < 4 J2^3 needed)");
-    ComputeTwoCentreParameters(model);
+    SolveTwoCentreParameters(model);
     return {model.mu, model.re, model.c, model.sigma};
 }
 
@@ -323,7 +315,8 @@ int RunCompareTool(const std::vector<std::string>& args) {
     }
     try {
         return Run(o);
-    } catch (const CompareError& e) {
+    } catch (const std::exception& e) {
+        // pramutik::Error (inputs, the domain) and OutputError (the files written).
         std::fflush(stdout);
         std::fprintf(stderr, "compare: %s\n", e.what());
         return 1;

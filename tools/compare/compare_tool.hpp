@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 #include "tools/compare/start_fit.hpp"
 
 namespace pramutik {
@@ -42,7 +42,7 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstant
                         OrbitBuilder& builder, std::string& message);
 
 // mu, re (from the model file) and c, sigma (from its J2 and J3); throws
-// CompareError when the file cannot be read or gives no two-centre parameters.
+// pramutik::Error when the file cannot be read or gives no two-centre parameters.
 OrbitConstants ReadOrbitConstants(const std::string& modelFile);
 
 std::string CompareHelpText();

@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tools/compare/compare_error.hpp"
 
 extern char** environ;
 
@@ -71,8 +70,7 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel) {
 
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) throw CompareError(file, 0, std::string("cannot create the CSV: ") + std::strerror(errno),
-                               CompareError::Kind::Output);
+    if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
     const bool fitted = !c.fitted.empty();
     bool ok = std::fputs(fitted ? "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,fit_dr_km,fit_R_km,fit_T_km,fit_N_km\n"
                                 : "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km\n",
@@ -88,7 +86,7 @@ void WriteResidualsCsv(const std::string& file, std::span<const extended> t, con
         }
     }
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) throw CompareError(file, 0, "cannot write the CSV", CompareError::Kind::Output);
+    if (!ok) throw OutputError(file + ": cannot write the CSV");
 }
 
 bool PngSize(const std::string& file, int& width, int& height) {
@@ -141,7 +139,7 @@ struct ScratchFolder {
     std::filesystem::path path;
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "compare_plot_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw CompareError("cannot make a temporary folder for the plot");
+        if (!mkdtemp(pattern.data())) throw OutputError("cannot make a temporary folder for the plot");
         path = pattern;
     }
     ~ScratchFolder() {
@@ -190,7 +188,7 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
                           static_cast<double>(b.N));
             out << row;
         }
-        if (!out) throw CompareError("cannot write the plot's data in " + scratch.path.string());
+        if (!out) throw OutputError("cannot write the plot's data in " + scratch.path.string());
     }
     const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
                               Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150);
@@ -217,18 +215,18 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     {
         std::ofstream out(script);
         out << gp;
-        if (!out) throw CompareError("cannot write the plot's script in " + scratch.path.string());
+        if (!out) throw OutputError("cannot write the plot's script in " + scratch.path.string());
     }
     const int status = RunGnuplot(script, log);
     if (status != 0) {
         std::ifstream in(log);
         std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        throw CompareError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
+        throw OutputError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
                                       : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
     }
     int w = 0, h = 0;
     if (!PngSize(file, w, h) || w != PlotWidth || h != PlotHeight)
-        throw CompareError(file, 0, "gnuplot wrote no PNG of " + std::to_string(PlotWidth) + " x " +
+        throw OutputError(file + ": gnuplot wrote no PNG of " + std::to_string(PlotWidth) + " x " +
                                         std::to_string(PlotHeight) + " px");
 }
 

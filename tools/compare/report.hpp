@@ -2,12 +2,19 @@
 // What compare shows of a comparison: the per-day table, the CSV of every
 // record and the residual plot (PNG drawn by gnuplot).
 #include <span>
+#include <stdexcept>
 #include <string>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 #include "tools/compare/residuals.hpp"
 
 namespace pramutik {
+
+// An output of the report that cannot be made (a file, gnuplot); what() names
+// the file.
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The console table: per day, max |dr| and max |R|, |T|, |N| (km) from the
 // first state and, when the fit converged, from the fitted start; each value
@@ -20,7 +27,7 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel);
 // then one row per record with 17 significant digits, LF line ends, nothing
 // else; without a converged fit the five fit_ columns are left out. t_s is
 // the record's time as the trajectory gives it (s).
-// Throws CompareError when the file cannot be written.
+// Throws OutputError when the file cannot be written.
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c);
 
 // Texts of the plot.
@@ -38,7 +45,7 @@ constexpr int PlotHeight = 960; // px
 // (km, linear) of the fitted start (of the first state when the fit did not
 // converge). Made by running gnuplot (pngcairo) on a script and a data file in
 // a private temporary folder, removed afterwards.
-// Throws CompareError when gnuplot is missing or fails, or the PNG is not one.
+// Throws OutputError when gnuplot is missing or fails, or the PNG is not one.
 void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
                        const PlotLabels& labels);
 

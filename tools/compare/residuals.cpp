@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/base/error.hpp"
 #include "tools/compare/trajectory.hpp"
 
 namespace pramutik {
@@ -68,15 +68,15 @@ std::vector<DayMaxima> DailyMaxima(std::span<const extended> t, const std::vecto
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                             std::span<const Vector3> v, const ComparisonSettings& settings) {
     if (t.size() != r.size() || t.size() != v.size())
-        throw CompareError("the trajectory has " + std::to_string(t.size()) + " times, " +
+        throw Error(ErrorCode::InvalidArgument, "the trajectory has " + std::to_string(t.size()) + " times, " +
                            std::to_string(r.size()) + " positions and " + std::to_string(v.size()) +
                            " velocities");
-    if (t.empty()) throw CompareError("the trajectory holds no records");
+    if (t.empty()) throw Error(ErrorCode::InvalidArgument, "the trajectory holds no records");
     if (const std::size_t k = FirstTimeNotIncreasing(t); k < t.size()) {
         char text[128];
         std::snprintf(text, sizeof text, "times do not increase: record %zu at t = %.17Lg s follows t = %.17Lg s", k,
                       t[k], t[k - 1]);
-        throw CompareError(text);
+        throw Error(ErrorCode::InvalidArgument, text);
     }
     Comparison c;
     c.first = {t[0], r[0], v[0]};
@@ -85,7 +85,7 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         char span[64];
         std::snprintf(span, sizeof span, settings.fitDays > 0 ? "the first %.6Lg days hold" : "the trajectory holds",
                       settings.fitDays);
-        throw CompareError("a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
+        throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
     const PositionFunction firstOrbit = build(c.first);

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 #include "tools/compare/start_fit.hpp"
 
 namespace pramutik {
@@ -62,9 +62,9 @@ struct Comparison {
 
 // Given: the builder; the trajectory's times (s, increasing), positions (km)
 // and velocities (km/s). Returned: both sets of residuals.
-// Notes: throws CompareError for arrays of unequal length, times that do not
-// increase, fewer than 7 records in the fit span, and a first state outside
-// the orbit's domain.
+// Notes: throws pramutik::Error: InvalidArgument for arrays of unequal length,
+// times that do not increase and fewer than 7 records in the fit span; the
+// builder's errors for a first state outside the orbit's domain.
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                             std::span<const Vector3> v, const ComparisonSettings& settings = {});
 

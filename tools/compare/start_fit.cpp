@@ -11,9 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/conversion.hpp"
-#include "orbit/euler_orbit.hpp"
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/base/error.hpp"
+#include "pramutik/convert/orbit_state.hpp"
 
 namespace pramutik {
 
@@ -23,46 +24,19 @@ using Vec = Eigen::Matrix<extended, Eigen::Dynamic, 1>;
 using Mat = Eigen::Matrix<extended, Eigen::Dynamic, Eigen::Dynamic>;
 using Vec6 = Eigen::Matrix<extended, 6, 1>;
 
-std::string Num(extended x) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.10Lg", x);
-    return text;
-}
-
-CompareError Outside(const StartState& s, const std::string& why) {
-    return CompareError("the state at t = " + Num(s.t0) + " s is outside the intermediate orbit's domain: " + why,
-                        CompareError::Kind::Domain);
-}
-
-bool Finite(const EulerOrbit& o) {
-    for (extended x : {o.a, o.e, o.s, o.nL, o.nG, o.nH, o.kL, o.kG, o.kH, o.eKep, o.lScale})
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
 } // namespace
 
 OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k) {
-    return [k](const StartState& start) -> PositionFunction {
-        for (int j = 0; j < 3; ++j)
-            if (!std::isfinite(start.r[j]) || !std::isfinite(start.v[j]) || !std::isfinite(start.t0))
-                throw Outside(start, "it is not finite");
-        EulerOrbit orbit;
-        FillOrbitConstants(orbit, k.mu, k.re, k.c, k.sigma);
+    EulerOrbit constants;
+    FillOrbitConstants(constants, k.mu, k.re, k.c, k.sigma);
+    return [constants](const StartState& start) -> PositionFunction {
+        if (!std::isfinite(start.t0))
+            throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
         EulerAngles a0;
-        StateToElements(start.r, start.v, orbit, a0.l, a0.g, a0.h);
-        if (!(orbit.energyInt < 0))
-            throw (Outside(start, "the energy integral " + Num(orbit.energyInt) +
-                                                  " km^2/s^2 is not negative (no bound orbit)"));
-        if (!(orbit.thirdInt < 0) || !(orbit.s > 0))
-            throw Outside(start, "the orbit has no motion in eta (equatorial)");
-        if (!Finite(orbit) || !(orbit.a > 0) || !(orbit.e >= 0 && orbit.e < 1) || !std::isfinite(a0.l) ||
-            !std::isfinite(a0.g) || !std::isfinite(a0.h))
-            throw Outside(start, "the orbit construction gives no finite elements and frequencies");
-        auto shared = std::make_shared<const EulerOrbit>(orbit);
+        auto orbit = std::make_shared<const EulerOrbit>(OrbitOfState(constants, {start.r, start.v}, a0));
         const extended t0 = start.t0;
-        return [shared, t0, a0](extended t) {
-            const EulerOrbit& o = *shared;
+        return [orbit, t0, a0](extended t) {
+            const EulerOrbit& o = *orbit;
             const extended l = (t - t0) * o.nL + a0.l;
             const extended g = (t - t0) * o.nG + a0.g;
             const extended h = (t - t0) * o.nH + a0.h;
@@ -169,7 +143,7 @@ Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps
         q(j) = p(j) + steps(j);
         try {
             orbits.push_back(problem.build(StateOf(q, problem.t0)));
-        } catch (const CompareError&) {
+        } catch (const Error&) {
             // At the edge of the domain: step to the other side.
             q(j) = p(j) - steps(j);
             orbits.push_back(problem.build(StateOf(q, problem.t0)));
@@ -188,10 +162,11 @@ extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<exte
 
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings) {
-    if (t.size() != r.size()) throw CompareError("the fit was given " + std::to_string(t.size()) + " times and " +
-                                                 std::to_string(r.size()) + " positions");
+    if (t.size() != r.size())
+        throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " times and " +
+                                                    std::to_string(r.size()) + " positions");
     if (t.size() < 7)
-        throw CompareError("a fit of the six start parameters needs at least 7 records; the fit span holds " +
+        throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; the fit span holds " +
                            std::to_string(t.size()));
     FitProblem problem{build, t, r, first.t0, settings.threads};
     const std::size_t m = t.size();
@@ -261,7 +236,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
             bool inside = true;
             try {
                 fq = problem.Residual(q);
-            } catch (const CompareError&) {
+            } catch (const Error&) {
                 inside = false;
             }
             const extended Sq = inside ? fq.squaredNorm() : S;

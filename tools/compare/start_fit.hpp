@@ -51,7 +51,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/error.hpp"
+#include "pramutik/base/extended.hpp"
 
 namespace pramutik {
 
@@ -66,8 +67,8 @@ struct StartState {
 // several threads at once.
 using PositionFunction = std::function<Vector3(extended t)>;
 
-// Builds the orbit through a start state. Throws CompareError when the state is
-// outside the orbit's domain.
+// Builds the orbit through a start state. Throws pramutik::Error when the state
+// is outside the orbit's domain.
 using OrbitBuilder = std::function<PositionFunction(const StartState& start)>;
 
 // The four model constants the intermediate orbit needs.
@@ -82,10 +83,9 @@ struct OrbitConstants {
 // of the generalized problem of two fixed centres: StateToElements at t0, then
 // ElementsToState with l = (t - t0) nL + l0, and g, h alike, as the third
 // experiment of the batch program moves it.
-// Notes: the builder throws CompareError for a state outside the domain: an
-// orbit that is not bound (energy integral >= 0), an equatorial one (no
-// motion in eta), a position inside the focal disc or a construction that
-// gives no finite frequencies.
+// Notes: the builder checks the domain with OrbitOfState (orbit_state.hpp) and
+// throws its errors: NotBound, Radial, Equatorial, Collision, Circular,
+// NoConvergence, InvalidArgument.
 OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants);
 
 // One line of the fit's progress.
@@ -120,8 +120,9 @@ struct FitResult {
 // Given: the builder; times t (s, increasing) and positions r (km) of the
 // trajectory's records to fit (at least 7); the state to start from, at t[0].
 // Returned: the fitted start (see above).
-// Notes: throws CompareError for fewer than 7 records, a start outside the
-// orbit's domain, or mismatched array lengths.
+// Notes: throws pramutik::Error: InvalidArgument for fewer than 7 records or
+// arrays of unequal length; the builder's errors for a start outside the
+// orbit's domain. A trial step outside the domain is only a failed step.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 

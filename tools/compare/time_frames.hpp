@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 
 namespace pramutik {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/base/error.hpp"
 #include "tools/compare/time_frames.hpp"
 #include "tools/integrate/results_file.hpp"
 
@@ -18,6 +18,11 @@ namespace pramutik {
 namespace {
 
 constexpr std::size_t MarkerSearchLength = 255;
+
+// A fault of the file's content, at a line (0: the file as a whole).
+Error Malformed(const std::string& file, long line, const std::string& message) {
+    return Error(ErrorCode::MalformedFile, message, file, static_cast<int>(line));
+}
 
 // The lines of a text without their line ends (LF or CR LF) and trailing blanks.
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -67,12 +72,12 @@ bool Number(const std::string& token, extended& value) {
 void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size_t count, extended* out,
              const std::string& file, long line, const char* what) {
     if (tokens.size() < from + count)
-        throw CompareError(file, line,
+        throw Malformed(file, line,
                            std::to_string(count) + " numbers expected (" + what + "), found " +
                                std::to_string(tokens.size() >= from ? tokens.size() - from : 0));
     for (std::size_t k = 0; k < count; ++k)
         if (!Number(tokens[from + k], out[k]))
-            throw CompareError(file, line, "'" + tokens[from + k] + "' is no number (" + what + ")");
+            throw Malformed(file, line, "'" + tokens[from + k] + "' is no number (" + what + ")");
 }
 
 std::string AfterPrefix(const std::string& line, const std::string& prefix) {
@@ -114,7 +119,7 @@ void CheckIncreasingTimes(const Trajectory& tr) {
     char text[160];
     std::snprintf(text, sizeof text, "times do not increase: t = %.17Lg s here, t = %.17Lg s at line %ld", tr.t[k],
                   tr.t[k - 1], tr.line[k - 1]);
-    throw CompareError(tr.file, tr.line[k], text);
+    throw Malformed(tr.file, tr.line[k], text);
 }
 
 Trajectory ReadResultsText(const std::string& text, const std::string& file) {
@@ -131,7 +136,7 @@ Trajectory ReadResultsText(const std::string& text, const std::string& file) {
         if (head.find(NumericMarker) != std::string::npos) break;
     }
     if (k == lines.size())
-        throw CompareError(file, 0, std::string("no line holds \"") + NumericMarker +
+        throw Malformed(file, 0, std::string("no line holds \"") + NumericMarker +
                                         "\": neither a results file nor a CCSDS OEM (which starts with CCSDS_OEM_VERS)");
     ++k;
     // The three lines of a record, blank lines skipped.
@@ -148,18 +153,18 @@ Trajectory ReadResultsText(const std::string& text, const std::string& file) {
         extended t;
         Numbers(Tokens(*tLine), 0, 1, &t, file, first, "the time t in s");
         const std::string* rLine = nextLine(second);
-        if (!rLine) throw CompareError(file, first, "the file ends inside the record that starts here");
+        if (!rLine) throw Malformed(file, first, "the file ends inside the record that starts here");
         Vector3 r, v;
         Numbers(Tokens(*rLine), 0, 3, r.data(), file, second, "x y z in km");
         const std::string* vLine = nextLine(third);
-        if (!vLine) throw CompareError(file, first, "the file ends inside the record that starts here");
+        if (!vLine) throw Malformed(file, first, "the file ends inside the record that starts here");
         Numbers(Tokens(*vLine), 0, 3, v.data(), file, third, "vx vy vz in km/s");
         tr.t.push_back(t);
         tr.r.push_back(r);
         tr.v.push_back(v);
         tr.line.push_back(first);
     }
-    if (tr.t.empty()) throw CompareError(file, 0, "no records after the line holding the marker");
+    if (tr.t.empty()) throw Malformed(file, 0, "no records after the line holding the marker");
     CheckIncreasingTimes(tr);
     return tr;
 }
@@ -178,15 +183,15 @@ struct OemSegment {
 
 void CheckSegment(OemSegment& seg, const std::string& file) {
     if (seg.centre.empty() || seg.frame.empty() || seg.timeSystem.empty())
-        throw CompareError(file, seg.metaLine, "the metadata block lacks CENTER_NAME, REF_FRAME or TIME_SYSTEM");
+        throw Malformed(file, seg.metaLine, "the metadata block lacks CENTER_NAME, REF_FRAME or TIME_SYSTEM");
     if (seg.centre != "EARTH")
-        throw CompareError(file, seg.metaLine, "CENTER_NAME " + seg.centre + " is not supported: the orbit is about EARTH");
+        throw Malformed(file, seg.metaLine, "CENTER_NAME " + seg.centre + " is not supported: the orbit is about EARTH");
     if (!FrameNamed(seg.frame, seg.frameKind))
-        throw CompareError(file, seg.metaLine,
+        throw Malformed(file, seg.metaLine,
                            "REF_FRAME " + seg.frame + " is not supported (supported: " + ModelFrameName +
                                ", EME2000, GCRF, ICRF)");
     if (!TimeScaleNamed(seg.timeSystem, seg.scale))
-        throw CompareError(file, seg.metaLine,
+        throw Malformed(file, seg.metaLine,
                            "TIME_SYSTEM " + seg.timeSystem + " is not supported (supported: UTC, TAI, TT, TDB)");
 }
 
@@ -219,16 +224,16 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
         switch (part) {
         case Part::Start:
             if (!KeyValue(t, key, value) || key != "CCSDS_OEM_VERS")
-                throw CompareError(file, number, "an OEM starts with CCSDS_OEM_VERS");
+                throw Malformed(file, number, "an OEM starts with CCSDS_OEM_VERS");
             if (value != "1.0" && value != "2.0" && value != "3.0")
-                throw CompareError(file, number, "OEM version " + value + " is not supported (1.0, 2.0, 3.0)");
+                throw Malformed(file, number, "OEM version " + value + " is not supported (1.0, 2.0, 3.0)");
             part = Part::Header;
             continue;
         case Part::Header:
             if (t == "META_START") break;
             if (!KeyValue(t, key, value) ||
                 !(key == "CREATION_DATE" || key == "ORIGINATOR" || key == "MESSAGE_ID" || key == "CLASSIFICATION"))
-                throw CompareError(file, number, "'" + t + "' is no OEM header line");
+                throw Malformed(file, number, "'" + t + "' is no OEM header line");
             continue;
         case Part::Covariance:
             if (t == "COVARIANCE_STOP") {
@@ -243,7 +248,7 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
                 part = Part::Data;
                 continue;
             }
-            if (!KeyValue(t, key, value)) throw CompareError(file, number, "'" + t + "' is no KEY = value line");
+            if (!KeyValue(t, key, value)) throw Malformed(file, number, "'" + t + "' is no KEY = value line");
             if (key == "CENTER_NAME") segments.back().centre = value;
             else if (key == "REF_FRAME") segments.back().frame = value;
             else if (key == "TIME_SYSTEM") segments.back().timeSystem = value;
@@ -252,7 +257,7 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
             } else if (!(key == "OBJECT_ID" || key == "REF_FRAME_EPOCH" || key == "START_TIME" ||
                          key == "USEABLE_START_TIME" || key == "USEABLE_STOP_TIME" || key == "STOP_TIME" ||
                          key == "INTERPOLATION" || key == "INTERPOLATION_DEGREE"))
-                throw CompareError(file, number, "unknown metadata keyword " + key);
+                throw Malformed(file, number, "unknown metadata keyword " + key);
             continue;
         case Part::Data:
         case Part::AfterCovariance:
@@ -260,33 +265,33 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
         }
         if (t == "META_START") {
             if (!segments.empty() && segments.back().records == 0)
-                throw CompareError(file, segments.back().metaLine, "this segment holds no ephemeris lines");
+                throw Malformed(file, segments.back().metaLine, "this segment holds no ephemeris lines");
             segments.push_back({});
             segments.back().metaLine = number;
             part = Part::Meta;
             continue;
         }
         if (t == "COVARIANCE_START") {
-            if (part == Part::AfterCovariance) throw CompareError(file, number, "a second covariance block in one segment");
+            if (part == Part::AfterCovariance) throw Malformed(file, number, "a second covariance block in one segment");
             covarianceStart = number;
             part = Part::Covariance;
             continue;
         }
         if (part == Part::AfterCovariance)
-            throw CompareError(file, number, "ephemeris lines after a covariance block; META_START expected");
+            throw Malformed(file, number, "ephemeris lines after a covariance block; META_START expected");
 
         // An ephemeris line: epoch, position, velocity, and perhaps acceleration.
         const std::vector<std::string> tokens = Tokens(t);
         if (tokens.size() != 7 && tokens.size() != 10)
-            throw CompareError(file, number,
+            throw Malformed(file, number,
                                "an ephemeris line holds an epoch and 6 numbers (or 9 with accelerations), found " +
                                    std::to_string(tokens.size()) + " fields");
         OemSegment& seg = segments.back();
         CalendarTime epoch;
         std::string why;
-        if (!ParseCalendarTime(tokens[0], epoch, why)) throw CompareError(file, number, why);
+        if (!ParseCalendarTime(tokens[0], epoch, why)) throw Malformed(file, number, why);
         extended offset = 0;
-        if (!SecondsToTT(seg.scale, epoch, offset, why)) throw CompareError(file, number, why);
+        if (!SecondsToTT(seg.scale, epoch, offset, why)) throw Malformed(file, number, why);
         extended state[9];
         Numbers(tokens, 1, tokens.size() - 1, state, file, number, "x y z in km, vx vy vz in km/s");
         if (tr.t.empty()) {
@@ -311,13 +316,13 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
         tr.line.push_back(number);
         ++seg.records;
     }
-    if (part == Part::Start) throw CompareError(file, 0, "the file is empty");
-    if (part == Part::Meta) throw CompareError(file, segments.back().metaLine, "the metadata block has no META_STOP");
+    if (part == Part::Start) throw Malformed(file, 0, "the file is empty");
+    if (part == Part::Meta) throw Malformed(file, segments.back().metaLine, "the metadata block has no META_STOP");
     if (part == Part::Covariance)
-        throw CompareError(file, covarianceStart, "the covariance block has no COVARIANCE_STOP");
-    if (segments.empty() || tr.t.empty()) throw CompareError(file, 0, "the OEM holds no ephemeris lines");
+        throw Malformed(file, covarianceStart, "the covariance block has no COVARIANCE_STOP");
+    if (segments.empty() || tr.t.empty()) throw Malformed(file, 0, "the OEM holds no ephemeris lines");
     if (segments.back().records == 0)
-        throw CompareError(file, segments.back().metaLine, "this segment holds no ephemeris lines");
+        throw Malformed(file, segments.back().metaLine, "this segment holds no ephemeris lines");
     if (segments.size() > 1)
         tr.notes.push_back(std::to_string(segments.size()) + " segments read as one trajectory");
     CheckIncreasingTimes(tr);
@@ -338,10 +343,10 @@ bool LooksLikeOem(const std::string& text) {
 
 Trajectory ReadTrajectory(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw CompareError(file, 0, std::string("cannot open the trajectory: ") + std::strerror(errno));
+    if (!in) throw Error(ErrorCode::FileNotOpened, std::string("cannot open the trajectory: ") + std::strerror(errno), file, 0, errno);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) throw CompareError(file, 0, "cannot read the trajectory");
+    if (in.bad()) throw Error(ErrorCode::FileNotRead, "cannot read the trajectory", file, 0, errno);
     const std::string text = buffer.str();
     return LooksLikeOem(text) ? ReadOemText(text, file) : ReadResultsText(text, file);
 }

@@ -20,14 +20,15 @@
 // (time_frames.hpp); t is the elapsed TT time from the first epoch in s.
 //
 // Both readers require times that increase from record to record (across
-// segments too) and throw CompareError naming the file and the line otherwise,
+// segments too) and throw pramutik::Error naming the file and the line
+// (MalformedFile; FileNotOpened and FileNotRead with errno) otherwise,
 // for a malformed number or line, a record cut short, a missing marker line,
 // and an unsupported frame, time system or centre.
 #include <span>
 #include <string>
 #include <vector>
 
-#include "driver/extended.hpp"
+#include "pramutik/base/extended.hpp"
 
 namespace pramutik {
 
@@ -52,14 +53,14 @@ struct Trajectory {
 
 // Reads `file`, a results file or an OEM, according to its content (an OEM is
 // a file whose first line other than blanks and COMMENT lines starts with
-// "CCSDS_OEM_VERS"). Throws CompareError.
+// "CCSDS_OEM_VERS"). Throws pramutik::Error.
 Trajectory ReadTrajectory(const std::string& file);
 
 // The two readers on text in memory; `file` names it in messages.
 Trajectory ReadResultsText(const std::string& text, const std::string& file);
 Trajectory ReadOemText(const std::string& text, const std::string& file);
 
-// Throws CompareError naming the records when some time does not exceed the
+// Throws MalformedFile naming the records' lines when some time does not exceed the
 // one before it.
 void CheckIncreasingTimes(const Trajectory& trajectory);
 

@@ -19,7 +19,8 @@ constexpr const char* NumericMarker = "step by step numeric";
 
 // REF_FRAME of the OEM: the inertial equatorial frame of the gravity model, z
 // along its polar axis, x fixed in space (the Earth-fixed x axis lies at the
-// Greenwich angle from it at t = 0); no precession or nutation. Not a celestial frame: readers take it as it is, without rotation.
+// Greenwich angle from it at t = 0); no precession or nutation. Not a
+// celestial frame: readers take it as it is, without rotation.
 constexpr const char* ModelFrameName = "PRAMUTIK_MODEL_EQUATORIAL";
 
 // Each returns false when the write fails.

@@ -7,7 +7,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/base/error.hpp"
 
 using namespace compare_test;
 
@@ -83,14 +83,20 @@ TEST(StartFit, RefusesTooFewRecordsAndStatesOutsideTheDomain) {
     const std::vector<extended> t = {0, 60, 120, 180, 240, 300};
     const std::vector<Vector3> r(6, Vector3{7000.0L, 0.0L, 100.0L});
     const StartState bound{0, {7000.0L, 0, 0}, {0, 5.0L, 5.0L}};
-    EXPECT_THROW(FitStartState(ModelBuilder(), t, r, bound), CompareError);
+    try {
+        FitStartState(ModelBuilder(), t, r, bound);
+        ADD_FAILURE() << "a fit of 6 records was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+        EXPECT_NE(std::string(e.what()).find("at least 7 records"), std::string::npos) << e.what();
+    }
     const StartState hyperbolic{0, {7000.0L, 0, 0}, {0, 8.0L, 8.0L}}; // 11.3 km/s: above escape speed
     try {
         ModelBuilder()(hyperbolic);
         ADD_FAILURE() << "a hyperbolic state was accepted";
-    } catch (const CompareError& e) {
-        EXPECT_EQ(e.kind, CompareError::Kind::Domain);
-        EXPECT_NE(std::string(e.what()).find("no bound orbit"), std::string::npos) << e.what();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::NotBound);
+        
     }
 }
 

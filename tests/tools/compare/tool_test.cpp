@@ -103,27 +103,27 @@ struct BadRun {
 
 TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
     TempFolder folder;
-    const std::string dir = folder.path.string();
+    const std::string dir = folder.path;
     const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
     const std::string header = "step by step numeric\n";
     std::string fewRecords = header, hyperbolic = header + "0\n7000 0 0\n0 8 8\n";
     for (int k = 0; k < 6; ++k) fewRecords += std::to_string(60 * k) + "\n7000 0 100\n0 5 5\n";
     for (int k = 1; k < 8; ++k) hyperbolic += std::to_string(60 * k) + "\n7000 0 0\n0 8 8\n";
     const BadRun cases[] = {
-        {"a malformed results file", {}, header + "0\n1 2 x3\n4 5 6\n", 1, "bad.txt, line 3: 'x3' is no number"},
+        {"a malformed results file", {}, header + "0\n1 2 x3\n4 5 6\n", 1, "bad.txt:3: 'x3' is no number"},
         {"a malformed OEM", {}, "CCSDS_OEM_VERS = 2.0\nMETA_START\nREF_FRAME = GCRF\nMETA_STOP\n", 1,
-         "bad.txt, line 2: the metadata block lacks"},
+         "bad.txt:2: the metadata block lacks"},
         {"fewer than 7 records", {}, fewRecords, 1, "needs at least 7 records; the trajectory holds 6"},
         {"fewer than 7 records in the fit span", {"--fit-days", "0.01", good}, "", 1, "the first 0.01 days hold 3"},
         {"times that do not increase", {}, header + "60\n1 2 3\n4 5 6\n0\n1 2 3\n4 5 6\n", 1, "times do not increase"},
         {"an unsupported frame", {},
          "CCSDS_OEM_VERS = 2.0\nMETA_START\nCENTER_NAME = EARTH\nREF_FRAME = TEME\nTIME_SYSTEM = UTC\nMETA_STOP\n", 1,
          "REF_FRAME TEME is not supported"},
-        {"a state outside the orbit's domain", {}, hyperbolic, 1, "bad.txt, line 2: the state at t = 0 s is outside"},
+        {"a state outside the orbit's domain", {}, hyperbolic, 1, "bad.txt:2: the first state is outside the intermediate orbit's domain (NotBound)"},
         {"a missing trajectory", {"@/none.rgp"}, "", 1, "cannot open the trajectory"},
         {"a plot that cannot be written (after the CSV was)", {"--plot", "@/none/p.png", good}, "", 1,
          "cannot open file"},
-        {"a missing model", {"--model", "@/none.dat", good}, "", 1, "cannot open the model file"},
+        {"a missing model", {"--model", "@/none.dat", good}, "", 1, "none.dat: No such file or directory"},
         {"the zonal correction", {"--zonal-correction", good}, "", 2, "--zonal-correction is not available yet"},
         {"an unknown option", {"--degree", "4", good}, "", 2, "unknown option --degree"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},

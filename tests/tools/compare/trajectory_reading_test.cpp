@@ -7,7 +7,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/compare_error.hpp"
+#include "pramutik/base/error.hpp"
 
 using namespace compare_test;
 
@@ -133,8 +133,9 @@ TEST(TrajectoryReaders, MalformedInputIsRefusedWithItsLine) {
         try {
             const Trajectory tr = c.oem ? ReadOemText(c.text, "bad") : ReadResultsText(c.text, "bad");
             ADD_FAILURE() << c.what << ": read " << tr.t.size() << " records";
-        } catch (const CompareError& e) {
-            EXPECT_EQ(e.line, c.line) << c.what << ": " << e.what();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::MalformedFile) << c.what;
+            EXPECT_EQ(e.line(), c.line) << c.what << ": " << e.what();
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
