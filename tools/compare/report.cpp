@@ -101,8 +101,6 @@ bool PngSize(const std::string& file, int& width, int& height) {
     return true;
 }
 
-namespace {
-
 // A gnuplot string in double quotes.
 std::string Quoted(const std::string& text) {
     std::string q = "\"";
@@ -135,18 +133,16 @@ std::string Folded(const std::string& text, std::size_t width) {
     return out + line;
 }
 
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "compare_plot_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw OutputError("cannot make a temporary folder for the plot");
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pramutik_plot_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw OutputError("cannot make a temporary folder for the plot");
+    path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
 
 // Runs gnuplot on the script; its messages go to `log`.
 int RunGnuplot(const std::string& script, const std::string& log) {
@@ -166,7 +162,6 @@ int RunGnuplot(const std::string& script, const std::string& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
 
 void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
                        const PlotLabels& labels) {

@@ -1,6 +1,7 @@
 #pragma once
 // What compare shows of a comparison: the per-day table, the CSV of every
 // record and the residual plot (PNG drawn by gnuplot).
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,5 +53,19 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
 // Width and height of a PNG file from its IHDR chunk; false when the file is
 // no PNG.
 bool PngSize(const std::string& file, int& width, int& height);
+
+// Pieces of the plots, for the tools that draw with gnuplot too.
+// A gnuplot string in double quotes.
+std::string Quoted(const std::string& text);
+// A private folder under the system's temporary folder, removed with its
+// content when the variable ends; OutputError when it cannot be made.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder();
+    ~ScratchFolder();
+};
+// Runs gnuplot on a script file, its messages into the file `log`; returns its
+// exit status, -1 when it cannot be run.
+int RunGnuplot(const std::string& script, const std::string& log);
 
 } // namespace pramutik

@@ -1,0 +1,258 @@
+// The study program on tiny grids in the zonal J2..J4 field, a quarter of a
+// day at coarse output steps: the figures of one orbit against integrate and
+// compare run on the same orbit, the results file whatever the threads, the
+// shards and the interruption, the domain, the map and the summary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/temporary_folder.hpp"
+#include "tools/compare/compare_tool.hpp"
+#include "tools/compare/report.hpp"
+#include "tools/integrate/integrate_tool.hpp"
+#include "tools/study/study_map.hpp"
+#include "tools/study/study_results.hpp"
+#include "tools/study/study_tool.hpp"
+
+namespace {
+
+using namespace pramutik;
+
+const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
+
+// The cheap field and arc of these tests, and a 3 x 3 grid.
+const std::vector<std::string> Field = {"--model", ModelFile, "--field", "zonal", "--degree", "4",
+                                        "--days", "0.25", "--step", "300", "--no-progress"};
+const std::vector<std::string> Grid = {"--hp", "400:1400:3", "--i", "20:100:3", "--e", "0.002"};
+
+std::vector<std::string> Args(std::vector<std::string> extra, bool grid = true) {
+    std::vector<std::string> a = Field;
+    if (grid) a.insert(a.end(), Grid.begin(), Grid.end());
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
+struct ToolRun {
+    int status = 0;
+    std::string out;
+};
+
+ToolRun Study(const std::vector<std::string>& args) {
+    ::testing::internal::CaptureStdout();
+    ToolRun r;
+    r.status = RunStudyTool(args);
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+}
+
+std::string Slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::vector<std::string> Column(const ResultsTable& t, const std::string& name) {
+    const std::vector<std::string> names = SplitCells(t.header);
+    const std::size_t k = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    std::vector<std::string> v;
+    for (const std::string& row : t.rows) v.push_back(SplitCells(row).at(k));
+    return v;
+}
+
+// The single run all other runs must reproduce byte for byte.
+const std::string& SingleRun() {
+    static const std::string text = [] {
+        TemporaryFolder folder("study");
+        const ToolRun r = Study(Args({"--threads", "3", "--out", folder / "single.csv"}));
+        EXPECT_EQ(r.status, 0);
+        return Slurp(folder / "single.csv");
+    }();
+    return text;
+}
+
+// The day's maxima that compare's CSV gives, from its every-record residuals:
+// this day and the one after it are what a 0.25-day arc holds (one day).
+TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
+    TemporaryFolder folder("study");
+    const char* elements = "7000,0.01,63,30,40,50";
+    Write(folder / "orbits.csv", std::string(KeplerOrbitsHeader) + "\n" + elements + "\n");
+    ASSERT_EQ(Study(Args({"--orbits", folder / "orbits.csv", "--out", folder / "s.csv"}, false)).status, 0);
+    const ResultsTable s = ReadResultsCsv(folder / "s.csv");
+    ASSERT_EQ(Column(s, "status").at(0), "ok");
+
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--field", "zonal", "--degree", "4", "--days", "0.25", "--step",
+                                "300", "--kepler", "7000", "0.01", "63", "30", "40", "50", "--output",
+                                folder / "orbit.rgp"}),
+              0);
+    ::testing::internal::CaptureStdout();
+    const int status = RunCompareTool({"--model", ModelFile, "--csv", folder / "c.csv", folder / "orbit.rgp"});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    // Max over the records of each of compare's eight residual columns.
+    std::ifstream in(folder / "c.csv");
+    std::string line;
+    std::getline(in, line);
+    std::vector<double> largest(8, 0.0);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> c = SplitCells(line);
+        ASSERT_EQ(c.size(), 9u);
+        for (std::size_t k = 0; k < 8; ++k) largest[k] = std::fmax(largest[k], std::fabs(std::strtod(c[k + 1].c_str(), nullptr)));
+    }
+    const char* names[8] = {"osc_d1_dr_km", "osc_d1_R_km", "osc_d1_T_km", "osc_d1_N_km",
+                            "fit_d1_dr_km", "fit_d1_R_km", "fit_d1_T_km", "fit_d1_N_km"};
+    for (std::size_t k = 0; k < 8; ++k) {
+        const double study = std::strtod(Column(s, names[k]).at(0).c_str(), nullptr);
+        // The integrate file holds 20 digits of each state: the trajectories
+        // agree to 1e-19 relative, the figures (differences of 7000 km
+        // positions) to some 1e-12 km.
+        EXPECT_NEAR(study, largest[k], 1e-11 + 1e-9 * largest[k]) << names[k];
+        EXPECT_GT(study, 0) << names[k];
+    }
+}
+
+TEST(StudyPool, OneTwoAndManyThreadsWriteTheSameFile) {
+    TemporaryFolder folder("study");
+    const std::string& single = SingleRun();
+    ASSERT_FALSE(single.empty());
+    for (const char* threads : {"1", "2", "16"}) {
+        const std::string file = folder / (std::string("t") + threads + ".csv");
+        ASSERT_EQ(Study(Args({"--threads", threads, "--out", file})).status, 0);
+        EXPECT_EQ(Slurp(file), single) << threads << " threads";
+    }
+    const ResultsTable t = ReadResultsCsv(folder / "t1.csv");
+    ASSERT_EQ(t.rows.size(), 9u);
+    for (const std::string& status : Column(t, "status")) EXPECT_EQ(status, "ok");
+}
+
+TEST(StudyShards, ThreeShardsMergedGiveTheSingleRun) {
+    TemporaryFolder folder("study");
+    std::vector<std::string> merge = {"merge", "--out", folder / "merged.csv"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string file = folder / ("shard" + std::to_string(k) + ".csv");
+        ASSERT_EQ(Study(Args({"--shard", std::to_string(k) + "/3", "--out", file})).status, 0);
+        EXPECT_EQ(ReadResultsCsv(file).orbit, (std::vector<std::size_t>{std::size_t(k), std::size_t(k) + 3, std::size_t(k) + 6}));
+        merge.push_back(file);
+    }
+    ASSERT_EQ(Study(merge).status, 0);
+    EXPECT_EQ(Slurp(folder / "merged.csv"), SingleRun());
+
+    // A shard left out, or one given twice, is refused and writes nothing.
+    EXPECT_EQ(Study({"merge", "--out", folder / "two.csv", folder / "shard0.csv", folder / "shard2.csv"}).status, 1);
+    EXPECT_EQ(Study({"merge", "--out", folder / "twice.csv", folder / "shard0.csv", folder / "shard0.csv"}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "two.csv"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "twice.csv"));
+}
+
+TEST(StudyResume, InterruptedAndResumedRunGivesTheSingleRun) {
+    TemporaryFolder folder("study");
+    const std::string file = folder / "r.csv";
+    StudyOptions o;
+    std::string message;
+    ASSERT_TRUE(ParseStudyOptions(Args({"--threads", "2", "--out", file}), o, message)) << message;
+    // The signal arrives after the third row, as a Ctrl-C would.
+    int rows = 0;
+    ::testing::internal::CaptureStdout();
+    const int status = RunStudy(o, [&](std::size_t) {
+        if (++rows == 3) std::raise(SIGINT);
+    });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 130);
+    const ResultsTable part = ReadResultsCsv(file); // a valid file, in order
+    EXPECT_GE(part.rows.size(), 3u);
+    EXPECT_LT(part.rows.size(), 9u);
+    EXPECT_EQ(SingleRun().compare(0, Slurp(file).size(), Slurp(file)), 0);
+
+    // A row cut short (a process killed while writing) is dropped and redone.
+    std::ofstream(file, std::ios::binary | std::ios::app) << "5,7000.1,0.00";
+    ASSERT_EQ(Study(Args({"--threads", "4", "--out", file})).status, 0);
+    EXPECT_EQ(Slurp(file), SingleRun());
+
+    // A file with a hole (an orbit missing in the middle) is completed in order.
+    ResultsTable holed = ReadResultsCsv(file);
+    holed.rows.erase(holed.rows.begin() + 4);
+    holed.orbit.erase(holed.orbit.begin() + 4);
+    WriteResultsTable(holed, file);
+    ASSERT_EQ(Study(Args({"--out", file})).status, 0);
+    EXPECT_EQ(Slurp(file), SingleRun());
+
+    // Another grid's file is refused and left as it is.
+    EXPECT_EQ(Study(Args({"--out", file, "--i", "30:100:3"})).status, 1);
+    EXPECT_EQ(Slurp(file), SingleRun());
+}
+
+TEST(StudyDomain, OrbitsOutsideTheDomainAreListedWithTheirReason) {
+    TemporaryFolder folder("study");
+    // Keplerian: a hyperbola, a pericentre inside the Earth, a good orbit.
+    Write(folder / "kepler.csv", std::string(KeplerOrbitsHeader) +
+                                     "\n7000,1.2,50,0,0,0\n7000,0.2,50,0,0,0\n\n7200,0.001,50,30,40,50\n");
+    // States: escape speed, inside the Earth, in the plane of the two centres
+    // z = c sigma with no vertical speed (the eta-motion has no amplitude).
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    char plane[160];
+    std::snprintf(plane, sizeof plane, "7000,0,%.21Lg,0,7.6,0\n", k.c * k.sigma);
+    Write(folder / "states.csv", std::string(StateOrbitsHeader) + "\n7000,0,0,0,12,0\n6000,0,0,0,7.5,1\n" + plane);
+    struct Case {
+        std::string orbits;
+        std::vector<std::string> status;
+        std::vector<std::string> reasonHas;
+    };
+    const Case cases[] = {
+        {"kepler.csv", {"not-bound", "below-surface", "ok"}, {"no ellipse", "below the reference radius", ""}},
+        {"states.csv", {"not-bound", "below-surface", "equatorial"}, {"no bound orbit", "reference radius", "plane of the centres"}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder / (c.orbits + ".out");
+        const ToolRun r = Study(Args({"--orbits", folder / c.orbits, "--out", out}, false));
+        EXPECT_EQ(r.status, 0) << c.orbits;
+        const ResultsTable t = ReadResultsCsv(out);
+        EXPECT_EQ(Column(t, "status"), c.status) << c.orbits;
+        const std::vector<std::string> reasons = Column(t, "reason");
+        for (std::size_t j = 0; j < c.status.size(); ++j) {
+            EXPECT_NE(reasons[j].find(c.reasonHas[j]), std::string::npos) << reasons[j];
+            if (c.status[j] != "ok") {
+                EXPECT_NE(r.out.find("orbit " + std::to_string(j) + ": " + c.status[j]), std::string::npos) << r.out;
+            }
+        }
+    }
+    // A malformed orbits file stops the run before any output.
+    Write(folder / "bad.csv", std::string(KeplerOrbitsHeader) + "\n7000,0.01,50,0,0\n");
+    EXPECT_EQ(Study(Args({"--orbits", folder / "bad.csv", "--out", folder / "bad.out"}, false)).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.out"));
+}
+
+TEST(StudyOutput, MapHasItsSizeAndTheSummaryReadsBackFromTheFile) {
+    TemporaryFolder folder("study");
+    const ToolRun r = Study(Args({"--out", folder / "m.csv", "--map", folder / "m.png"}));
+    ASSERT_EQ(r.status, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(PngSize(folder / "m.png", w, h));
+    EXPECT_EQ(w, MapWidth);
+    EXPECT_EQ(h, MapHeight);
+    const ResultsTable t = ReadResultsCsv(folder / "m.csv");
+    EXPECT_NE(r.out.find(ResultsSummary(t)), std::string::npos) << r.out;
+    // The worst and best fitted orbits of the summary are the file's largest
+    // and smallest fit_d1_dr_km.
+    const std::vector<std::string> fit = Column(t, "fit_d1_dr_km");
+    std::size_t worst = 0, best = 0;
+    for (std::size_t j = 0; j < fit.size(); ++j) {
+        if (std::strtod(fit[j].c_str(), nullptr) > std::strtod(fit[worst].c_str(), nullptr)) worst = j;
+        if (std::strtod(fit[j].c_str(), nullptr) < std::strtod(fit[best].c_str(), nullptr)) best = j;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%.4e", std::strtod(fit[worst].c_str(), nullptr));
+    const std::size_t at = r.out.find("worst");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find(line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(at).find(" " + std::to_string(worst) + ": a_km="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(r.out.find("best")).find(" " + std::to_string(best) + ": a_km="), std::string::npos) << r.out;
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// One orbit of a study: integrate output step by output step as integrate does
+// (the same propagator, the same output times k * step), keep the trajectory
+// in memory, and compare with the intermediate orbit as compare does.
+#include "tools/study/study_orbit_run.hpp"
+
+#include <cctype>
+#include <memory>
+#include <numbers>
+
+#include "pramutik/base/error.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre.hpp"
+#include "program/run_model.hpp"
+#include "tools/integrate/propagation.hpp"
+
+namespace pramutik {
+
+namespace {
+
+constexpr extended DegreesToRadians = std::numbers::pi_v<extended> / 180.0L;
+
+ForceField FieldOf(const Options& o, const GravityModel& model) {
+    switch (o.field) {
+    case FieldKind::Full:
+        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
+    case FieldKind::Zonal:
+        return MakeZonalField(model, o.degree);
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return MakeTwoCentreField(model);
+}
+
+} // namespace
+
+StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections) {
+    StudyContext c;
+    c.integration = integration;
+    c.fitDays = fitDays;
+    c.steps = OutputSteps(integration);
+    const std::unique_ptr<GravityModel> model = std::make_unique<GravityModel>();
+    const std::string& file = integration.modelFile;
+    ReadModelConstants(file, *model);
+    ReadZonalHarmonics(file, *model);
+    SolveTwoCentreParameters(*model);
+    if (integration.field == FieldKind::Full) ReadTesseralHarmonics(file, *model);
+    // The Keplerian states of the study are those of the batch program, in the
+    // model's constants.
+    keplerMu = model->mu;
+    keplerRe = model->re;
+    c.mu = model->mu;
+    c.re = model->re;
+    c.field = FieldOf(integration, *model);
+    std::string message;
+    if (!SelectOrbitBuilder(corrections, {model->mu, model->re, model->c, model->sigma}, c.builder, message))
+        throw Error(ErrorCode::InvalidArgument, message);
+    return c;
+}
+
+std::string DomainStatusOf(const char* errorCodeName) {
+    std::string s;
+    for (const char* p = errorCodeName; *p; ++p) {
+        if (std::isupper(static_cast<unsigned char>(*p)) && !s.empty()) s += '-';
+        s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    return s;
+}
+
+OrbitOutcome RunStudyOrbit(const StudyContext& context, const StudyOrbit& orbit) {
+    OrbitOutcome out;
+    out.orbit = orbit;
+    const DomainVerdict verdict = CheckStudyDomain(orbit, context.mu, context.re);
+    if (!verdict.status.empty()) {
+        out.status = verdict.status;
+        out.reason = verdict.reason;
+        return out;
+    }
+    Vector3 r0, v0;
+    StartStateOf(orbit, r0, v0);
+    const Options& o = context.integration;
+    try {
+        context.builder({o.startTime, r0, v0}); // the theory's own domain, before the integration
+    } catch (const Error& e) {
+        out.status = DomainStatusOf(ErrorCodeName(e.code()));
+        out.reason = e.message();
+        return out;
+    }
+
+    const std::size_t records = static_cast<std::size_t>(context.steps) + 1;
+    std::vector<extended> t(records);
+    std::vector<Vector3> r(records), v(records);
+    Propagator propagator;
+    InitPropagator(propagator, context.field, o.integration);
+    OrbitState x = {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]};
+    for (std::size_t k = 0; k < records; ++k) {
+        // Output times from the start time and the step alone, never summed up.
+        t[k] = o.startTime + static_cast<extended>(k) * o.step;
+        r[k] = {x[0], x[1], x[2]};
+        v[k] = {x[3], x[4], x[5]};
+        if (k + 1 == records) break;
+        const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
+        PropagationFailure failure;
+        if (!AdvanceState(propagator, t[k], tNext - t[k], x, failure)) {
+            out.status = StatusIntegrationFailed;
+            out.reason = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
+            return out;
+        }
+    }
+
+    ComparisonSettings settings;
+    settings.fitDays = context.fitDays;
+    settings.fit.threads = 1;
+    try {
+        const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
+        out.first = c.daysFromFirst;
+        out.fitted = c.daysFitted;
+        out.fitIterations = c.fit.iterations;
+        out.fitRms = c.fit.rms;
+        out.status = c.fit.converged ? StatusDone : StatusFitFailed;
+        if (!c.fit.converged) out.reason = "the fit did not converge: " + c.fit.failure;
+    } catch (const Error& e) {
+        out.status = DomainStatusOf(ErrorCodeName(e.code()));
+        out.reason = e.message();
+    }
+    return out;
+}
+
+} // namespace pramutik

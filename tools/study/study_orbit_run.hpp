@@ -1,0 +1,60 @@
+#pragma once
+// One orbit of a study: the integration in the force field, in this process
+// (integrate_lib), and the comparison of the intermediate orbit with it from
+// the first state and fitted (compare_lib), reduced to per-day maxima.
+//
+// Every orbit runs on one thread from start to end (the fit's own threads set
+// to 1), so its figures do not depend on how many orbits run at once.
+#include <string>
+#include <vector>
+
+#include "tools/compare/compare_tool.hpp"
+#include "tools/compare/residuals.hpp"
+#include "tools/integrate/options.hpp"
+#include "tools/study/study_orbits.hpp"
+
+namespace pramutik {
+
+// What every orbit of a study shares, read-only once made.
+struct StudyContext {
+    Options integration;      // field, degree, order, days, step, tolerances, model file
+    ForceField field;
+    extended mu = 0, re = 0;  // km^3/s^2, km
+    OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for)
+    extended fitDays = 0;     // 0: the whole trajectory
+    long steps = 0;           // output steps of each trajectory
+};
+
+// Given: the integration options (as integrate parses them; their initial state
+// is not used), the fit span and the corrections. Returned: the context, with
+// keplerMu and keplerRe set from the model for KeplerToState.
+// Notes: throws pramutik::Error for a model that cannot be read, and
+// InvalidArgument naming the correction when SelectOrbitBuilder refuses it.
+StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections);
+
+// Status of an orbit in the results.
+constexpr const char* StatusDone = "ok";
+constexpr const char* StatusFitFailed = "fit-failed";         // first-state figures only
+constexpr const char* StatusIntegrationFailed = "integration-failed";
+
+// The figures of one orbit.
+struct OrbitOutcome {
+    StudyOrbit orbit;
+    std::string status;   // StatusDone, StatusFitFailed, StatusIntegrationFailed, a domain status
+    std::string reason;   // empty for StatusDone
+    int fitIterations = 0;
+    extended fitRms = 0;  // km, rms of |dr| over the fitted records at the fitted start
+    std::vector<DayMaxima> first;  // per day, from the first state (empty outside the domain)
+    std::vector<DayMaxima> fitted; // per day, fitted (empty unless StatusDone)
+};
+
+// Domain statuses: "not-bound", "below-surface" (CheckStudyDomain), and for an
+// orbit the two-centre theory does not cover, the library's error code in
+// lower case with hyphens ("equatorial", "radial", "circular", ...).
+std::string DomainStatusOf(const char* errorCodeName);
+
+// Integrates the orbit and compares. Never throws for the orbit's own faults:
+// they become its status and reason.
+OrbitOutcome RunStudyOrbit(const StudyContext& context, const StudyOrbit& orbit);
+
+} // namespace pramutik

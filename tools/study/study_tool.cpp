@@ -1,0 +1,560 @@
+// The study program: parses the command line, makes the orbits and the shared
+// context, runs the pool and writes the rows in order, then the summary and
+// the map; and the merge of shard files.
+#include "tools/study/study_tool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "pramutik/base/error.hpp"
+#include "tools/compare/report.hpp"
+#include "tools/study/study_map.hpp"
+#include "tools/study/study_orbit_run.hpp"
+#include "tools/study/study_results.hpp"
+
+namespace pramutik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int MaxAxisCount = 100000;
+constexpr std::size_t MaxOrbits = 100000000;
+
+bool SamePath(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+bool Real(const std::string& text, extended& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtold(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(value);
+}
+
+bool Count(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno != ERANGE;
+}
+
+// FROM:TO:COUNT, or one value.
+bool ParseAxis(const std::string& text, GridAxis& axis) {
+    const std::size_t c1 = text.find(':');
+    if (c1 == std::string::npos) {
+        axis.count = 1;
+        return Real(text, axis.from) && (axis.to = axis.from, true);
+    }
+    const std::size_t c2 = text.find(':', c1 + 1);
+    unsigned long long n = 0;
+    if (c2 == std::string::npos || !Real(text.substr(0, c1), axis.from) ||
+        !Real(text.substr(c1 + 1, c2 - c1 - 1), axis.to) || !Count(text.substr(c2 + 1), n) || n < 1 ||
+        n > MaxAxisCount)
+        return false;
+    axis.count = static_cast<int>(n);
+    return true;
+}
+
+bool ParseAngle(const std::string& text, GridAngle& angle) {
+    if (text == "random") {
+        angle.drawn = true;
+        return true;
+    }
+    angle.drawn = false;
+    return Real(text, angle.deg);
+}
+
+// The first Ctrl-C asks the pool to take no further orbit; the second one
+// ends the process at once (the default action).
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnInterrupt(int) {
+    stopRequested.store(true);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+std::string Clock(double seconds) {
+    const long s = std::lround(seconds);
+    char t[32];
+    if (s >= 3600) std::snprintf(t, sizeof t, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(t, sizeof t, "%ld:%02ld", s / 60, s % 60);
+    return t;
+}
+
+// Orbits done of the total, elapsed time and time left, on one line of a
+// terminal, at most twice a second.
+struct ProgressBar {
+    bool enabled = false;
+    bool shown = false;
+    std::size_t total = 0, before = 0; // orbits in the shard, and those done by an earlier run
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), last;
+
+    void Show(std::size_t done, bool force = false) {
+        if (!enabled) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - last < std::chrono::milliseconds(500)) return;
+        last = now;
+        shown = true;
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        const std::size_t run = done - before, todo = total - before;
+        constexpr int width = 30;
+        const int filled = total ? static_cast<int>(width * done / total) : width;
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(width, '.');
+        const std::string left = run ? Clock(elapsed / static_cast<double>(run) * static_cast<double>(todo - run)) : "?";
+        std::fprintf(stderr, "\rstudy: [%s] %zu/%zu orbits, %s elapsed, %s left  ", bar.c_str(), done, total,
+                     Clock(elapsed).c_str(), left.c_str());
+        std::fflush(stderr);
+    }
+    void Finish(std::size_t done) {
+        if (shown) {
+            Show(done, true);
+            std::fputc('\n', stderr);
+        }
+    }
+};
+
+std::string FieldTitle(const Options& o) {
+    std::string f = o.field == FieldKind::Full    ? "full field " + std::to_string(o.degree) + " x " +
+                                                        std::to_string(o.order < 0 ? o.degree : o.order)
+                    : o.field == FieldKind::Zonal ? "zonal field J2..J" + std::to_string(o.degree)
+                                                  : std::string("two-centre field");
+    char t[160];
+    std::snprintf(t, sizeof t, ", %.6Lg day%s, step %.6Lg s", o.days, o.days == 1 ? "" : "s", o.step);
+    return f + t;
+}
+
+int Failed(const std::string& message) {
+    std::fprintf(stderr, "study: %s\n", message.c_str());
+    return 1;
+}
+
+// The part of a row that names its orbit (number and the six given values).
+std::string OrbitCells(const std::string& row) {
+    std::size_t at = 0;
+    for (int k = 0; k < 7 && at != std::string::npos; ++k) at = row.find(',', at + 1);
+    return row.substr(0, at);
+}
+
+} // namespace
+
+bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, std::string& message) {
+    bool grid = false, sizeGiven = false;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        }
+        const bool flag = a == "--zonal-correction" || a == "--no-progress";
+        if (!flag && k + 1 >= args.size()) {
+            message = "option " + a + " needs a value";
+            return false;
+        }
+        const std::string v = flag ? std::string() : args[k + 1];
+        if (!flag) ++k;
+        auto bad = [&](const std::string& what) {
+            message = "option " + a + ": '" + v + "' is not " + what;
+            return false;
+        };
+        unsigned long long n = 0;
+        if (a == "--model" || a == "--field" || a == "--degree" || a == "--order" || a == "--days" || a == "--step" ||
+            a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich") {
+            o.integrateArgs.push_back(a);
+            o.integrateArgs.push_back(v);
+        } else if (a == "--fit-days") {
+            if (!Real(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
+        } else if (a == "--zonal-correction") {
+            o.corrections.zonal = true;
+        } else if (a == "--no-progress") {
+            o.progress = false;
+        } else if (a == "--threads") {
+            if (!Count(v, n) || n > 4096) return bad("a thread count (0: all cores)");
+            o.threads = static_cast<unsigned>(n);
+        } else if (a == "--shard") {
+            const std::size_t slash = v.find('/');
+            unsigned long long kk = 0;
+            if (slash == std::string::npos || !Count(v.substr(0, slash), kk) || !Count(v.substr(slash + 1), n) ||
+                n < 1 || kk >= n)
+                return bad("K/N with 0 <= K < N");
+            o.shard = static_cast<std::size_t>(kk);
+            o.shards = static_cast<std::size_t>(n);
+        } else if (a == "--out") {
+            o.outFile = v;
+        } else if (a == "--map") {
+            o.mapFile = v;
+        } else if (a == "--orbits") {
+            o.orbitsFile = v;
+        } else if (a == "--hp" || a == "--a") {
+            if (sizeGiven) {
+                message = "give one of --hp and --a";
+                return false;
+            }
+            sizeGiven = grid = true;
+            o.grid.sizeKind = a == "--hp" ? SizeAxis::PericentreAltitude : SizeAxis::SemiMajorAxis;
+            if (!ParseAxis(v, o.grid.size)) return bad("FROM:TO:COUNT or one value (km)");
+        } else if (a == "--e") {
+            grid = true;
+            if (!ParseAxis(v, o.grid.e)) return bad("FROM:TO:COUNT or one value");
+        } else if (a == "--i") {
+            grid = true;
+            if (!ParseAxis(v, o.grid.i)) return bad("FROM:TO:COUNT or one value (deg)");
+        } else if (a == "--node" || a == "--peri" || a == "--mean") {
+            grid = true;
+            GridAngle& g = a == "--node" ? o.grid.node : a == "--peri" ? o.grid.peri : o.grid.mean;
+            if (!ParseAngle(v, g)) return bad("an angle in degrees or 'random'");
+        } else if (a == "--seed") {
+            grid = true;
+            if (!Count(v, n)) return bad("a whole number >= 0");
+            o.grid.seed = n;
+        } else {
+            message = "unknown option '" + a + "' (see study --help)";
+            return false;
+        }
+    }
+    if (grid && !o.orbitsFile.empty()) {
+        message = "--orbits lists the orbits: it takes no grid options (--hp, --a, --e, --i, --node, --peri, "
+                  "--mean, --seed)";
+        return false;
+    }
+    const std::size_t total = static_cast<std::size_t>(o.grid.size.count) * static_cast<std::size_t>(o.grid.e.count) *
+                              static_cast<std::size_t>(o.grid.i.count);
+    if (o.orbitsFile.empty() && total > MaxOrbits) {
+        message = "the grid has more than 1e8 orbits";
+        return false;
+    }
+    if (o.outFile.empty()) {
+        message = "option --out: the file name is empty";
+        return false;
+    }
+    for (const std::string* input : {&o.orbitsFile, &o.mapFile})
+        if (!input->empty() && SamePath(*input, o.outFile)) {
+            message = "the results file '" + o.outFile + "' would overwrite '" + *input + "'";
+            return false;
+        }
+    if (!o.mapFile.empty() && !o.orbitsFile.empty() && SamePath(o.mapFile, o.orbitsFile)) {
+        message = "the map would overwrite the orbits file";
+        return false;
+    }
+    return true;
+}
+
+int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
+    Options integration;
+    std::string message;
+    std::vector<std::string> integrateArgs = o.integrateArgs;
+    if (std::find(integrateArgs.begin(), integrateArgs.end(), "--days") == integrateArgs.end())
+        integrateArgs.insert(integrateArgs.end(), {"--days", "1"}); // a study's default: one day
+    if (!ParseOptions(integrateArgs, integration, message)) return Failed(message), 2;
+    if (o.fitDays > integration.days) return Failed("option --fit-days: more days than the trajectory has"), 2;
+    for (const std::string& input : {integration.modelFile, o.orbitsFile})
+        if (!input.empty() && SamePath(input, o.outFile))
+            return Failed("the results file '" + o.outFile + "' would overwrite '" + input + "'"), 2;
+
+    StudyContext context;
+    OrbitSet set;
+    try {
+        context = MakeStudyContext(integration, o.fitDays, o.corrections);
+        if (o.orbitsFile.empty()) {
+            set.fromGrid = true;
+            set.grid = o.grid;
+            set.re = context.re;
+        } else {
+            set = ReadOrbitsFile(o.orbitsFile);
+        }
+    } catch (const Error& e) {
+        return Failed(e.code() == ErrorCode::InvalidArgument ? std::string(e.message()) : std::string(e.what())),
+               e.code() == ErrorCode::InvalidArgument ? 2 : 1;
+    }
+    const int days = static_cast<int>(std::ceil(integration.days - 1e-9L));
+    const std::string header = ResultsHeader(set.form, days);
+    const std::size_t count = OrbitCount(set);
+
+    // The shard's orbits not yet in the file.
+    std::vector<bool> done(count, false);
+    ResultsTable existing;
+    bool resumed = false;
+    std::error_code ec;
+    if (fs::exists(o.outFile, ec)) {
+        try {
+            existing = ReadResultsCsv(o.outFile);
+        } catch (const Error& e) {
+            return Failed(std::string(e.what()) + "; give another --out or remove the file");
+        }
+        if (existing.header != header)
+            return Failed(o.outFile + " holds the results of another study (another header: orbit form or days); "
+                                      "give another --out or remove the file");
+        for (std::size_t j = 0; j < existing.rows.size(); ++j) {
+            const std::size_t k = existing.orbit[j];
+            OrbitOutcome named;
+            if (k < count) named.orbit = OrbitAt(set, k);
+            if (k >= count || k % o.shards != o.shard ||
+                OrbitCells(ResultsRow(named, days, context.mu, context.re)) != OrbitCells(existing.rows[j]))
+                return Failed(o.outFile + ": orbit " + std::to_string(k) +
+                              " is not this study's (another grid, orbits file or shard); give another --out");
+            done[k] = true;
+        }
+        resumed = true;
+    }
+    std::vector<std::size_t> work;
+    std::size_t inShard = 0;
+    for (std::size_t k = o.shard; k < count; k += o.shards) {
+        ++inShard;
+        if (!done[k]) work.push_back(k);
+    }
+    // Rows are appended in order when the file's orbits all come before the
+    // work; otherwise (a file with holes) the file is rewritten whole at the end.
+    const bool append = existing.rows.empty() || work.empty() || existing.orbit.back() < work.front();
+
+    std::FILE* out = nullptr;
+    if (append) {
+        if (resumed && fs::file_size(o.outFile, ec) != existing.completeBytes)
+            fs::resize_file(o.outFile, existing.completeBytes, ec); // a row cut short by a kill goes
+        out = std::fopen(o.outFile.c_str(), resumed ? "ab" : "wb");
+        if (!out) return Failed("cannot open the results file '" + o.outFile + "': " + std::strerror(errno));
+        if (!resumed && std::fprintf(out, "%s\n", header.c_str()) < 0) {
+            std::fclose(out);
+            std::remove(o.outFile.c_str());
+            return Failed("cannot write the results file '" + o.outFile + "'");
+        }
+        std::fflush(out);
+    }
+
+    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
+    std::printf("study: %zu orbits%s, %s%s; %zu to run on %u thread%s%s\n", inShard,
+                o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
+                                std::to_string(count) + ")").c_str()
+                             : "",
+                FieldTitle(integration).c_str(), o.corrections.zonal ? ", zonal correction" : "", work.size(), threads,
+                threads == 1 ? "" : "s",
+                resumed ? (", " + std::to_string(inShard - work.size()) + " already in " + o.outFile).c_str() : "");
+    std::fflush(stdout);
+
+    stopRequested.store(false);
+    const auto previous = std::signal(SIGINT, OnInterrupt);
+    std::atomic<std::size_t> next{0};
+    std::mutex guard;
+    std::condition_variable finished;
+    std::map<std::size_t, std::string> ready; // position in work -> row
+    std::vector<std::string> rewritten;       // rows of a file with holes, in work order
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < threads; ++w)
+        pool.emplace_back([&] {
+            for (;;) {
+                if (stopRequested.load()) return;
+                const std::size_t p = next.fetch_add(1);
+                if (p >= work.size()) return;
+                std::string row = ResultsRow(RunStudyOrbit(context, OrbitAt(set, work[p])), days, context.mu,
+                                             context.re);
+                {
+                    const std::lock_guard<std::mutex> lock(guard);
+                    ready.emplace(p, std::move(row));
+                }
+                finished.notify_one();
+            }
+        });
+
+    ProgressBar bar;
+    bar.enabled = o.progress && isatty(STDERR_FILENO) != 0;
+    bar.total = inShard;
+    bar.before = inShard - work.size();
+    std::size_t written = 0;
+    bool writeFailed = false;
+    auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
+        while (!ready.empty() && ready.begin()->first == written) {
+            std::string row = std::move(ready.begin()->second);
+            ready.erase(ready.begin());
+            lock.unlock();
+            if (out) {
+                writeFailed = writeFailed || std::fputs(row.c_str(), out) < 0 || std::fflush(out) != 0;
+            } else {
+                row.pop_back();
+                rewritten.push_back(std::move(row));
+            }
+            if (afterRow) afterRow(work[written]);
+            ++written;
+            lock.lock();
+        }
+    };
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        while (written < work.size()) {
+            finished.wait_for(lock, std::chrono::milliseconds(250));
+            writeReady(lock);
+            lock.unlock();
+            bar.Show(bar.before + written);
+            lock.lock();
+            // Once stopped, the orbits in flight finish and nothing more comes.
+            if (stopRequested.load()) break;
+        }
+    }
+    for (std::thread& t : pool)
+        if (t.joinable()) t.join();
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        writeReady(lock);
+    }
+    std::signal(SIGINT, previous);
+    bar.Finish(bar.before + written);
+    if (out && std::fclose(out) != 0) writeFailed = true;
+    if (writeFailed) return Failed("cannot write the results file '" + o.outFile + "' (it holds the rows up to the failure)");
+    if (!out) {
+        // Merge the earlier rows and this run's in orbit order, in place.
+        ResultsTable all;
+        all.header = header;
+        std::size_t a = 0, b = 0;
+        while (a < existing.rows.size() || b < rewritten.size()) {
+            const bool takeOld = b >= rewritten.size() || (a < existing.rows.size() && existing.orbit[a] < work[b]);
+            all.orbit.push_back(takeOld ? existing.orbit[a] : work[b]);
+            all.rows.push_back(takeOld ? existing.rows[a++] : rewritten[b++]);
+        }
+        try {
+            WriteResultsTable(all, o.outFile);
+        } catch (const Error& e) {
+            return Failed(e.what());
+        }
+    }
+    if (written < work.size()) {
+        std::fprintf(stderr,
+                     "study: interrupted: %zu of %zu orbits are in %s; run the same command again to resume\n",
+                     bar.before + written, inShard, o.outFile.c_str());
+        return 130;
+    }
+
+    // The summary and the map come from the file as written.
+    try {
+        const ResultsTable table = ReadResultsCsv(o.outFile);
+        std::fputs(ResultsSummary(table).c_str(), stdout);
+        if (!o.mapFile.empty()) {
+            WriteStudyMap(table, o.mapFile,
+                          "intermediate orbit against the integration: " + FieldTitle(integration) +
+                              (o.corrections.zonal ? ", zonal correction" : "") + ", fit over " +
+                              (o.fitDays > 0 ? ShowReal(o.fitDays) + " days" : std::string("the whole arc")));
+            std::printf("study: map written to %s\n", o.mapFile.c_str());
+        }
+    } catch (const Error& e) {
+        return Failed(e.what());
+    } catch (const OutputError& e) {
+        return Failed(e.what());
+    }
+    std::printf("study: results in %s\n", o.outFile.c_str());
+    return 0;
+}
+
+int RunStudyMerge(const std::vector<std::string>& args) {
+    std::string out, map;
+    std::vector<std::string> shards;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if ((args[k] == "--out" || args[k] == "--map") && k + 1 < args.size()) {
+            (args[k] == "--out" ? out : map) = args[k + 1];
+            ++k;
+        } else if (args[k].rfind("--", 0) == 0) {
+            return Failed("study merge: unknown option or missing value '" + args[k] +
+                          "' (usage: study merge --out FILE [--map FILE.png] SHARD.csv...)"),
+                   2;
+        } else {
+            shards.push_back(args[k]);
+        }
+    }
+    if (out.empty() || shards.empty())
+        return Failed("usage: study merge --out FILE [--map FILE.png] SHARD.csv..."), 2;
+    for (const std::string& s : shards)
+        if (SamePath(s, out) || (!map.empty() && SamePath(s, map)))
+            return Failed("study merge: an output would overwrite the shard '" + s + "'"), 2;
+    try {
+        MergeResults(shards, out);
+        const ResultsTable table = ReadResultsCsv(out);
+        std::printf("study merge: %zu orbits from %zu files into %s\n", table.rows.size(), shards.size(), out.c_str());
+        std::fputs(ResultsSummary(table).c_str(), stdout);
+        if (!map.empty()) WriteStudyMap(table, map, "intermediate orbit against the integration: " + out);
+    } catch (const Error& e) {
+        return Failed(e.what());
+    } catch (const OutputError& e) {
+        return Failed(e.what());
+    }
+    return 0;
+}
+
+std::string StudyHelpText() {
+    return R"(usage: study [options]
+       study merge --out FILE [--map FILE.png] SHARD.csv...
+
+Measures the accuracy of the intermediate orbit (the generalized problem of two
+fixed centres) over many orbits: each one is integrated in the force field and
+compared with the orbit built from its first state and with the orbit fitted
+to its positions (as compare does), day by day, in RTN.
+
+Orbits (a grid, numbered with the inclination fastest, then e, then the size):
+  --hp FROM:TO:COUNT      altitude of pericentre a(1 - e) - re, km (default 300:2000:20)
+  --a FROM:TO:COUNT       semi-major axis, km (instead of --hp)
+  --e FROM:TO:COUNT       eccentricity (default 0.001)
+  --i FROM:TO:COUNT       inclination, deg (default 10:170:20)
+                          (each also a single value)
+  --node DEG|random       node (default 30), argument of pericentre (default 40),
+  --peri DEG|random       mean anomaly (default 50); random: uniform in [0, 360)
+  --mean DEG|random       from the seed and the orbit's number
+  --seed N                seed of the random angles (default 1)
+or
+  --orbits FILE           a CSV with the header a_km,e,i_deg,node_deg,peri_deg,mean_deg
+                          or x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s, one orbit a line
+
+Field and integration (as integrate takes them):
+  --model FILE            gravity model (default jgm3.dat)
+  --field full|zonal|two-centre   (default full)
+  --degree N --order M    (default 70 x 70)
+  --days D                duration of each integration (default 1)
+  --step S                output step, s (default 60)
+  --rel-tol, --abs-tol, --greenwich   as for integrate
+Comparison:
+  --fit-days D            fit span from the start, days (default 0: the whole arc)
+  --zonal-correction      the orbit corrected for the zonals the two centres leave out
+Run:
+  --threads N             threads (default 0: all cores)
+  --shard K/N             only the orbits K, K + N, K + 2N, ... (0 <= K < N)
+  --out FILE              results CSV (default study.csv); an existing one is resumed
+  --map FILE.png          map of max |dr| after day 1 and the last day
+  --no-progress           no progress bar on a terminal
+
+The results CSV has one row per orbit in the orbits' order: the orbit's number
+and elements, its status (ok, fit-failed, integration-failed, not-bound,
+below-surface, equatorial, ...), the fit's iterations and rms, then per day
+max |dr|, |R|, |T|, |N| (km) from the first state (osc_) and fitted (fit_), and
+the reason for a status other than ok. Ctrl-C finishes the orbits in flight and
+leaves a valid file (a second Ctrl-C ends at once); the same command resumes.
+study merge joins the files of all shards into the file of a single run.
+)";
+}
+
+int RunStudyTool(const std::vector<std::string>& args) {
+    if (!args.empty() && args.front() == "merge") return RunStudyMerge({args.begin() + 1, args.end()});
+    StudyOptions o;
+    std::string message;
+    if (!ParseStudyOptions(args, o, message)) {
+        std::fprintf(stderr, "study: %s\n", message.c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(StudyHelpText().c_str(), stdout);
+        return 0;
+    }
+    return RunStudy(o);
+}
+
+} // namespace pramutik

@@ -1,0 +1,63 @@
+#pragma once
+// The study program: options, the pool of threads over the orbits, the results
+// file written in the orbits' order as they finish, resumption, interruption,
+// shards, their merge, the summary and the map.
+//
+// The pool: a small std::thread pool that takes the orbits one at a time from
+// an atomic counter (a dynamic schedule: an orbit near the surface costs more
+// steps than a high one). std::thread rather than OpenMP or TBB because the
+// stop on SIGINT is a test of one flag before the next orbit is taken, errors
+// stay C++ exceptions of one orbit, and no run-time library is added; each
+// orbit runs wholly on one thread, so its figures do not depend on the pool.
+// Finished rows wait in a buffer until every orbit before them is written, so
+// the file holds a run's rows in order at every moment and a run's memory is
+// the buffer (about one row per thread) and the orbits in flight, whatever the
+// size of the grid.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/compare/compare_tool.hpp"
+#include "tools/study/study_orbits.hpp"
+
+namespace pramutik {
+
+struct StudyOptions {
+    bool help = false;
+    // Passed on to integrate's parser: --model --field --degree --order --days
+    // --step --rel-tol --abs-tol --greenwich.
+    std::vector<std::string> integrateArgs;
+    extended fitDays = 0;          // 0: the whole trajectory
+    OrbitCorrections corrections;  // --zonal-correction
+    unsigned threads = 0;          // 0: one per hardware thread
+    std::size_t shard = 0, shards = 1;
+    std::string outFile = "study.csv";
+    std::string mapFile;           // empty: none
+    std::string orbitsFile;        // empty: the grid
+    OrbitGrid grid;
+    bool progress = true;          // a progress bar when standard error is a terminal
+};
+
+// Fills `options` from the arguments (without the program name); false with a
+// message for an unknown option, a missing or malformed value, grid options
+// beside --orbits, or an output that coincides with an input.
+bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& options, std::string& message);
+
+// Called after each row is written, with the orbit's number (for tests that
+// interrupt a run at a known place).
+using RowWritten = std::function<void(std::size_t orbit)>;
+
+// Runs a study; returns the exit status: 0 done, 1 a failed input or output,
+// 2 a faulty command line, 130 interrupted by SIGINT (the file then holds the
+// rows finished so far; a run with the same options resumes it).
+int RunStudy(const StudyOptions& options, const RowWritten& afterRow = {});
+
+// study merge --out FILE [--map FILE.png] SHARD.csv...: exit status as above.
+int RunStudyMerge(const std::vector<std::string>& args);
+
+std::string StudyHelpText();
+
+// The whole program: "merge" as the first argument, or a study.
+int RunStudyTool(const std::vector<std::string>& args);
+
+} // namespace pramutik
