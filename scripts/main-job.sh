@@ -2,12 +2,13 @@
 # Builds the batch program and runs it in the run folder run/ with the shipped
 # JGM-3 model; the results file of the numerical integration is made there by
 # the companion tool when it is missing. Then compare reads the same results
-# file and writes run/residuals.csv and run/residuals.png.
+# file and writes run/residuals.csv and run/residuals.png, and study runs a
+# 4 x 4 grid of orbits (run/study.csv, run/study.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-main -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAMUTIK_TESTS=OFF -DPRAMUTIK_BENCHMARKS=OFF
-cmake --build build-main -j"$(nproc)" --target pramutik integrate compare
+cmake --build build-main -j"$(nproc)" --target pramutik integrate compare study
 mkdir -p run
 cp data/jgm3.dat run/jgm3.dat
 if [ ! -f run/pramutik.rgp ]; then
@@ -23,4 +24,11 @@ compared=0
 (cd run && ../build-main/tools/compare/compare --csv residuals.csv --plot residuals.png pramutik.rgp) || compared=$?
 echo "residuals: $(pwd)/run/residuals.csv, $(pwd)/run/residuals.png (exit status $compared)"
 [ "$status" -ne 0 ] || status=$compared
+# The theory's accuracy over a small grid: altitude of pericentre 300 to 2000 km
+# by inclination 10 to 170 deg, e = 0.001, 70 x 70 field, 1 day, fitted.
+studied=0
+rm -f run/study.csv
+(cd run && ../build-main/tools/study/study --hp 300:2000:4 --i 10:170:4 --out study.csv --map study.png) || studied=$?
+echo "study: $(pwd)/run/study.csv, $(pwd)/run/study.png (exit status $studied)"
+[ "$status" -ne 0 ] || status=$studied
 exit $status

@@ -22,13 +22,15 @@ constexpr Axis Axes[3] = {{"hp_km", "altitude of pericentre (km)"},
                           {"e0", "eccentricity"},
                           {"i0_deg", "inclination (deg)"}};
 
-// Tic labels at the indices of a rectilinear grid, at most about ten of them.
+// Tic labels at the indices of a rectilinear grid: at most six, the first and
+// the last among them.
 std::string IndexTics(const std::vector<double>& values) {
-    const std::size_t every = std::max<std::size_t>(1, (values.size() + 9) / 10);
+    const std::size_t n = values.size(), m = std::min<std::size_t>(n, 6);
     std::string s = "(";
-    for (std::size_t k = 0; k < values.size(); k += every) {
+    for (std::size_t j = 0; j < m; ++j) {
+        const std::size_t k = m == 1 ? 0 : (j * (n - 1) + (m - 1) / 2) / (m - 1);
         char t[64];
-        std::snprintf(t, sizeof t, "%s\"%.6g\" %zu", k ? ", " : "", values[k], k);
+        std::snprintf(t, sizeof t, "%s\"%.4g\" %zu", j ? ", " : "", values[k], k);
         s += t;
     }
     return s + ")";
@@ -119,7 +121,7 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout " + std::to_string(rowsOfPanels) + ",2 title " +
           Quoted(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
-    gp += "set logscale cb\nset format cb '%.0e'\nset cblabel 'max |dr| (km)'\n";
+    gp += "set logscale cb\nset format cb '%.0e'\nset mcbtics 10\nset cblabel 'max |dr| (km)'\n";
     char range[96];
     std::snprintf(range, sizeof range, "set cbrange [%.6e:%.6e]\n", lo, hi);
     gp += range;
