@@ -263,6 +263,14 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
         integrateArgs.insert(integrateArgs.end(), {"--days", "1"}); // a study's default: one day
     if (!ParseOptions(integrateArgs, integration, message)) return Failed(message), 2;
     if (o.fitDays > integration.days) return Failed("option --fit-days: more days than the trajectory has"), 2;
+    if (o.fitDays > 0 && o.fitDays * 86400.0L / std::fabs(integration.step) < 6.0L - 1e-9L)
+        return Failed("option --fit-days: a fit of the six start parameters needs at least 7 records (6 steps)"), 2;
+    for (const std::string* file : {&o.outFile, &o.mapFile}) {
+        const fs::path folder = fs::path(*file).parent_path();
+        std::error_code missing;
+        if (!file->empty() && !folder.empty() && !fs::is_directory(folder, missing))
+            return Failed("the folder of '" + *file + "' does not exist"), 1;
+    }
     for (const std::string& input : {integration.modelFile, o.orbitsFile})
         if (!input.empty() && SamePath(input, o.outFile))
             return Failed("the results file '" + o.outFile + "' would overwrite '" + input + "'"), 2;
@@ -270,7 +278,10 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
     StudyContext context;
     OrbitSet set;
     try {
-        context = MakeStudyContext(integration, o.fitDays, o.corrections);
+        // A correction covers the zonals the field has.
+        OrbitCorrections corrections = o.corrections;
+        if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
+        context = MakeStudyContext(integration, o.fitDays, corrections);
         if (o.orbitsFile.empty()) {
             set.fromGrid = true;
             set.grid = o.grid;

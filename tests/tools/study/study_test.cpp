@@ -78,8 +78,8 @@ const std::string& SingleRun() {
     return text;
 }
 
-// The day's maxima that compare's CSV gives, from its every-record residuals:
-// this day and the one after it are what a 0.25-day arc holds (one day).
+// The day's maxima from compare's CSV of every record (a 0.25-day arc is one
+// day) on integrate's file of the same orbit.
 TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
     TemporaryFolder folder("study");
     const char* elements = "7000,0.01,63,30,40,50";
@@ -110,10 +110,10 @@ TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
                             "fit_d1_dr_km", "fit_d1_R_km", "fit_d1_T_km", "fit_d1_N_km"};
     for (std::size_t k = 0; k < 8; ++k) {
         const double study = std::strtod(Column(s, names[k]).at(0).c_str(), nullptr);
-        // The integrate file holds 20 digits of each state: the trajectories
-        // agree to 1e-19 relative, the figures (differences of 7000 km
-        // positions) to some 1e-12 km.
-        EXPECT_NEAR(study, largest[k], 1e-11 + 1e-9 * largest[k]) << names[k];
+        // The integrate file holds 20 digits of each state, one unit of the
+        // last place below what the same trajectory in memory has: the figures
+        // agree to far below 1e-12 of themselves (measured: every digit).
+        EXPECT_NEAR(study, largest[k], 1e-12 * largest[k]) << names[k];
         EXPECT_GT(study, 0) << names[k];
     }
 }
