@@ -163,12 +163,32 @@ int RunGnuplot(const std::string& script, const std::string& log) {
 }
 
 
+void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const std::string& file, int width,
+                     int height) {
+    const std::string script = (scratch.path / "plot.gp").string();
+    const std::string log = (scratch.path / "gnuplot.log").string();
+    {
+        std::ofstream out(script);
+        out << gp;
+        if (!out) throw OutputError("cannot write the plot's script in " + scratch.path.string());
+    }
+    const int status = RunGnuplot(script, log);
+    if (status != 0) {
+        std::ifstream in(log);
+        std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        throw OutputError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
+                                      : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
+    }
+    int w = 0, h = 0;
+    if (!PngSize(file, w, h) || w != width || h != height)
+        throw OutputError(file + ": gnuplot wrote no PNG of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " px");
+}
+
 void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
                        const PlotLabels& labels) {
     const ScratchFolder scratch;
     const std::string data = (scratch.path / "residuals.dat").string();
-    const std::string script = (scratch.path / "residuals.gp").string();
-    const std::string log = (scratch.path / "gnuplot.log").string();
     const bool fitted = !c.fitted.empty();
     {
         std::ofstream out(data);
@@ -207,22 +227,7 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
           " using 1:4 with lines lw 1.2 lc rgb '#2ca02c' title 'R radial', '' using 1:5 with lines lw 1.2 lc rgb "
           "'#ff7f0e' title 'T along-track', '' using 1:6 with lines lw 1.2 lc rgb '#9467bd' title 'N cross-track'\n";
     gp += "unset multiplot\nset output\n";
-    {
-        std::ofstream out(script);
-        out << gp;
-        if (!out) throw OutputError("cannot write the plot's script in " + scratch.path.string());
-    }
-    const int status = RunGnuplot(script, log);
-    if (status != 0) {
-        std::ifstream in(log);
-        std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        throw OutputError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
-                                      : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
-    }
-    int w = 0, h = 0;
-    if (!PngSize(file, w, h) || w != PlotWidth || h != PlotHeight)
-        throw OutputError(file + ": gnuplot wrote no PNG of " + std::to_string(PlotWidth) + " x " +
-                                        std::to_string(PlotHeight) + " px");
+    DrawWithGnuplot(scratch, gp, file, PlotWidth, PlotHeight);
 }
 
 } // namespace pramutik

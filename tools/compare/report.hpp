@@ -67,5 +67,10 @@ struct ScratchFolder {
 // Runs gnuplot on a script file, its messages into the file `log`; returns its
 // exit status, -1 when it cannot be run.
 int RunGnuplot(const std::string& script, const std::string& log);
+// Runs the gnuplot script `gp` (kept in the scratch folder) that writes the PNG
+// `file`; throws OutputError when gnuplot is missing or fails (with its
+// messages) or the file is no PNG of width x height px.
+void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const std::string& file, int width,
+                     int height);
 
 } // namespace pramutik

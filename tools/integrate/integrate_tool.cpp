@@ -127,18 +127,6 @@ bool LoadModel(const Options& o, GravityModel& model, std::string& message) try 
     return false;
 }
 
-ForceField MakeField(const Options& o, const GravityModel& model) {
-    switch (o.field) {
-    case FieldKind::Full:
-        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
-    case FieldKind::Zonal:
-        return MakeZonalField(model, o.degree);
-    case FieldKind::TwoCentre:
-        break;
-    }
-    return MakeTwoCentreField(model);
-}
-
 std::string FieldDescription(const Options& o, const ForceField& f) {
     switch (o.field) {
     case FieldKind::Full:
@@ -192,6 +180,18 @@ std::string DefaultObjectName(const Options& o) {
 }
 
 } // namespace
+
+ForceField MakeField(const Options& o, const GravityModel& model) {
+    switch (o.field) {
+    case FieldKind::Full:
+        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
+    case FieldKind::Zonal:
+        return MakeZonalField(model, o.degree);
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return MakeTwoCentreField(model);
+}
 
 bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v, std::string& message) {
     const extended rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);

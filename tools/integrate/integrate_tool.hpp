@@ -25,4 +25,9 @@ bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3
 bool MakeInitialState(const Options& options, const GravityModel& model, Vector3& r, Vector3& v,
                       std::string& description, std::string& message);
 
+// The force field of the options (full, zonal or two-centre) from a model that
+// the readers have filled as the field needs (the two-centre field c and sigma,
+// the full field the coefficient table).
+ForceField MakeField(const Options& options, const GravityModel& model);
+
 } // namespace pramutik

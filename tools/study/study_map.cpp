@@ -94,8 +94,6 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
 
     const ScratchFolder scratch;
     const std::string data = (scratch.path / "map.dat").string();
-    const std::string script = (scratch.path / "map.gp").string();
-    const std::string log = (scratch.path / "gnuplot.log").string();
     {
         std::ofstream out(data);
         for (std::size_t j = 0; j < ys.size(); ++j)
@@ -140,22 +138,7 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
               (grid ? " with image notitle\n" : " with points pt 5 ps 2.5 lc palette notitle\n");
     }
     gp += "unset multiplot\nset output\n";
-    {
-        std::ofstream out(script);
-        out << gp;
-        if (!out) throw OutputError("cannot write the map's script in " + scratch.path.string());
-    }
-    const int status = RunGnuplot(script, log);
-    if (status != 0) {
-        std::ifstream in(log);
-        const std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        throw OutputError(status < 0 ? "cannot run gnuplot (is gnuplot-nox installed?)"
-                                     : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
-    }
-    int w = 0, h = 0;
-    if (!PngSize(file, w, h) || w != MapWidth || h != MapHeight)
-        throw OutputError(file + ": gnuplot wrote no PNG of " + std::to_string(MapWidth) + " x " +
-                          std::to_string(MapHeight) + " px");
+    DrawWithGnuplot(scratch, gp, file, MapWidth, MapHeight);
 }
 
 } // namespace pramutik

@@ -5,33 +5,15 @@
 
 #include <cctype>
 #include <memory>
-#include <numbers>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "program/run_model.hpp"
+#include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/propagation.hpp"
 
 namespace pramutik {
-
-namespace {
-
-constexpr extended DegreesToRadians = std::numbers::pi_v<extended> / 180.0L;
-
-ForceField FieldOf(const Options& o, const GravityModel& model) {
-    switch (o.field) {
-    case FieldKind::Full:
-        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
-    case FieldKind::Zonal:
-        return MakeZonalField(model, o.degree);
-    case FieldKind::TwoCentre:
-        break;
-    }
-    return MakeTwoCentreField(model);
-}
-
-} // namespace
 
 StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections) {
     StudyContext c;
@@ -50,7 +32,7 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     keplerRe = model->re;
     c.mu = model->mu;
     c.re = model->re;
-    c.field = FieldOf(integration, *model);
+    c.field = MakeField(integration, *model);
     std::string message;
     if (!SelectOrbitBuilder(corrections, {model->mu, model->re, model->c, model->sigma}, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
