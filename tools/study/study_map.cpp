@@ -17,15 +17,20 @@ namespace {
 struct Axis {
     const char* column;
     const char* label;
+    double unit; // values closer than this are one value (the rounding of a state's ellipse)
 };
-constexpr Axis Axes[3] = {{"hp_km", "altitude of pericentre (km)"},
-                          {"e0", "eccentricity"},
-                          {"i0_deg", "inclination (deg)"}};
+constexpr Axis Axes[3] = {{"hp_km", "altitude of pericentre (km)", 1e-3},
+                          {"e0", "eccentricity", 1e-7},
+                          {"i0_deg", "inclination (deg)", 1e-5}};
 
-// Tic labels at the indices of a rectilinear grid: at most six, the first and
-// the last among them.
+double AxisValueOf(const std::vector<std::string>& cells, std::size_t column, const Axis& axis) {
+    return std::round(std::strtod(cells[column].c_str(), nullptr) / axis.unit) * axis.unit;
+}
+
+// Tic labels at the indices of a rectilinear grid: every one up to 12 values,
+// else six, the first and the last among them.
 std::string IndexTics(const std::vector<double>& values) {
-    const std::size_t n = values.size(), m = std::min<std::size_t>(n, 6);
+    const std::size_t n = values.size(), m = n <= 12 ? n : 6;
     std::string s = "(";
     for (std::size_t j = 0; j < m; ++j) {
         const std::size_t k = m == 1 ? 0 : (j * (n - 1) + (m - 1) / 2) / (m - 1);
@@ -61,7 +66,7 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
     // The two main axes.
     std::set<double> distinct[3];
     for (const auto& c : rows)
-        for (int a = 0; a < 3; ++a) distinct[a].insert(std::strtod(c[column(Axes[a].column)].c_str(), nullptr));
+        for (int a = 0; a < 3; ++a) distinct[a].insert(AxisValueOf(c, column(Axes[a].column), Axes[a]));
     std::vector<int> chosen;
     for (int a = 0; a < 3 && chosen.size() < 2; ++a)
         if (distinct[a].size() > 1) chosen.push_back(a);
@@ -75,8 +80,8 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
     std::map<std::pair<double, double>, std::vector<double>> cells;
     double lo = HUGE_VAL, hi = 0;
     for (const auto& c : rows) {
-        const std::pair<double, double> key = {std::strtod(c[column(ax.column)].c_str(), nullptr),
-                                               std::strtod(c[column(ay.column)].c_str(), nullptr)};
+        const std::pair<double, double> key = {AxisValueOf(c, column(ax.column), ax),
+                                               AxisValueOf(c, column(ay.column), ay)};
         auto& v = cells.try_emplace(key, panels.size(), std::nan("")).first->second;
         for (std::size_t p = 0; p < panels.size(); ++p) {
             const std::string& text = c[column(panels[p].first)];
@@ -119,7 +124,7 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout " + std::to_string(rowsOfPanels) + ",2 title " +
           Quoted(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
-    gp += "set logscale cb\nset format cb '%.0e'\nset mcbtics 10\nset cblabel 'max |dr| (km)'\n";
+    gp += "set logscale cb\nset format cb '%.0e'\nset mcbtics 10\nset cblabel 'max |dr| (km)' offset 0.8,0\n";
     char range[96];
     std::snprintf(range, sizeof range, "set cbrange [%.6e:%.6e]\n", lo, hi);
     gp += range;
