@@ -48,7 +48,9 @@ std::string DomainStatusOf(const char* errorCodeName) {
     return s;
 }
 
-OrbitOutcome RunStudyOrbit(const StudyContext& context, const StudyOrbit& orbit) {
+namespace {
+
+OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& orbit) {
     OrbitOutcome out;
     out.orbit = orbit;
     const DomainVerdict verdict = CheckStudyDomain(orbit, context.mu, context.re);
@@ -105,6 +107,21 @@ OrbitOutcome RunStudyOrbit(const StudyContext& context, const StudyOrbit& orbit)
         out.reason = e.message();
     }
     return out;
+}
+
+} // namespace
+
+OrbitOutcome RunStudyOrbit(const StudyContext& context, const StudyOrbit& orbit) {
+    try {
+        return IntegrateAndCompare(context, orbit);
+    } catch (const std::exception& e) {
+        // Anything else (memory, the stepper) is this orbit's failure alone.
+        OrbitOutcome out;
+        out.orbit = orbit;
+        out.status = StatusFailed;
+        out.reason = e.what();
+        return out;
+    }
 }
 
 } // namespace pramutik

@@ -36,11 +36,12 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
 constexpr const char* StatusDone = "ok";
 constexpr const char* StatusFitFailed = "fit-failed";         // first-state figures only
 constexpr const char* StatusIntegrationFailed = "integration-failed";
+constexpr const char* StatusFailed = "failed";                 // any other fault of the orbit's work
 
 // The figures of one orbit.
 struct OrbitOutcome {
     StudyOrbit orbit;
-    std::string status;   // StatusDone, StatusFitFailed, StatusIntegrationFailed, a domain status
+    std::string status;   // one of the statuses above, or a domain status
     std::string reason;   // empty for StatusDone
     int fitIterations = 0;
     extended fitRms = 0;  // km, rms of |dr| over the fitted records at the fitted start

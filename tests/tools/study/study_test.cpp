@@ -190,9 +190,12 @@ TEST(StudyResume, InterruptedAndResumedRunGivesTheSingleRun) {
 
 TEST(StudyDomain, OrbitsOutsideTheDomainAreListedWithTheirReason) {
     TemporaryFolder folder("study");
-    // Keplerian: a hyperbola, a pericentre inside the Earth, a good orbit.
+    // Keplerian: a hyperbola, a pericentre inside the Earth, a good orbit, and
+    // one whose two-body pericentre clears the Earth by 5 km while the
+    // two-centre orbit's rho1 (J2 lowers the pericentre) does not.
     Write(folder / "kepler.csv", std::string(KeplerOrbitsHeader) +
-                                     "\n7000,1.2,50,0,0,0\n7000,0.2,50,0,0,0\n\n7200,0.001,50,30,40,50\n");
+                                     "\n7000,1.2,50,0,0,0\n7000,0.2,50,0,0,0\n\n7200,0.001,50,30,40,50\n"
+                                     "6383,0.0001,60,0,0,0\n");
     // States: escape speed, inside the Earth, in the plane of the two centres
     // z = c sigma with no vertical speed (the eta-motion has no amplitude).
     const OrbitConstants k = ReadOrbitConstants(ModelFile);
@@ -205,7 +208,8 @@ TEST(StudyDomain, OrbitsOutsideTheDomainAreListedWithTheirReason) {
         std::vector<std::string> reasonHas;
     };
     const Case cases[] = {
-        {"kepler.csv", {"not-bound", "below-surface", "ok"}, {"no ellipse", "below the reference radius", ""}},
+        {"kepler.csv", {"not-bound", "below-surface", "ok", "collision"},
+         {"no ellipse", "below the reference radius", "", "reaches the reference body"}},
         {"states.csv", {"not-bound", "below-surface", "equatorial"}, {"no bound orbit", "reference radius", "plane of the centres"}},
     };
     for (const Case& c : cases) {
