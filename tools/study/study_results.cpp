@@ -226,7 +226,7 @@ std::string ResultsSummary(const ResultsTable& table) {
         }
         ranked.push_back({fit, first, j});
     }
-    std::string s = "study: " + std::to_string(table.rows.size()) + " orbits:";
+    std::string s = "study: " + std::to_string(table.rows.size()) + (table.rows.size() == 1 ? " orbit:" : " orbits:");
     for (const auto& [name, n] : counts) s += " " + std::to_string(n) + " " + name;
     s += "\n" + outside;
     if (ranked.empty()) return s + "study: no orbit has figures\n";

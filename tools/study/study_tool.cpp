@@ -349,7 +349,7 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
 
     unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
-    std::printf("study: %zu orbits%s, %s%s; %zu to run on %u thread%s%s\n", inShard,
+    std::printf("study: %zu orbit%s%s, %s%s; %zu to run on %u thread%s%s\n", inShard, inShard == 1 ? "" : "s",
                 o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
                                 std::to_string(count) + ")").c_str()
                              : "",
