@@ -33,6 +33,17 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     c.mu = model->mu;
     c.re = model->re;
     c.field = MakeField(integration, *model);
+    char setup[256];
+    const char* field = integration.field == FieldKind::Full    ? "full"
+                        : integration.field == FieldKind::Zonal ? "zonal"
+                                                                : "two-centre";
+    std::snprintf(setup, sizeof setup, "%s %dx%d; %.10Lg d; step %.10Lg s; tol %.3Lg/%.3Lg; fit %.10Lg d; %s%s", field,
+                  integration.field == FieldKind::TwoCentre ? 0 : integration.degree,
+                  integration.field == FieldKind::Full ? integration.order : 0, integration.days, integration.step,
+                  integration.integration.relTol, integration.integration.absTol, fitDays,
+                  corrections.zonal ? "zonal correction" : "no correction",
+                  integration.greenwichDeg != 0 ? ("; greenwich " + ShowReal(integration.greenwichDeg)).c_str() : "");
+    c.setup = setup;
     std::string message;
     if (!SelectOrbitBuilder(corrections, {model->mu, model->re, model->c, model->sigma}, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);

@@ -23,6 +23,9 @@ struct StudyContext {
     OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for)
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
+    // The settings that decide an orbit's figures, as one CSV cell (no commas):
+    // field, degree x order, days, step, tolerances, fit span, correction.
+    std::string setup;
 };
 
 // Given: the integration options (as integrate parses them; their initial state

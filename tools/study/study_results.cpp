@@ -81,10 +81,11 @@ std::string ResultsHeader(OrbitForm form, int days) {
     for (const char* start : {"osc", "fit"})
         for (int d = 1; d <= days; ++d)
             for (const char* f : DayFigures) h += std::string(",") + start + "_d" + std::to_string(d) + "_" + f + "_km";
-    return h + ",reason";
+    return h + ",setup,reason";
 }
 
-std::string ResultsRow(const OrbitOutcome& o, int days, extended mu, extended re) {
+std::string ResultsRow(const OrbitOutcome& o, int days, const StudyContext& context) {
+    const extended mu = context.mu, re = context.re;
     std::string row = std::to_string(o.orbit.index);
     for (extended x : o.orbit.value) row += "," + Cell("%.18Lg", x);
     extended ellipse[3];
@@ -95,7 +96,14 @@ std::string ResultsRow(const OrbitOutcome& o, int days, extended mu, extended re
     row += fit ? "," + std::to_string(o.fitIterations) + "," + Cell("%.16Le", o.fitRms) : std::string(",,");
     AppendDays(row, o.first, days);
     AppendDays(row, fit ? o.fitted : std::vector<DayMaxima>{}, days);
-    return row + "," + CleanReason(o.reason) + "\n";
+    return row + "," + CleanReason(context.setup) + "," + CleanReason(o.reason) + "\n";
+}
+
+std::string SetupOfRow(const std::string& row) {
+    const std::size_t last = row.rfind(',');
+    if (last == std::string::npos || last == 0) return {};
+    const std::size_t before = row.rfind(',', last - 1);
+    return before == std::string::npos ? std::string() : row.substr(before + 1, last - before - 1);
 }
 
 std::vector<std::string> SplitCells(const std::string& line) {
@@ -178,6 +186,11 @@ void MergeResults(const std::vector<std::string>& shards, const std::string& out
         else if (t.header != merged.header)
             throw Error(ErrorCode::MalformedFile, "its header differs from that of " + shards.front(), file, 1);
         for (std::size_t j = 0; j < t.rows.size(); ++j) {
+            if (SetupOfRow(t.rows[j]) != SetupOfRow(rows.empty() ? t.rows[0] : rows.begin()->second.first))
+                throw Error(ErrorCode::MalformedFile,
+                            "orbit " + std::to_string(t.orbit[j]) + " was run with other settings (" +
+                                SetupOfRow(t.rows[j]) + ") than the files before",
+                            file);
             const auto [it, added] = rows.emplace(t.orbit[j], std::make_pair(std::move(t.rows[j]), file));
             if (!added)
                 throw Error(ErrorCode::MalformedFile,

@@ -16,6 +16,7 @@
 //   osc_dK_dr_km,osc_dK_R_km,osc_dK_T_km,osc_dK_N_km  for each day K = 1..D:
 //                              max |dr|, |R|, |T|, |N| within day K from the first state
 //   fit_dK_dr_km,...           the same from the fitted start (empty unless ok)
+//   setup                      the settings of the orbit's figures (StudyContext::setup)
 //   reason                     why not ok, in words (no commas or quotes), last
 // Residuals in km with 17 significant digits, as compare's CSV writes them.
 #include <cstddef>
@@ -29,8 +30,11 @@ namespace pramutik {
 // The header line (without its LF) for an orbit form and D days.
 std::string ResultsHeader(OrbitForm form, int days);
 
-// The row (with its LF) of an orbit's outcome; re (km) and mu (km^3/s^2) for hp_km.
-std::string ResultsRow(const OrbitOutcome& outcome, int days, extended mu, extended re);
+// The row (with its LF) of an orbit's outcome in a study's context.
+std::string ResultsRow(const OrbitOutcome& outcome, int days, const StudyContext& context);
+
+// The setup cell of a row (the last but one).
+std::string SetupOfRow(const std::string& row);
 
 // A results file as read back: its header and its rows (each line without LF).
 struct ResultsTable {
@@ -54,8 +58,8 @@ int DaysOfHeader(const std::string& header);
 
 // Joins shard files into the file of a single run: the same header in every
 // file, rows sorted by orbit number, every number from 0 to the largest once.
-// Throws pramutik::Error naming the file for a different header, an orbit in
-// two files, or a number that no file holds. Writes `out` through a temporary
+// Throws pramutik::Error naming the file for a different header or setup, an
+// orbit in two files, or a number that no file holds. Writes `out` through a temporary
 // file in its folder, renamed in place at the end (nothing is left on failure).
 void MergeResults(const std::vector<std::string>& shards, const std::string& out);
 

@@ -316,9 +316,12 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
             OrbitOutcome named;
             if (k < count) named.orbit = OrbitAt(set, k);
             if (k >= count || k % o.shards != o.shard ||
-                OrbitCells(ResultsRow(named, days, context.mu, context.re)) != OrbitCells(existing.rows[j]))
+                OrbitCells(ResultsRow(named, days, context)) != OrbitCells(existing.rows[j]))
                 return Failed(o.outFile + ": orbit " + std::to_string(k) +
                               " is not this study's (another grid, orbits file or shard); give another --out");
+            if (SetupOfRow(existing.rows[j]) != context.setup)
+                return Failed(o.outFile + ": orbit " + std::to_string(k) + " was run with other settings (" +
+                              SetupOfRow(existing.rows[j]) + "; now " + context.setup + "); give another --out");
             done[k] = true;
         }
         resumed = true;
@@ -372,8 +375,7 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
                 if (stopRequested.load()) return;
                 const std::size_t p = next.fetch_add(1);
                 if (p >= work.size()) return;
-                std::string row = ResultsRow(RunStudyOrbit(context, OrbitAt(set, work[p])), days, context.mu,
-                                             context.re);
+                std::string row = ResultsRow(RunStudyOrbit(context, OrbitAt(set, work[p])), days, context);
                 {
                     const std::lock_guard<std::mutex> lock(guard);
                     ready.emplace(p, std::move(row));

@@ -147,6 +147,11 @@ TEST(StudyShards, ThreeShardsMergedGiveTheSingleRun) {
     // A shard left out, or one given twice, is refused and writes nothing.
     EXPECT_EQ(Study({"merge", "--out", folder / "two.csv", folder / "shard0.csv", folder / "shard2.csv"}).status, 1);
     EXPECT_EQ(Study({"merge", "--out", folder / "twice.csv", folder / "shard0.csv", folder / "shard0.csv"}).status, 1);
+    // So is a shard run with other settings.
+    ASSERT_EQ(Study(Args({"--shard", "1/3", "--fit-days", "0.1", "--out", folder / "other.csv"})).status, 0);
+    EXPECT_EQ(Study({"merge", "--out", folder / "mixed.csv", folder / "shard0.csv", folder / "other.csv",
+                     folder / "shard2.csv"}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "mixed.csv"));
     EXPECT_FALSE(std::filesystem::exists(folder / "two.csv"));
     EXPECT_FALSE(std::filesystem::exists(folder / "twice.csv"));
 }
@@ -183,8 +188,9 @@ TEST(StudyResume, InterruptedAndResumedRunGivesTheSingleRun) {
     ASSERT_EQ(Study(Args({"--out", file})).status, 0);
     EXPECT_EQ(Slurp(file), SingleRun());
 
-    // Another grid's file is refused and left as it is.
+    // The file of another grid, or of other settings, is refused and left as it is.
     EXPECT_EQ(Study(Args({"--out", file, "--i", "30:100:3"})).status, 1);
+    EXPECT_EQ(Study(Args({"--out", file, "--fit-days", "0.1"})).status, 1);
     EXPECT_EQ(Slurp(file), SingleRun());
 }
 
