@@ -8,3 +8,9 @@ if(study_test_sources AND TARGET study_lib)
   target_compile_definitions(test_study PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_study TEST_PREFIX "study." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
+if(TARGET study)
+  add_test(NAME study.TinyGridThroughTheExecutable
+           COMMAND ${CMAKE_COMMAND} -DSTUDY=$<TARGET_FILE:study> -DMODEL=${CMAKE_SOURCE_DIR}/data/jgm3.dat
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/study_tiny_grid -P ${CMAKE_CURRENT_LIST_DIR}/study/tiny_grid.cmake)
+  set_tests_properties(study.TinyGridThroughTheExecutable PROPERTIES TIMEOUT 120)
+endif()
