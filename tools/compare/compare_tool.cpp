@@ -68,8 +68,9 @@ std::string Days(extended seconds) {
     return text;
 }
 
-std::string FitLabel(const CompareOptions& o) {
-    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days" : "fitted over all records";
+std::string FitLabel(const CompareOptions& o, const Trajectory& tr) {
+    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days"
+                         : "fitted over all " + Days(tr.t.back() - tr.t.front()) + " days";
 }
 
 void PrintIteration(const FitIteration& it) {
@@ -96,8 +97,9 @@ void PrintTrajectory(const Trajectory& tr) {
 int Run(const CompareOptions& o) {
     OrbitBuilder builder;
     std::string message;
-    const OrbitConstants constants = ReadOrbitConstants(o.modelFile);
-    if (!SelectOrbitBuilder(o.corrections, constants, builder, message)) {
+    const GravityModel model = ReadCompareModel(o.modelFile);
+    const OrbitConstants constants = ConstantsOf(model);
+    if (!SelectOrbitBuilder(o.corrections, model, builder, message)) {
         std::fprintf(stderr, "compare: %s\n", message.c_str());
         return 2;
     }
@@ -113,7 +115,7 @@ int Run(const CompareOptions& o) {
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
-                tr.t.front(), n, FitLabel(o).c_str());
+                tr.t.front(), n, FitLabel(o, tr).c_str());
     const auto started = std::chrono::steady_clock::now();
     Comparison c;
     try {
@@ -145,7 +147,7 @@ int Run(const CompareOptions& o) {
         std::printf("fit: did not converge (%s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
                     fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
-    std::fputs(DailyTable(c, FitLabel(o)).c_str(), stdout);
+    std::fputs(DailyTable(c, FitLabel(o, tr)).c_str(), stdout);
 
     PendingOutputs outputs;
     if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c);
@@ -158,7 +160,7 @@ int Run(const CompareOptions& o) {
         if (fit.converged)
             std::snprintf(fitText, sizeof fitText,
                           "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
-                          FitLabel(o).c_str(), fit.rms);
+                          FitLabel(o, tr).c_str(), fit.rms);
         else
             std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
         labels.fit = fitText;
@@ -239,7 +241,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     return true;
 }
 
-bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstants& constants, OrbitBuilder& builder,
+bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message) {
     if (corrections.zonal) {
         message = "--zonal-correction is not available yet: the zonal correction of the two-centre orbit is still "
@@ -250,17 +252,21 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstant
         message = "the tesseral correction is not available yet";
         return false;
     }
-    builder = IntermediateOrbitBuilder(constants);
+    builder = IntermediateOrbitBuilder(ConstantsOf(model));
     return true;
 }
 
-OrbitConstants ReadOrbitConstants(const std::string& modelFile) {
+GravityModel ReadCompareModel(const std::string& modelFile) {
     GravityModel model;
     ReadModelConstants(modelFile, model);
     ReadZonalHarmonics(modelFile, model);
     SolveTwoCentreParameters(model);
-    return {model.mu, model.re, model.c, model.sigma};
+    return model;
 }
+
+OrbitConstants ConstantsOf(const GravityModel& model) { return {model.mu, model.re, model.c, model.sigma}; }
+
+OrbitConstants ReadOrbitConstants(const std::string& modelFile) { return ConstantsOf(ReadCompareModel(modelFile)); }
 
 std::string CompareHelpText() {
     return R"(usage: compare [options] TRAJECTORY

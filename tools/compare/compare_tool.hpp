@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
+#include "pramutik/model/gravity_model.hpp"
 #include "tools/compare/start_fit.hpp"
 
 namespace pramutik {
 
-// Corrections to the two-centre orbit that the builder may add. Each one, once
-// it exists, is an OrbitBuilder of its own (start_fit.hpp) chosen by
-// SelectOrbitBuilder; until then it is refused.
+// Corrections to the two-centre orbit that the builder may add. Each one is an
+// OrbitBuilder of its own (start_fit.hpp), made from the model by
+// SelectOrbitBuilder, so that the fit, the residuals and the reports take it
+// unchanged; until it is wired in, it is refused there.
 struct OrbitCorrections {
     bool zonal = false;     // --zonal-correction
     bool tesseral = false;  // (reserved: --tesseral-correction)
@@ -36,13 +38,18 @@ struct CompareOptions {
 // input.
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& options, std::string& message);
 
-// The builder of the orbit with the requested corrections; false with a
-// message when a correction is not available.
-bool SelectOrbitBuilder(const OrbitCorrections& corrections, const OrbitConstants& constants,
-                        OrbitBuilder& builder, std::string& message);
+// The builder of the orbit with the requested corrections, from the model (mu,
+// re, J[1..70], c, sigma filled; the coefficient table too for a tesseral
+// correction); false with a message when a correction is not available.
+bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
+                        std::string& message);
 
-// mu, re (from the model file) and c, sigma (from its J2 and J3); throws
-// pramutik::Error when the file cannot be read or gives no two-centre parameters.
+// The model as compare uses it: mu, re, the zonal harmonics, and c, sigma from
+// J2 and J3 (SolveTwoCentreParameters). Throws pramutik::Error when the file
+// cannot be read or gives no two-centre parameters.
+GravityModel ReadCompareModel(const std::string& modelFile);
+OrbitConstants ConstantsOf(const GravityModel& model);
+// ConstantsOf(ReadCompareModel(modelFile)).
 OrbitConstants ReadOrbitConstants(const std::string& modelFile);
 
 std::string CompareHelpText();

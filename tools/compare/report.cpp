@@ -205,6 +205,17 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
         }
         if (!out) throw OutputError("cannot write the plot's data in " + scratch.path.string());
     }
+    // The log axis from a decade below the largest residual's fourth decade
+    // down (or the smallest residual, if larger): the round trip at the first
+    // record (1e-16 km) would squeeze the curves into the top of the panel.
+    extended largest = 0, smallest = INFINITY;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        for (extended x : {c.fromFirst[i].dr, fitted ? c.fitted[i].dr : c.fromFirst[i].dr}) {
+            largest = std::fmax(largest, x);
+            if (x > 0) smallest = std::fmin(smallest, x);
+        }
+    const double top = std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)) + 0.05));
+    const double bottom = std::pow(10.0, std::floor(std::log10(static_cast<double>(std::fmax(smallest, largest * 1e-4L)))));
     const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
                               Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150);
     std::string gp;
@@ -213,14 +224,18 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     gp += "set output " + Quoted(file) + "\n";
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout 2,1 title " + Quoted(title) + " font 'DejaVu Sans,11'\n";
-    gp += "set grid\nset key inside left top opaque box\nset lmargin 12\n";
+    gp += "set grid\nset key inside right bottom opaque box\nset lmargin 12\n";
     gp += "set xlabel 'elapsed time (days)'\n";
     gp += "set ylabel '|dr| (km, log scale)'\nset logscale y\nset format y '%.0e'\n";
+    char range[96];
+    std::snprintf(range, sizeof range, "set yrange [%.0e:%.0e]\nset xrange [0:*]\n", bottom, top);
+    gp += range;
     gp += "set title 'position residual |dr|'\n";
     gp += "plot " + Quoted(data) + " using 1:2 with lines lw 1.5 lc rgb '#d62728' title 'from the first state'";
     if (fitted) gp += ", '' using 1:3 with lines lw 1.5 lc rgb '#1f77b4' title 'fitted start'";
     gp += "\n";
-    gp += "unset logscale y\nset format y '%g'\nset ylabel 'residual (km)'\n";
+    gp += "unset logscale y\nset yrange [*:*]\nset format y '%g'\nset ylabel 'residual (km)'\n";
+    gp += "set key below horizontal\nset bmargin 5\n";
     gp += std::string("set title '") + (fitted ? "fitted start" : "from the first state (the fit did not converge)") +
           ": radial R, along-track T, cross-track N'\n";
     gp += "plot " + Quoted(data) +

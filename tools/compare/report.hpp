@@ -27,7 +27,8 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel);
 //   t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,fit_dr_km,fit_R_km,fit_T_km,fit_N_km
 // then one row per record with 17 significant digits, LF line ends, nothing
 // else; without a converged fit the five fit_ columns are left out. t_s is
-// the record's time as the trajectory gives it (s).
+// the record's time (s): the results file's own t, for an OEM the elapsed TT
+// from its first epoch.
 // Throws OutputError when the file cannot be written.
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c);
 
