@@ -12,12 +12,9 @@ namespace pramutik {
 namespace {
 
 bool Digits(const std::string& s, std::size_t pos, std::size_t count, int& value) {
-    if (pos + count > s.size()) return false;
-    value = 0;
-    for (std::size_t k = pos; k < pos + count; ++k) {
-        if (s[k] < '0' || s[k] > '9') return false;
-        value = value * 10 + (s[k] - '0');
-    }
+    long long v = 0;
+    if (!DecimalField(s, pos, count, v)) return false;
+    value = static_cast<int>(v);
     return true;
 }
 

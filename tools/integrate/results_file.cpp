@@ -49,7 +49,13 @@ unsigned DaysInMonth(long long y, unsigned m) {
     return m == 2 && LeapYear(y) ? 29 : days[m - 1];
 }
 
-bool Digits(const std::string& s, std::size_t pos, std::size_t count, long long& value) {
+bool Put(std::FILE* f, const std::string& text) {
+    return std::fputs(text.c_str(), f) >= 0;
+}
+
+} // namespace
+
+bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long long& value) {
     if (pos + count > s.size()) return false;
     value = 0;
     for (std::size_t k = pos; k < pos + count; ++k) {
@@ -58,12 +64,6 @@ bool Digits(const std::string& s, std::size_t pos, std::size_t count, long long&
     }
     return true;
 }
-
-bool Put(std::FILE* f, const std::string& text) {
-    return std::fputs(text.c_str(), f) >= 0;
-}
-
-} // namespace
 
 std::string FormatResultsNumber(extended x) {
     char text[64];
@@ -93,8 +93,8 @@ bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch) {
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':')
         return false;
-    if (!Digits(text, 0, 4, y) || !Digits(text, 5, 2, mo) || !Digits(text, 8, 2, d) ||
-        !Digits(text, 11, 2, h) || !Digits(text, 14, 2, mi) || !Digits(text, 17, 2, s))
+    if (!DecimalField(text, 0, 4, y) || !DecimalField(text, 5, 2, mo) || !DecimalField(text, 8, 2, d) ||
+        !DecimalField(text, 11, 2, h) || !DecimalField(text, 14, 2, mi) || !DecimalField(text, 17, 2, s))
         return false;
     if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, static_cast<unsigned>(mo)) || h > 23 ||
         mi > 59 || s > 59)
