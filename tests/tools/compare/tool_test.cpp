@@ -93,6 +93,24 @@ TEST(CompareProgram, CsvReadsBackToThePrintedTableAndThePlotIsAPng) {
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 }
 
+// Without a converged fit the CSV holds the first-state columns only.
+TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "600"});
+    const Trajectory tr = ReadTrajectory(rgp);
+    ComparisonSettings settings;
+    settings.fit.maxIterations = 1;
+    const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
+    ASSERT_FALSE(c.fit.converged);
+    const std::string csv = folder / "residuals.csv";
+    WriteResidualsCsv(csv, tr.t, c);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 1u + tr.t.size());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"t_s", "osc_dr_km", "osc_R_km", "osc_T_km", "osc_N_km"}));
+    for (std::size_t k = 1; k < rows.size(); ++k) EXPECT_EQ(rows[k].size(), 5u) << k;
+    EXPECT_EQ(DailyTable(c, "fitted").find("fitted"), std::string::npos);
+}
+
 struct BadRun {
     const char* what;
     std::vector<std::string> args; // "@" stands for the folder
