@@ -31,23 +31,41 @@ namespace {
 
 constexpr extended Pi = std::numbers::pi_v<extended>;
 
+// Bonnet's factors (2n - 1)/n and (n - 1)/n, formed once: a division per
+// degree and point would cost more than the rest of the average.
+struct BonnetFactors {
+    extended a[MaxDegree + 1] = {};
+    extended b[MaxDegree + 1] = {};
+    BonnetFactors() {
+        for (int n = 2; n <= MaxDegree; ++n) {
+            a[n] = static_cast<extended>(2 * n - 1) / static_cast<extended>(n);
+            b[n] = static_cast<extended>(n - 1) / static_cast<extended>(n);
+        }
+    }
+};
+
 // P_n(x) and P_n'(x) for n = 0..N by Bonnet's recursion.
 void FillLegendre(extended x, int N, extended P[], extended dP[]) {
+    static const BonnetFactors f;
     P[0] = 1;
     dP[0] = 0;
     P[1] = x;
     dP[1] = 1;
     for (int n = 2; n <= N; ++n) {
-        P[n] = (static_cast<extended>(2 * n - 1) * x * P[n - 1] - static_cast<extended>(n - 1) * P[n - 2]) /
-               static_cast<extended>(n);
+        P[n] = f.a[n] * x * P[n - 1] - f.b[n] * P[n - 2];
         dP[n] = x * dP[n - 1] + static_cast<extended>(n) * P[n - 1];
     }
 }
 
-// The highest degree with a non-zero difference: the sums stop there.
+// The highest degree whose difference is not below 1e-30 of the largest: the
+// sums stop there. |P_n| <= 1 and (R/r)^n <= 1 outside the Earth, so what is
+// left out is below 1e-28 of dU, far under the rounding of the extended type;
+// the two-centre harmonics above degree 20 (0.033^n) fall below it.
 int TopDegree(const LeftOutZonals& z) {
+    extended largest = 0;
+    for (int n = 1; n <= MaxDegree; ++n) largest = std::fmax(largest, std::fabs(z.dJ[n]));
     int top = MaxDegree;
-    while (top > 1 && z.dJ[top] == 0) --top;
+    while (top > 1 && !(std::fabs(z.dJ[top]) >= 1e-30L * largest)) --top;
     return top;
 }
 

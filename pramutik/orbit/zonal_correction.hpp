@@ -51,10 +51,16 @@
 // point). The trapezoidal rule with K equally spaced points integrates every
 // trigonometric polynomial of degree below K exactly, so K = 2N + 2 points give
 // the average and its four derivatives without any truncation error, for every
-// degree up to N; what remains is rounding, a few units of 1e-19 relative to the
-// largest term (the Legendre recursion is stable and every sum has positive
-// weights). Everything is computed in extended precision (the cost is K (N + 1)
-// Legendre steps, about 1e4 operations).
+// degree up to N, the highest degree whose dJ_n is not below 1e-30 of the
+// largest (what lies above changes dU by less than 1e-28 of itself: the
+// two-centre harmonics from degree 20 on). What remains is rounding, a few
+// units of 1e-19 relative to the largest term (the Legendre recursion is stable
+// and every sum has positive weights); a plain double (1e-16) would show in the
+// rates at 1e-16 of the correction, far below the first-order error, but the
+// extended type costs little here and keeps the two-centre case zero to its
+// rounding. Everything is computed in extended precision: 38 us for the field
+// J2..J4 (N = 19) and 148 us for J2..J70, against 4.2 us for the plain orbit
+// (bench/zonal_correction_bench, one core).
 //
 // What the first-order correction leaves out, measured on the catalogue orbits
 // 1..6 over 7 days (angles 30/40/50, first state, fields J2..J70 and J2..J4):
