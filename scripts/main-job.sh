@@ -2,8 +2,9 @@
 # Builds the batch program and runs it in the run folder run/ with the shipped
 # JGM-3 model; the results file of the numerical integration is made there by
 # the companion tool when it is missing. Then compare reads the same results
-# file and writes run/residuals.csv and run/residuals.png, and study runs a
-# 4 x 4 grid of orbits (run/study.csv, run/study.png).
+# file and writes run/residuals.csv and run/residuals.png, once more with the
+# zonal correction (run/residuals_zonal.csv and run/residuals_zonal.png), and
+# study runs a 4 x 4 grid of orbits (run/study.csv, run/study.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,6 +25,13 @@ compared=0
 (cd run && ../build-main/tools/compare/compare --csv residuals.csv --plot residuals.png pramutik.rgp) || compared=$?
 echo "residuals: $(pwd)/run/residuals.csv, $(pwd)/run/residuals.png (exit status $compared)"
 [ "$status" -ne 0 ] || status=$compared
+# The same with the first-order correction for the zonal harmonics beyond the two
+# centres: the per-day table shows the corrected orbit beside the plain one.
+zonal=0
+(cd run && ../build-main/tools/compare/compare --zonal-correction --csv residuals_zonal.csv \
+  --plot residuals_zonal.png pramutik.rgp) || zonal=$?
+echo "zonally corrected residuals: $(pwd)/run/residuals_zonal.csv, $(pwd)/run/residuals_zonal.png (exit status $zonal)"
+[ "$status" -ne 0 ] || status=$zonal
 # The theory's accuracy over a small grid: altitude of pericentre 300 to 2000 km
 # by inclination 10 to 170 deg, e = 0.001, 70 x 70 field, 1 day, fitted.
 studied=0

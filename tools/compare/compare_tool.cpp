@@ -17,6 +17,7 @@
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
+#include "tools/compare/zonal_builder.hpp"
 #include "tools/integrate/results_file.hpp"
 
 namespace pramutik {
@@ -24,6 +25,9 @@ namespace pramutik {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The highest zonal degree of the correction: --degree, or every zonal of the model.
+int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : MaxDegree; }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -99,6 +103,8 @@ int Run(const CompareOptions& o) {
     std::string message;
     const GravityModel model = ReadCompareModel(o.modelFile);
     const OrbitConstants constants = ConstantsOf(model);
+    const bool zonal = o.corrections.zonal;
+    const std::string correction = zonal ? ZonalCorrectionLabel(ZonalDegree(o.corrections)) : "";
     if (!SelectOrbitBuilder(o.corrections, model, builder, message)) {
         std::fprintf(stderr, "compare: %s\n", message.c_str());
         return 2;
@@ -107,6 +113,11 @@ int Run(const CompareOptions& o) {
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+
+    if (zonal)
+        std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
+                    "the plain orbit beside it\n",
+                    correction.c_str());
 
     ComparisonSettings settings;
     settings.fitDays = o.fitDays;
@@ -117,9 +128,18 @@ int Run(const CompareOptions& o) {
                 "records (%s), equal weights; forward-difference Jacobian\n",
                 tr.t.front(), n, FitLabel(o, tr).c_str());
     const auto started = std::chrono::steady_clock::now();
-    Comparison c;
+    Comparison c, plain;
+    double plainSeconds = 0;
     try {
         c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
+        if (zonal) {
+            // The plain orbit for the columns beside: the same fit, without its progress lines.
+            ComparisonSettings quiet = settings;
+            quiet.fit.onIteration = nullptr;
+            const auto plainStarted = std::chrono::steady_clock::now();
+            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants), tr.t, tr.r, tr.v, quiet);
+            plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
+        }
     } catch (const Error& e) {
         // A first state outside the domain: named by its line in the file.
         if (e.code() != ErrorCode::InvalidArgument)
@@ -128,7 +148,8 @@ int Run(const CompareOptions& o) {
                         tr.file, static_cast<int>(tr.line.front()));
         throw;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - plainSeconds;
     const FitResult& fit = c.fit;
     if (fit.converged) {
         extended dr = 0, dv = 0;
@@ -147,10 +168,18 @@ int Run(const CompareOptions& o) {
         std::printf("fit: did not converge (%s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
                     fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
-    std::fputs(DailyTable(c, FitLabel(o, tr)).c_str(), stdout);
+    if (zonal) {
+        if (plain.fit.converged)
+            std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
+                        "%.10Le km)\n",
+                        plain.fit.iterations, plainSeconds, plain.fit.rms, plain.fit.rmsFirst);
+        else
+            std::printf("fit of the plain orbit: did not converge (%s)\n", plain.fit.failure.c_str());
+    }
+    std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
 
     PendingOutputs outputs;
-    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c);
+    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal);
     if (!o.plotFile.empty()) {
         PlotLabels labels;
         labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
@@ -164,7 +193,8 @@ int Run(const CompareOptions& o) {
         else
             std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
         labels.fit = fitText;
-        WriteResidualPlot(outputs.Add(o.plotFile), tr.t, c, labels);
+        labels.correction = correction;
+        WriteResidualPlot(outputs.Add(o.plotFile), tr.t, c, labels, zonal ? &plain : nullptr);
     }
     outputs.Commit();
     if (!o.csvFile.empty()) std::printf("compare: wrote %s (%zu records)\n", o.csvFile.c_str(), tr.t.size());
@@ -212,6 +242,14 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.threads = static_cast<unsigned>(n);
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
+        } else if (a == "--degree") {
+            if (!value(v)) return false;
+            extended n = 0;
+            if (!PositiveNumber(v, n) || n != std::floor(n) || n < 2 || n > MaxDegree) {
+                message = "--degree needs a whole number from 2 to " + std::to_string(MaxDegree) + ", not '" + v + "'";
+                return false;
+            }
+            o.corrections.degree = static_cast<int>(n);
         } else if (a.size() > 1 && a[0] == '-') {
             message = "unknown option " + a + " (see --help)";
             return false;
@@ -224,6 +262,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     }
     if (o.trajectoryFile.empty()) {
         message = "no trajectory file given (see --help)";
+        return false;
+    }
+    if (o.corrections.degree > 0 && !o.corrections.zonal) {
+        message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
         return false;
     }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.plotFile, "--plot"}};
@@ -243,16 +285,14 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 
 bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message) {
-    if (corrections.zonal) {
-        message = "--zonal-correction is not available yet: the zonal correction of the two-centre orbit is still "
-                  "to be built; compare with the two-centre orbit alone";
-        return false;
-    }
     if (corrections.tesseral) {
         message = "the tesseral correction is not available yet";
         return false;
     }
-    builder = IntermediateOrbitBuilder(ConstantsOf(model));
+    if (corrections.zonal)
+        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections));
+    else
+        builder = IntermediateOrbitBuilder(ConstantsOf(model));
     return true;
 }
 
@@ -297,7 +337,16 @@ Options:
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
                      both starts and R, T, N of the fitted start
   --threads N        threads for the fit and the residuals (default: all cores)
-  --zonal-correction (reserved for the zonal correction; refused for now)
+  --zonal-correction correct the orbit of both starts to first order for the
+                     zonal harmonics of the model that the two centres leave
+                     out: secular rates of the node, the pericentre and the mean
+                     anomaly from Lagrange's equations, and the mean start
+                     energy; the fitted start is fitted with the corrected
+                     orbit. The table shows the plain orbit's |dr| beside it;
+                     the CSV's columns are named osc_zonal_... and fit_zonal_...
+  --degree N         the highest zonal degree of the field to be matched
+                     (2 to 70; default: every zonal of the model), for a
+                     trajectory integrated in a truncated zonal field
   --help             this text
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended

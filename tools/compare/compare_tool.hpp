@@ -17,7 +17,7 @@ namespace pramutik {
 struct OrbitCorrections {
     bool zonal = false;     // --zonal-correction
     bool tesseral = false;  // (reserved: --tesseral-correction)
-    int degree = -1;        // (reserved: --degree N; -1 the model's highest)
+    int degree = -1;        // --degree N, the highest zonal degree of the field; -1: every zonal of the model (70)
     extended greenwichDeg = 0; // (reserved: --greenwich DEG, Earth-fixed x from inertial x at t0)
 };
 

@@ -45,36 +45,53 @@ DayMaxima OverAll(const std::vector<DayMaxima>& days) {
 
 } // namespace
 
-std::string DailyTable(const Comparison& c, const std::string& fitLabel) {
+std::string DailyTable(const Comparison& c, const std::string& fitLabel, const Comparison* plain,
+                       const std::string& correction) {
     const bool fitted = !c.daysFitted.empty();
+    const bool beside = plain != nullptr;
+    const bool plainFitted = beside && !plain->daysFitted.empty();
     std::string s = "maxima per day of the residuals, intermediate orbit minus trajectory (km);\n"
                     "R radial, T along-track, N cross-track in the frame of the trajectory's state\n";
+    if (beside) s += correction + "; plain |dr|: the orbit without the correction\n";
+    const int block = beside ? 59 : 47;
     char head[256];
-    std::snprintf(head, sizeof head, "%-5s  %-47s", "", "from the first state");
+    std::snprintf(head, sizeof head, "%-5s  %-*s", "", block, beside ? "from the first state, corrected" : "from the first state");
     s += head;
-    if (fitted) s += "  " + fitLabel;
+    if (fitted) s += "  " + fitLabel + (beside ? ", corrected" : "");
     s += "\n  day";
-    const char* titles = "        |dr|         |R|         |T|         |N|";
-    s += std::string("  ") + titles;
-    if (fitted) s += std::string("  ") + titles;
+    const std::string titles = std::string("        |dr|         |R|         |T|         |N|") +
+                               (beside ? "  plain |dr|" : "");
+    s += "  " + titles;
+    if (fitted) s += "  " + titles;
     s += "\n";
+    auto plainColumn = [](const std::vector<DayMaxima>& days, std::size_t k) {
+        return k < days.size() ? Format(" %11.4Le", days[k].dr) : std::string(12, ' ');
+    };
     for (std::size_t k = 0; k < c.daysFromFirst.size(); ++k) {
         s += Format("%5.0Lf", static_cast<extended>(c.daysFromFirst[k].day)) + " " + MaximaColumns(c.daysFromFirst[k]);
+        if (beside) s += plainColumn(plain->daysFromFirst, k);
         if (fitted) s += " " + MaximaColumns(c.daysFitted[k]);
+        if (fitted && beside) s += plainFitted ? plainColumn(plain->daysFitted, k) : std::string(11, ' ') + "-";
         s += "\n";
     }
     s += "  all " + MaximaColumns(OverAll(c.daysFromFirst));
+    if (beside) s += Format(" %11.4Le", OverAll(plain->daysFromFirst).dr);
     if (fitted) s += " " + MaximaColumns(OverAll(c.daysFitted));
+    if (fitted && beside) s += plainFitted ? Format(" %11.4Le", OverAll(plain->daysFitted).dr) : std::string(11, ' ') + "-";
     return s + "\n";
 }
 
-void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c) {
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
     const bool fitted = !c.fitted.empty();
-    bool ok = std::fputs(fitted ? "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,fit_dr_km,fit_R_km,fit_T_km,fit_N_km\n"
-                                : "t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km\n",
-                         f) >= 0;
+    std::string header = "t_s";
+    for (const char* start : {"osc", "fit"}) {
+        if (std::string(start) == "fit" && !fitted) break;
+        for (const char* part : {"dr", "R", "T", "N"})
+            header += std::string(",") + start + (zonal ? "_zonal_" : "_") + part + "_km";
+    }
+    bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
     for (std::size_t i = 0; ok && i < t.size(); ++i) {
         const RtnResidual& a = c.fromFirst[i];
         if (fitted) {
@@ -186,7 +203,7 @@ void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const 
 }
 
 void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
-                       const PlotLabels& labels) {
+                       const PlotLabels& labels, const Comparison* plain) {
     const ScratchFolder scratch;
     const std::string data = (scratch.path / "residuals.dat").string();
     const bool fitted = !c.fitted.empty();
@@ -198,9 +215,11 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
         for (std::size_t i = 0; i < t.size(); ++i) {
             const RtnResidual& a = c.fromFirst[i];
             const RtnResidual& b = fitted ? c.fitted[i] : a;
-            std::snprintf(row, sizeof row, "%.10g %.8e %.8e %.8e %.8e %.8e\n", static_cast<double>((t[i] - t[0]) / 86400.0L),
-                          logValue(a.dr), logValue(b.dr), static_cast<double>(b.R), static_cast<double>(b.T),
-                          static_cast<double>(b.N));
+            const extended plainDr = plain ? plain->fromFirst[i].dr : 0;
+            std::snprintf(row, sizeof row, "%.10g %.8e %.8e %.8e %.8e %.8e %.8e\n",
+                          static_cast<double>((t[i] - t[0]) / 86400.0L), logValue(a.dr), logValue(b.dr),
+                          static_cast<double>(b.R), static_cast<double>(b.T), static_cast<double>(b.N),
+                          logValue(plainDr));
             out << row;
         }
         if (!out) throw OutputError("cannot write the plot's data in " + scratch.path.string());
@@ -217,7 +236,8 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     const double top = std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)) + 0.05));
     const double bottom = std::pow(10.0, std::floor(std::log10(static_cast<double>(std::fmax(smallest, largest * 1e-4L)))));
     const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
-                              Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150);
+                              Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150) +
+                              (labels.correction.empty() ? "" : "\n" + Folded(labels.correction, 150));
     std::string gp;
     gp += "set terminal pngcairo size " + std::to_string(PlotWidth) + "," + std::to_string(PlotHeight) +
           " font 'DejaVu Sans,10' noenhanced\n";
@@ -231,8 +251,11 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     std::snprintf(range, sizeof range, "set yrange [%.0e:%.0e]\nset xrange [0:*]\n", bottom, top);
     gp += range;
     gp += "set title 'position residual |dr|'\n";
-    gp += "plot " + Quoted(data) + " using 1:2 with lines lw 1.5 lc rgb '#d62728' title 'from the first state'";
-    if (fitted) gp += ", '' using 1:3 with lines lw 1.5 lc rgb '#1f77b4' title 'fitted start'";
+    const std::string corrected = labels.correction.empty() ? "" : ", corrected";
+    gp += "plot " + Quoted(data);
+    if (plain) gp += " using 1:7 with lines lw 1.2 lc rgb '#999999' title 'from the first state, plain orbit', ''";
+    gp += " using 1:2 with lines lw 1.5 lc rgb '#d62728' title " + Quoted("from the first state" + corrected);
+    if (fitted) gp += ", '' using 1:3 with lines lw 1.5 lc rgb '#1f77b4' title " + Quoted("fitted start" + corrected);
     gp += "\n";
     gp += "unset logscale y\nset yrange [*:*]\nset format y '%g'\nset ylabel 'residual (km)'\n";
     gp += "set key below horizontal\nset bmargin 5\n";
