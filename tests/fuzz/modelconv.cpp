@@ -1,8 +1,9 @@
 // Fuzzing modelconv's parsers: the input is a file name, a NUL byte and the
 // model text (without a NUL, the whole input is the text of "model.gfc").
-// Properties: a refusal names a line and a reason; a converted model ends its
-// last line with CR LF and reads back through the batch program's model
-// readers without a stop.
+// Properties: a refusal names a line and a reason; a converted model holds no
+// control character but its CR LF line ends (a CR, LF or end mark in a name
+// would move the lines the readers count), ends its last line with CR LF and
+// reads back through the batch program's model readers without a stop.
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Require(converted.size() >= 2 && converted.compare(converted.size() - 2, 2, "\r\n") == 0,
                   "converted model does not end with CR LF");
+    for (std::size_t k = 0; k < converted.size(); ++k) {
+        const auto ch = static_cast<unsigned char>(converted[k]);
+        const bool lineEnd = (ch == '\r' && k + 1 < converted.size() && converted[k + 1] == '\n') ||
+                             (ch == '\n' && k > 0 && converted[k - 1] == '\r');
+        fuzz::Require(lineEnd || (ch >= 32 && ch != 127), "control character inside a converted line");
+    }
     const std::string path = fuzz::WriteInputFile(reinterpret_cast<const std::uint8_t*>(converted.data()),
                                                   converted.size(), "model.dat");
     GravityModel model;
