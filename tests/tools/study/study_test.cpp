@@ -118,6 +118,24 @@ TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
     }
 }
 
+// In the exact two-centre field the intermediate orbit is the solution: every
+// orbit of a grid (low and high, prograde and retrograde, e up to 0.1) stays
+// within integration and rounding error of the trajectory from both starts.
+TEST(StudyPhysics, TwoCentreFieldLeavesOnlyRoundingResiduals) {
+    TemporaryFolder folder("study");
+    const ToolRun r = Study({"--model", ModelFile, "--field", "two-centre", "--days", "0.25", "--step", "300",
+                             "--hp", "300:3000:2", "--e", "0.001:0.1:2", "--i", "15:165:2", "--no-progress", "--out",
+                             folder / "tc.csv"});
+    ASSERT_EQ(r.status, 0);
+    const ResultsTable t = ReadResultsCsv(folder / "tc.csv");
+    ASSERT_EQ(t.rows.size(), 8u);
+    for (const char* column : {"osc_d1_dr_km", "fit_d1_dr_km"})
+        for (const std::string& x : Column(t, column)) {
+            ASSERT_FALSE(x.empty()) << column;
+            EXPECT_LT(std::strtod(x.c_str(), nullptr), 1e-10) << column; // measured: 2e-13 to 4e-12 km
+        }
+}
+
 TEST(StudyPool, OneTwoAndManyThreadsWriteTheSameFile) {
     TemporaryFolder folder("study");
     const std::string& single = SingleRun();
