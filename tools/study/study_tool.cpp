@@ -255,13 +255,17 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
     return true;
 }
 
-int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
-    Options integration;
+namespace {
+
+// The integration options of a study (integrate's parser, one day unless
+// --days is given) and the checks of the study's own options against them; 0,
+// or the exit status with the message printed.
+int StudyIntegration(const StudyOptions& o, Options& integration) {
     std::string message;
-    std::vector<std::string> integrateArgs = o.integrateArgs;
-    if (std::find(integrateArgs.begin(), integrateArgs.end(), "--days") == integrateArgs.end())
-        integrateArgs.insert(integrateArgs.end(), {"--days", "1"}); // a study's default: one day
-    if (!ParseOptions(integrateArgs, integration, message)) return Failed(message), 2;
+    std::vector<std::string> args = o.integrateArgs;
+    if (std::find(args.begin(), args.end(), "--days") == args.end())
+        args.insert(args.end(), {"--days", "1"}); // a study's default: one day
+    if (!ParseOptions(args, integration, message)) return Failed(message), 2;
     if (o.fitDays > integration.days) return Failed("option --fit-days: more days than the trajectory has"), 2;
     if (o.fitDays > 0 && o.fitDays * 86400.0L / std::fabs(integration.step) < 6.0L - 1e-9L)
         return Failed("option --fit-days: a fit of the six start parameters needs at least 7 records (6 steps)"), 2;
@@ -274,100 +278,59 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
     for (const std::string& input : {integration.modelFile, o.orbitsFile})
         if (!input.empty() && SamePath(input, o.outFile))
             return Failed("the results file '" + o.outFile + "' would overwrite '" + input + "'"), 2;
+    return 0;
+}
 
-    StudyContext context;
-    OrbitSet set;
-    try {
-        // A correction covers the zonals the field has.
-        OrbitCorrections corrections = o.corrections;
-        if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
-        context = MakeStudyContext(integration, o.fitDays, corrections);
-        if (o.orbitsFile.empty()) {
-            set.fromGrid = true;
-            set.grid = o.grid;
-            set.re = context.re;
-        } else {
-            set = ReadOrbitsFile(o.orbitsFile);
-        }
-    } catch (const Error& e) {
-        return Failed(e.code() == ErrorCode::InvalidArgument ? std::string(e.message()) : std::string(e.what())),
-               e.code() == ErrorCode::InvalidArgument ? 2 : 1;
-    }
-    const int days = static_cast<int>(std::ceil(integration.days - 1e-9L));
-    const std::string header = ResultsHeader(set.form, days);
-    const std::size_t count = OrbitCount(set);
-
-    // The shard's orbits not yet in the file.
-    std::vector<bool> done(count, false);
+// What an existing results file already holds of this study.
+struct Resumption {
+    bool resumed = false;   // the file exists and is this study's
     ResultsTable existing;
-    bool resumed = false;
+    std::vector<bool> done; // by orbit number
+};
+
+// Empty, or why the file cannot be resumed by this study.
+std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const StudyContext& context,
+                           const std::string& header, int days, Resumption& r) {
+    const std::size_t count = OrbitCount(set);
+    r.done.assign(count, false);
     std::error_code ec;
-    if (fs::exists(o.outFile, ec)) {
-        try {
-            existing = ReadResultsCsv(o.outFile);
-        } catch (const Error& e) {
-            return Failed(std::string(e.what()) + "; give another --out or remove the file");
-        }
-        if (existing.header != header)
-            return Failed(o.outFile + " holds the results of another study (another header: orbit form or days); "
-                                      "give another --out or remove the file");
-        for (std::size_t j = 0; j < existing.rows.size(); ++j) {
-            const std::size_t k = existing.orbit[j];
-            OrbitOutcome named;
-            if (k < count) named.orbit = OrbitAt(set, k);
-            if (k >= count || k % o.shards != o.shard ||
-                OrbitCells(ResultsRow(named, days, context)) != OrbitCells(existing.rows[j]))
-                return Failed(o.outFile + ": orbit " + std::to_string(k) +
-                              " is not this study's (another grid, orbits file or shard); give another --out");
-            if (SetupOfRow(existing.rows[j]) != context.setup)
-                return Failed(o.outFile + ": orbit " + std::to_string(k) + " was run with other settings (" +
-                              SetupOfRow(existing.rows[j]) + "; now " + context.setup + "); give another --out");
-            done[k] = true;
-        }
-        resumed = true;
+    if (!fs::exists(o.outFile, ec)) return {};
+    try {
+        r.existing = ReadResultsCsv(o.outFile);
+    } catch (const Error& e) {
+        return std::string(e.what()) + "; give another --out or remove the file";
     }
-    std::vector<std::size_t> work;
-    std::size_t inShard = 0;
-    for (std::size_t k = o.shard; k < count; k += o.shards) {
-        ++inShard;
-        if (!done[k]) work.push_back(k);
+    if (r.existing.header != header)
+        return o.outFile + " holds the results of another study (another header: orbit form or days); give "
+                           "another --out or remove the file";
+    for (std::size_t j = 0; j < r.existing.rows.size(); ++j) {
+        const std::size_t k = r.existing.orbit[j];
+        OrbitOutcome named;
+        if (k < count) named.orbit = OrbitAt(set, k);
+        if (k >= count || k % o.shards != o.shard ||
+            OrbitCells(ResultsRow(named, days, context)) != OrbitCells(r.existing.rows[j]))
+            return o.outFile + ": orbit " + std::to_string(k) +
+                   " is not this study's (another grid, orbits file or shard); give another --out";
+        if (SetupOfRow(r.existing.rows[j]) != context.setup)
+            return o.outFile + ": orbit " + std::to_string(k) + " was run with other settings (" +
+                   SetupOfRow(r.existing.rows[j]) + "; now " + context.setup + "); give another --out";
+        r.done[k] = true;
     }
-    // Rows are appended in order when the file's orbits all come before the
-    // work; otherwise (a file with holes) the file is rewritten whole at the end.
-    const bool append = existing.rows.empty() || work.empty() || existing.orbit.back() < work.front();
+    r.resumed = true;
+    return {};
+}
 
-    std::FILE* out = nullptr;
-    if (append) {
-        if (resumed && fs::file_size(o.outFile, ec) != existing.completeBytes)
-            fs::resize_file(o.outFile, existing.completeBytes, ec); // a row cut short by a kill goes
-        out = std::fopen(o.outFile.c_str(), resumed ? "ab" : "wb");
-        if (!out) return Failed("cannot open the results file '" + o.outFile + "': " + std::strerror(errno));
-        if (!resumed && std::fprintf(out, "%s\n", header.c_str()) < 0) {
-            std::fclose(out);
-            std::remove(o.outFile.c_str());
-            return Failed("cannot write the results file '" + o.outFile + "'");
-        }
-        std::fflush(out);
-    }
-
-    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
-    std::printf("study: %zu orbit%s%s, %s%s; %zu to run on %u thread%s%s\n", inShard, inShard == 1 ? "" : "s",
-                o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
-                                std::to_string(count) + ")").c_str()
-                             : "",
-                FieldTitle(integration).c_str(), o.corrections.zonal ? ", zonal correction" : "", work.size(), threads,
-                threads == 1 ? "" : "s",
-                resumed ? (", " + std::to_string(inShard - work.size()) + " already in " + o.outFile).c_str() : "");
-    std::fflush(stdout);
-
+// The rows of the orbits `work`, computed by `threads` threads and handed to
+// `write` in the order of `work`; stops taking orbits on SIGINT. Returns the
+// number of rows handed on.
+std::size_t RunPool(const StudyContext& context, const OrbitSet& set, const std::vector<std::size_t>& work, int days,
+                    unsigned threads, ProgressBar& bar, const std::function<void(std::string&&)>& write) {
     stopRequested.store(false);
     const auto previous = std::signal(SIGINT, OnInterrupt);
     std::atomic<std::size_t> next{0};
     std::mutex guard;
     std::condition_variable finished;
     std::map<std::size_t, std::string> ready; // position in work -> row
-    std::vector<std::string> rewritten;       // rows of a file with holes, in work order
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < threads; ++w)
         pool.emplace_back([&] {
@@ -383,25 +346,13 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
                 finished.notify_one();
             }
         });
-
-    ProgressBar bar;
-    bar.enabled = o.progress && isatty(STDERR_FILENO) != 0;
-    bar.total = inShard;
-    bar.before = inShard - work.size();
     std::size_t written = 0;
-    bool writeFailed = false;
     auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
         while (!ready.empty() && ready.begin()->first == written) {
             std::string row = std::move(ready.begin()->second);
             ready.erase(ready.begin());
             lock.unlock();
-            if (out) {
-                writeFailed = writeFailed || std::fputs(row.c_str(), out) < 0 || std::fflush(out) != 0;
-            } else {
-                row.pop_back();
-                rewritten.push_back(std::move(row));
-            }
-            if (afterRow) afterRow(work[written]);
+            write(std::move(row));
             ++written;
             lock.lock();
         }
@@ -418,40 +369,32 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
             if (stopRequested.load()) break;
         }
     }
-    for (std::thread& t : pool)
-        if (t.joinable()) t.join();
+    for (std::thread& t : pool) t.join();
     {
         std::unique_lock<std::mutex> lock(guard);
         writeReady(lock);
     }
     std::signal(SIGINT, previous);
     bar.Finish(bar.before + written);
-    if (out && std::fclose(out) != 0) writeFailed = true;
-    if (writeFailed) return Failed("cannot write the results file '" + o.outFile + "' (it holds the rows up to the failure)");
-    if (!out) {
-        // Merge the earlier rows and this run's in orbit order, in place.
-        ResultsTable all;
-        all.header = header;
-        std::size_t a = 0, b = 0;
-        while (a < existing.rows.size() || b < rewritten.size()) {
-            const bool takeOld = b >= rewritten.size() || (a < existing.rows.size() && existing.orbit[a] < work[b]);
-            all.orbit.push_back(takeOld ? existing.orbit[a] : work[b]);
-            all.rows.push_back(takeOld ? existing.rows[a++] : rewritten[b++]);
-        }
-        try {
-            WriteResultsTable(all, o.outFile);
-        } catch (const Error& e) {
-            return Failed(e.what());
-        }
-    }
-    if (written < work.size()) {
-        std::fprintf(stderr,
-                     "study: interrupted: %zu of %zu orbits are in %s; run the same command again to resume\n",
-                     bar.before + written, inShard, o.outFile.c_str());
-        return 130;
-    }
+    return written;
+}
 
-    // The summary and the map come from the file as written.
+// The rows of an earlier run and this run's, in orbit order.
+ResultsTable MergedRows(const std::string& header, const ResultsTable& existing, const std::vector<std::size_t>& work,
+                        std::vector<std::string>& rows) {
+    ResultsTable all;
+    all.header = header;
+    std::size_t a = 0, b = 0;
+    while (a < existing.rows.size() || b < rows.size()) {
+        const bool takeOld = b >= rows.size() || (a < existing.rows.size() && existing.orbit[a] < work[b]);
+        all.orbit.push_back(takeOld ? existing.orbit[a] : work[b]);
+        all.rows.push_back(takeOld ? existing.rows[a++] : std::move(rows[b++]));
+    }
+    return all;
+}
+
+// The summary and the map, from the file as written.
+int Summarise(const StudyOptions& o, const Options& integration) {
     try {
         const ResultsTable table = ReadResultsCsv(o.outFile);
         std::fputs(ResultsSummary(table).c_str(), stdout);
@@ -469,6 +412,105 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
     }
     std::printf("study: results in %s\n", o.outFile.c_str());
     return 0;
+}
+
+} // namespace
+
+int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
+    Options integration;
+    if (const int status = StudyIntegration(o, integration); status != 0) return status;
+    StudyContext context;
+    OrbitSet set;
+    try {
+        // A correction covers the zonals the field has.
+        OrbitCorrections corrections = o.corrections;
+        if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
+        context = MakeStudyContext(integration, o.fitDays, corrections);
+        if (o.orbitsFile.empty()) {
+            set.fromGrid = true;
+            set.grid = o.grid;
+            set.re = context.re;
+        } else {
+            set = ReadOrbitsFile(o.orbitsFile);
+        }
+    } catch (const Error& e) {
+        const bool refused = e.code() == ErrorCode::InvalidArgument; // a correction not available
+        return Failed(refused ? std::string(e.message()) : std::string(e.what())), refused ? 2 : 1;
+    }
+    const int days = static_cast<int>(std::ceil(integration.days - 1e-9L));
+    const std::string header = ResultsHeader(set.form, days);
+    const std::size_t count = OrbitCount(set);
+    Resumption r;
+    if (const std::string why = ReadResumption(o, set, context, header, days, r); !why.empty()) return Failed(why);
+
+    // The shard's orbits not yet in the file.
+    std::vector<std::size_t> work;
+    std::size_t inShard = 0;
+    for (std::size_t k = o.shard; k < count; k += o.shards) {
+        ++inShard;
+        if (!r.done[k]) work.push_back(k);
+    }
+    // Rows are appended in order when the file's orbits all come before the
+    // work; otherwise (a file with holes) the file is rewritten whole at the end.
+    const bool append = r.existing.rows.empty() || work.empty() || r.existing.orbit.back() < work.front();
+    std::FILE* out = nullptr;
+    if (append) {
+        std::error_code ec;
+        if (r.resumed && fs::file_size(o.outFile, ec) != r.existing.completeBytes)
+            fs::resize_file(o.outFile, r.existing.completeBytes, ec); // a row cut short by a kill goes
+        out = std::fopen(o.outFile.c_str(), r.resumed ? "ab" : "wb");
+        if (!out) return Failed("cannot open the results file '" + o.outFile + "': " + std::strerror(errno));
+        if (!r.resumed && (std::fprintf(out, "%s\n", header.c_str()) < 0 || std::fflush(out) != 0)) {
+            std::fclose(out);
+            std::remove(o.outFile.c_str());
+            return Failed("cannot write the results file '" + o.outFile + "'");
+        }
+    }
+
+    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
+    std::printf("study: %zu orbit%s%s, %s%s; %zu to run on %u thread%s%s\n", inShard, inShard == 1 ? "" : "s",
+                o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
+                                std::to_string(count) + ")").c_str()
+                             : "",
+                FieldTitle(integration).c_str(), o.corrections.zonal ? ", zonal correction" : "", work.size(), threads,
+                threads == 1 ? "" : "s",
+                r.resumed ? (", " + std::to_string(inShard - work.size()) + " already in " + o.outFile).c_str() : "");
+    std::fflush(stdout);
+
+    ProgressBar bar;
+    bar.enabled = o.progress && isatty(STDERR_FILENO) != 0;
+    bar.total = inShard;
+    bar.before = inShard - work.size();
+    bool writeFailed = false;
+    std::vector<std::string> held; // the rows of a file with holes, in work order
+    std::size_t handed = 0;
+    const std::size_t written = RunPool(context, set, work, days, threads, bar, [&](std::string&& row) {
+        if (out) {
+            writeFailed = writeFailed || std::fputs(row.c_str(), out) < 0 || std::fflush(out) != 0;
+        } else {
+            row.pop_back();
+            held.push_back(std::move(row));
+        }
+        if (afterRow) afterRow(work[handed]);
+        ++handed;
+    });
+    if (out && std::fclose(out) != 0) writeFailed = true;
+    if (writeFailed)
+        return Failed("cannot write the results file '" + o.outFile + "' (it holds the rows up to the failure)");
+    if (!out) {
+        try {
+            WriteResultsTable(MergedRows(header, r.existing, work, held), o.outFile);
+        } catch (const Error& e) {
+            return Failed(e.what());
+        }
+    }
+    if (written < work.size()) {
+        std::fprintf(stderr, "study: interrupted: %zu of %zu orbits are in %s; run the same command again to resume\n",
+                     bar.before + written, inShard, o.outFile.c_str());
+        return 130;
+    }
+    return Summarise(o, integration);
 }
 
 int RunStudyMerge(const std::vector<std::string>& args) {
