@@ -45,7 +45,7 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
                   integration.greenwichDeg != 0 ? ("; greenwich " + ShowReal(integration.greenwichDeg)).c_str() : "");
     c.setup = setup;
     std::string message;
-    if (!SelectOrbitBuilder(corrections, {model->mu, model->re, model->c, model->sigma}, c.builder, message))
+    if (!SelectOrbitBuilder(corrections, *model, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
     return c;
 }

@@ -425,6 +425,8 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
         // A correction covers the zonals the field has.
         OrbitCorrections corrections = o.corrections;
         if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
+        if (corrections.zonal && integration.field != FieldKind::TwoCentre && integration.degree < 2)
+            return Failed("--zonal-correction needs a field of degree 2 or more"), 2;
         context = MakeStudyContext(integration, o.fitDays, corrections);
         if (o.orbitsFile.empty()) {
             set.fromGrid = true;

@@ -82,39 +82,52 @@ const std::string& SingleRun() {
 // day) on integrate's file of the same orbit.
 TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
     TemporaryFolder folder("study");
-    const char* elements = "7000,0.01,63,30,40,50";
-    Write(folder / "orbits.csv", std::string(KeplerOrbitsHeader) + "\n" + elements + "\n");
-    ASSERT_EQ(Study(Args({"--orbits", folder / "orbits.csv", "--out", folder / "s.csv"}, false)).status, 0);
-    const ResultsTable s = ReadResultsCsv(folder / "s.csv");
-    ASSERT_EQ(Column(s, "status").at(0), "ok");
-
+    Write(folder / "orbits.csv", std::string(KeplerOrbitsHeader) + "\n7000,0.01,63,30,40,50\n");
     ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--field", "zonal", "--degree", "4", "--days", "0.25", "--step",
                                 "300", "--kepler", "7000", "0.01", "63", "30", "40", "50", "--output",
                                 folder / "orbit.rgp"}),
               0);
-    ::testing::internal::CaptureStdout();
-    const int status = RunCompareTool({"--model", ModelFile, "--csv", folder / "c.csv", folder / "orbit.rgp"});
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(status, 0);
-    // Max over the records of each of compare's eight residual columns.
-    std::ifstream in(folder / "c.csv");
-    std::string line;
-    std::getline(in, line);
-    std::vector<double> largest(8, 0.0);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> c = SplitCells(line);
-        ASSERT_EQ(c.size(), 9u);
-        for (std::size_t k = 0; k < 8; ++k) largest[k] = std::fmax(largest[k], std::fabs(std::strtod(c[k + 1].c_str(), nullptr)));
-    }
-    const char* names[8] = {"osc_d1_dr_km", "osc_d1_R_km", "osc_d1_T_km", "osc_d1_N_km",
-                            "fit_d1_dr_km", "fit_d1_R_km", "fit_d1_T_km", "fit_d1_N_km"};
-    for (std::size_t k = 0; k < 8; ++k) {
-        const double study = std::strtod(Column(s, names[k]).at(0).c_str(), nullptr);
-        // The integrate file holds 20 digits of each state, one unit of the
-        // last place below what the same trajectory in memory has: the figures
-        // agree to far below 1e-12 of themselves (measured: every digit).
-        EXPECT_NEAR(study, largest[k], 1e-12 * largest[k]) << names[k];
-        EXPECT_GT(study, 0) << names[k];
+    // The plain orbit, and the one corrected for J4 (the field's zonals).
+    struct Case {
+        std::vector<std::string> study, compare;
+    };
+    const Case cases[] = {{{}, {}}, {{"--zonal-correction"}, {"--zonal-correction", "--degree", "4"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--orbits", folder / "orbits.csv", "--out", folder / "s.csv"};
+        args.insert(args.end(), c.study.begin(), c.study.end());
+        std::filesystem::remove(folder / "s.csv");
+        ASSERT_EQ(Study(Args(args, false)).status, 0);
+        const ResultsTable s = ReadResultsCsv(folder / "s.csv");
+        ASSERT_EQ(Column(s, "status").at(0), "ok");
+
+        std::vector<std::string> compare = {"--model", ModelFile, "--csv", folder / "c.csv"};
+        compare.insert(compare.end(), c.compare.begin(), c.compare.end());
+        compare.push_back(folder / "orbit.rgp");
+        ::testing::internal::CaptureStdout();
+        const int status = RunCompareTool(compare);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0);
+        // Max over the records of each of compare's eight residual columns.
+        std::ifstream in(folder / "c.csv");
+        std::string line;
+        std::getline(in, line);
+        std::vector<double> largest(8, 0.0);
+        while (std::getline(in, line)) {
+            const std::vector<std::string> cells = SplitCells(line);
+            ASSERT_EQ(cells.size(), 9u);
+            for (std::size_t k = 0; k < 8; ++k)
+                largest[k] = std::fmax(largest[k], std::fabs(std::strtod(cells[k + 1].c_str(), nullptr)));
+        }
+        const char* names[8] = {"osc_d1_dr_km", "osc_d1_R_km", "osc_d1_T_km", "osc_d1_N_km",
+                                "fit_d1_dr_km", "fit_d1_R_km", "fit_d1_T_km", "fit_d1_N_km"};
+        for (std::size_t k = 0; k < 8; ++k) {
+            const double study = std::strtod(Column(s, names[k]).at(0).c_str(), nullptr);
+            // The integrate file holds 20 digits of each state, one unit of the
+            // last place below what the same trajectory in memory has: the
+            // figures agree to far below 1e-12 of themselves (measured: every digit).
+            EXPECT_NEAR(study, largest[k], 1e-12 * largest[k]) << names[k] << " " << c.study.size();
+            EXPECT_GT(study, 0) << names[k];
+        }
     }
 }
 
