@@ -4,6 +4,8 @@
 // run with its standard output captured.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,33 @@ inline ToolRun RunCompare(const std::vector<std::string>& args) {
     run.status = RunCompareTool(args);
     run.out = ::testing::internal::GetCapturedStdout();
     return run;
+}
+
+// The numbers of the printed per-day table: day -> the values of its line, the
+// line over all records under day 0.
+inline std::map<int, std::vector<extended>> PrintedTableRows(const std::string& out) {
+    std::map<int, std::vector<extended>> table;
+    std::istringstream in(out);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.find("  day ") == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        std::istringstream cells(line);
+        int day = 0;
+        if (line.find("  all") == 0) {
+            std::string all;
+            cells >> all;
+        } else if (!(cells >> day)) {
+            break;
+        }
+        extended x;
+        while (cells >> x) table[day].push_back(x);
+    }
+    return table;
 }
 
 // Largest of a residual part over all records.

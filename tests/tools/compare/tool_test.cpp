@@ -32,22 +32,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& file) {
 
 // The rows of the printed table: day -> its eight maxima.
 std::map<int, std::vector<extended>> PrintedTable(const std::string& out) {
-    std::map<int, std::vector<extended>> table;
-    std::istringstream in(out);
-    std::string line;
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        if (line.find("  day ") == 0) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable || line.find("  all") == 0) continue;
-        std::istringstream cells(line);
-        int day = 0;
-        if (!(cells >> day)) break;
-        extended x;
-        while (cells >> x) table[day].push_back(x);
-    }
+    std::map<int, std::vector<extended>> table = PrintedTableRows(out);
+    table.erase(0);
     return table;
 }
 

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 #include "pramutik/model/two_centre.hpp"
 #include "tests/support/extended_compare.hpp"
@@ -18,33 +16,6 @@
 using namespace compare_test;
 
 namespace {
-
-// The numbers of the printed table's rows: day -> the values of its line.
-std::map<int, std::vector<extended>> TableRows(const std::string& out) {
-    std::map<int, std::vector<extended>> table;
-    std::istringstream in(out);
-    std::string line;
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        if (line.find("  day ") == 0) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable) continue;
-        std::istringstream cells(line);
-        int day = 0;
-        if (line.find("  all") == 0) {
-            std::string all;
-            cells >> all;
-            day = 0; // the line over all records
-        } else if (!(cells >> day)) {
-            break;
-        }
-        extended x;
-        while (cells >> x) table[day].push_back(x);
-    }
-    return table;
-}
 
 std::string FirstLine(const std::string& file) {
     std::ifstream in(file);
@@ -70,8 +41,8 @@ TEST(CompareZonalCorrection, BothStartsCorrectedWithThePlainOrbitBeside) {
     const ToolRun plainRun = RunCompare({"--model", ModelFile, rgp});
     ASSERT_EQ(plainRun.status, 0) << plainRun.out;
 
-    const auto corrected = TableRows(run.out);
-    const auto plain = TableRows(plainRun.out);
+    const auto corrected = PrintedTableRows(run.out);
+    const auto plain = PrintedTableRows(plainRun.out);
     ASSERT_EQ(corrected.size(), 3u) << run.out; // days 1, 2 and all
     for (const auto& [day, values] : corrected) {
         ASSERT_EQ(values.size(), 10u) << run.out;
@@ -130,7 +101,7 @@ TEST(CompareZonalCorrection, VanishesForTheTwoCentresThemselves) {
               0);
     const ToolRun run = RunCompare({"--model", model, "--zonal-correction", rgp});
     ASSERT_EQ(run.status, 0) << run.out;
-    const auto table = TableRows(run.out);
+    const auto table = PrintedTableRows(run.out);
     ASSERT_EQ(table.count(0), 1u) << run.out;
     const std::vector<extended>& all = table.at(0);
     ASSERT_EQ(all.size(), 10u) << run.out;
