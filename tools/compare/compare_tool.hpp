@@ -13,7 +13,8 @@ namespace pramutik {
 // Corrections to the two-centre orbit that the builder may add. Each one is an
 // OrbitBuilder of its own (start_fit.hpp), made from the model by
 // SelectOrbitBuilder, so that the fit, the residuals and the reports take it
-// unchanged; until it is wired in, it is refused there.
+// unchanged: the zonal one is ZonalCorrectedOrbitBuilder (zonal_builder.hpp);
+// one that is not wired in yet is refused there.
 struct OrbitCorrections {
     bool zonal = false;     // --zonal-correction
     bool tesseral = false;  // (reserved: --tesseral-correction)
