@@ -321,10 +321,12 @@ std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const Stu
 }
 
 // The rows of the orbits `work`, computed by `threads` threads and handed to
-// `write` in the order of `work`; stops taking orbits on SIGINT. Returns the
-// number of rows handed on.
+// `write` in the order of `work`; stops taking orbits on SIGINT. `taken` (or
+// empty) is called with each orbit a thread takes. Returns the number of rows
+// handed on.
 std::size_t RunPool(const StudyContext& context, const OrbitSet& set, const std::vector<std::size_t>& work, int days,
-                    unsigned threads, ProgressBar& bar, const std::function<void(std::string&&)>& write) {
+                    unsigned threads, ProgressBar& bar, const std::function<void(std::size_t)>& taken,
+                    const std::function<void(std::string&&)>& write) {
     stopRequested.store(false);
     const auto previous = std::signal(SIGINT, OnInterrupt);
     std::atomic<std::size_t> next{0};
@@ -338,6 +340,7 @@ std::size_t RunPool(const StudyContext& context, const OrbitSet& set, const std:
                 if (stopRequested.load()) return;
                 const std::size_t p = next.fetch_add(1);
                 if (p >= work.size()) return;
+                if (taken) taken(work[p]);
                 std::string row = ResultsRow(RunStudyOrbit(context, OrbitAt(set, work[p])), days, context);
                 {
                     const std::lock_guard<std::mutex> lock(guard);
@@ -416,7 +419,7 @@ int Summarise(const StudyOptions& o, const Options& integration) {
 
 } // namespace
 
-int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
+int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
     Options integration;
     if (const int status = StudyIntegration(o, integration); status != 0) return status;
     StudyContext context;
@@ -487,14 +490,14 @@ int RunStudy(const StudyOptions& o, const RowWritten& afterRow) {
     bool writeFailed = false;
     std::vector<std::string> held; // the rows of a file with holes, in work order
     std::size_t handed = 0;
-    const std::size_t written = RunPool(context, set, work, days, threads, bar, [&](std::string&& row) {
+    const std::size_t written = RunPool(context, set, work, days, threads, bar, hooks.orbitTaken, [&](std::string&& row) {
         if (out) {
             writeFailed = writeFailed || std::fputs(row.c_str(), out) < 0 || std::fflush(out) != 0;
         } else {
             row.pop_back();
             held.push_back(std::move(row));
         }
-        if (afterRow) afterRow(work[handed]);
+        if (hooks.rowWritten) hooks.rowWritten(work[handed]);
         ++handed;
     });
     if (out && std::fclose(out) != 0) writeFailed = true;

@@ -43,14 +43,18 @@ struct StudyOptions {
 // beside --orbits, or an output that coincides with an input.
 bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& options, std::string& message);
 
-// Called after each row is written, with the orbit's number (for tests that
-// interrupt a run at a known place).
-using RowWritten = std::function<void(std::size_t orbit)>;
+// Called with an orbit's number: by the thread that takes the orbit, before it
+// starts on it, and after the orbit's row is written (for tests that interrupt
+// a run at a known place).
+struct StudyHooks {
+    std::function<void(std::size_t orbit)> orbitTaken;
+    std::function<void(std::size_t orbit)> rowWritten;
+};
 
 // Runs a study; returns the exit status: 0 done, 1 a failed input or output,
 // 2 a faulty command line, 130 interrupted by SIGINT (the file then holds the
 // rows finished so far; a run with the same options resumes it).
-int RunStudy(const StudyOptions& options, const RowWritten& afterRow = {});
+int RunStudy(const StudyOptions& options, const StudyHooks& hooks = {});
 
 // study merge --out FILE [--map FILE.png] SHARD.csv...: exit status as above.
 int RunStudyMerge(const std::vector<std::string>& args);

@@ -193,17 +193,20 @@ TEST(StudyResume, InterruptedAndResumedRunGivesTheSingleRun) {
     StudyOptions o;
     std::string message;
     ASSERT_TRUE(ParseStudyOptions(Args({"--threads", "2", "--out", file}), o, message)) << message;
-    // The signal arrives after the third row, as a Ctrl-C would.
-    int rows = 0;
+    // The signal arrives as the fourth orbit (number 3) is taken, as a Ctrl-C
+    // would: the orbits 0 to 3 finish, and at most the one the other thread
+    // took meanwhile.
     ::testing::internal::CaptureStdout();
-    const int status = RunStudy(o, [&](std::size_t) {
-        if (++rows == 3) std::raise(SIGINT);
-    });
+    StudyHooks interrupt;
+    interrupt.orbitTaken = [](std::size_t orbit) {
+        if (orbit == 3) std::raise(SIGINT);
+    };
+    const int status = RunStudy(o, interrupt);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 130);
     const ResultsTable part = ReadResultsCsv(file); // a valid file, in order
-    EXPECT_GE(part.rows.size(), 3u);
-    EXPECT_LT(part.rows.size(), 9u);
+    EXPECT_GE(part.rows.size(), 4u);
+    EXPECT_LE(part.rows.size(), 5u);
     EXPECT_EQ(SingleRun().compare(0, Slurp(file).size(), Slurp(file)), 0);
 
     // A row cut short (a process killed while writing) is dropped and redone.
