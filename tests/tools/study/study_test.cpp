@@ -28,7 +28,10 @@ const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat
 // The cheap field and arc of these tests, and a 3 x 3 grid.
 const std::vector<std::string> Field = {"--model", ModelFile, "--field", "zonal", "--degree", "4",
                                         "--days", "0.25", "--step", "300", "--no-progress"};
-const std::vector<std::string> Grid = {"--hp", "400:1400:3", "--i", "20:100:3", "--e", "0.002"};
+// The mean anomaly drawn from the seed: a shard or a resumed run must draw the
+// same angles for an orbit as the single run.
+const std::vector<std::string> Grid = {"--hp", "400:1400:3", "--i", "20:100:3", "--e", "0.002", "--mean", "random",
+                                       "--seed", "7"};
 
 std::vector<std::string> Args(std::vector<std::string> extra, bool grid = true) {
     std::vector<std::string> a = Field;
