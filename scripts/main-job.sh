@@ -3,7 +3,9 @@
 # JGM-3 model; the results file of the numerical integration is made there by
 # the companion tool when it is missing. Then compare reads the same results
 # file and writes run/residuals.csv and run/residuals.png, once more with the
-# zonal correction (run/residuals_zonal.csv and run/residuals_zonal.png), and
+# zonal correction (run/residuals_zonal.csv and run/residuals_zonal.png) and with
+# the zonal and tesseral corrections (run/residuals_tesseral.csv, .png, and the
+# three orbits side by side), and
 # study runs a 4 x 4 grid of orbits (run/study.csv, run/study.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +34,14 @@ zonal=0
   --plot residuals_zonal.png pramutik.rgp) || zonal=$?
 echo "zonally corrected residuals: $(pwd)/run/residuals_zonal.csv, $(pwd)/run/residuals_zonal.png (exit status $zonal)"
 [ "$status" -ne 0 ] || status=$zonal
+# With the tesseral correction on top (the Greenwich angle from the results
+# file's preamble): the table of the plain, zonal and fully corrected orbits side
+# by side, each from the first state and fitted.
+tesseral=0
+(cd run && ../build-main/tools/compare/compare --side-by-side --csv residuals_tesseral.csv \
+  --plot residuals_tesseral.png pramutik.rgp) || tesseral=$?
+echo "fully corrected residuals: $(pwd)/run/residuals_tesseral.csv, $(pwd)/run/residuals_tesseral.png (exit status $tesseral)"
+[ "$status" -ne 0 ] || status=$tesseral
 # The theory's accuracy over a small grid: altitude of pericentre 300 to 2000 km
 # by inclination 10 to 170 deg, e = 0.001, 70 x 70 field, 1 day, fitted.
 studied=0

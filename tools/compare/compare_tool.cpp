@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "pramutik/model/gravity_model.hpp"
@@ -18,6 +19,9 @@
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
 #include "tools/compare/zonal_builder.hpp"
+#include "tools/compare/corrected_orbit.hpp"
+#include "tools/compare/earth_orientation.hpp"
+#include "pramutik/convert/tesseral_correction.hpp"
 #include "tools/integrate/results_file.hpp"
 
 namespace pramutik {
@@ -101,11 +105,15 @@ void PrintTrajectory(const Trajectory& tr) {
 int Run(const CompareOptions& o) {
     OrbitBuilder builder;
     std::string message;
-    const GravityModel model = ReadCompareModel(o.modelFile);
+    GravityModel model = ReadCompareModel(o.modelFile);
     const OrbitConstants constants = ConstantsOf(model);
     const bool zonal = o.corrections.zonal;
-    const std::string correction = zonal ? ZonalCorrectionLabel(ZonalDegree(o.corrections)) : "";
-    if (!SelectOrbitBuilder(o.corrections, model, builder, message)) {
+    const bool tesseral = o.corrections.tesseral;
+    const std::string correction = tesseral ? TesseralCorrectionLabel(ZonalDegree(o.corrections))
+                                   : zonal  ? ZonalCorrectionLabel(ZonalDegree(o.corrections))
+                                            : "";
+    OrbitCorrections corrections = o.corrections;
+    if (!tesseral && !SelectOrbitBuilder(corrections, model, builder, message)) {
         std::fprintf(stderr, "compare: %s\n", message.c_str());
         return 2;
     }
@@ -113,6 +121,30 @@ int Run(const CompareOptions& o) {
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+    if (tesseral) {
+        // The Earth's orientation at the first record, then the builder.
+        const EarthOrientation earth = StartOrientation(
+            tr, corrections.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
+        if (!earth.known)
+            throw Error(ErrorCode::InvalidArgument,
+                        "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
+                            " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
+                            ": give it with --greenwich DEG");
+        std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
+                    "rotation %.10Lg rad/s\n",
+                    earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
+        corrections.greenwichDeg = earth.greenwichDeg;
+        corrections.greenwichGiven = true;
+        corrections.greenwichTime = tr.t.front();
+        ReadTesseralHarmonics(o.modelFile, model);
+        if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
+        const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
+                                                              StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+        std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
+                    "%d samples in L, set-up %.3f s on %d threads\n",
+                    ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance,
+                    tc.samples, tc.setupSeconds, tc.threads);
+    }
 
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
@@ -177,9 +209,20 @@ int Run(const CompareOptions& o) {
             std::printf("fit of the plain orbit: did not converge (%s)\n", plain.fit.failure.c_str());
     }
     std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
+    if (o.corrections.sideBySide) {
+        // The zonally corrected orbit as well, for the three orbits side by side.
+        ComparisonSettings quiet = settings;
+        quiet.fit.onIteration = nullptr;
+        const Comparison z =
+            CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections)), tr.t, tr.r, tr.v, quiet);
+        std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
+                                   {plain, z, c})
+                       .c_str(),
+                   stdout);
+    }
 
     PendingOutputs outputs;
-    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal);
+    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal, tesseral);
     if (!o.plotFile.empty()) {
         PlotLabels labels;
         labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
@@ -242,6 +285,27 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.threads = static_cast<unsigned>(n);
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
+        } else if (a == "--tesseral-correction") {
+            o.corrections.tesseral = o.corrections.zonal = true;
+        } else if (a == "--side-by-side") {
+            o.corrections.sideBySide = o.corrections.tesseral = o.corrections.zonal = true;
+        } else if (a == "--greenwich") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.corrections.greenwichDeg = std::strtold(v.c_str(), &end);
+            if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(o.corrections.greenwichDeg)) {
+                message = "--greenwich needs an angle in degrees, not '" + v + "'";
+                return false;
+            }
+            o.corrections.greenwichGiven = true;
+        } else if (a == "--tesseral-tolerance") {
+            if (!value(v)) return false;
+            extended tol = 0;
+            if (!PositiveNumber(v, tol)) {
+                message = "--tesseral-tolerance needs a positive amplitude in km, not '" + v + "'";
+                return false;
+            }
+            o.corrections.tesseralTolerance = static_cast<double>(tol);
         } else if (a == "--degree") {
             if (!value(v)) return false;
             extended n = 0;
@@ -283,11 +347,25 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     return true;
 }
 
+CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
+    CorrectionChoice choice;
+    choice.zonal = choice.tesseral = true;
+    choice.degree = ZonalDegree(k);
+    choice.greenwichDeg = k.greenwichDeg;
+    choice.firstTime = k.greenwichTime;
+    choice.tesseralSettings.tolerance = k.tesseralTolerance;
+    return choice;
+}
+
 bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message) {
     if (corrections.tesseral) {
-        message = "the tesseral correction is not available yet";
-        return false;
+        if (!corrections.greenwichGiven) {
+            message = "the tesseral correction needs the Greenwich angle at the first record";
+            return false;
+        }
+        builder = CorrectedOrbitBuilder(model, TesseralChoice(corrections));
+        return true;
     }
     if (corrections.zonal)
         builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections));
@@ -346,7 +424,25 @@ Options:
                      the CSV's columns are named osc_zonal_... and fit_zonal_...
   --degree N         the highest zonal degree of the field to be matched
                      (2 to 70; default: every zonal of the model), for a
-                     trajectory integrated in a truncated zonal field
+                     trajectory integrated in a truncated zonal field; with
+                     --tesseral-correction also its highest degree and order
+  --tesseral-correction
+                     also the tesseral and sectorial harmonics (order 1 to 70),
+                     on top of the zonal correction, which it switches on; the
+                     fit moves the start under the first record's tesseral
+                     correction. It needs the Earth's orientation at the first
+                     record: from the results file's "force model:" line (the
+                     Greenwich angle integrate states), for an OEM the Greenwich
+                     apparent sidereal time of the first epoch (ERFA eraGst06a,
+                     IAU 2006/2000A, the true equinox the states are turned to;
+                     UT1 = UTC), or --greenwich; a trajectory without it is
+                     refused. The CSV's columns are osc_zonal_tesseral_...
+  --greenwich DEG    Greenwich angle at the first record (deg), overriding the file's
+  --tesseral-tolerance KM
+                     smallest position amplitude of a kept tesseral term (default 1e-5)
+  --side-by-side     --tesseral-correction, and a table of the daily |dr| of the
+                     two-centre orbit, the zonal correction and both corrections
+                     side by side, each from the first state and fitted
   --help             this text
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended

@@ -6,6 +6,7 @@
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/start_fit.hpp"
 
 namespace pramutik {
@@ -17,9 +18,13 @@ namespace pramutik {
 // one that is not wired in yet is refused there.
 struct OrbitCorrections {
     bool zonal = false;     // --zonal-correction
-    bool tesseral = false;  // (reserved: --tesseral-correction)
+    bool tesseral = false;  // --tesseral-correction (the zonal one on as well)
+    bool sideBySide = false; // --side-by-side: plain, zonal and both corrections in one table
     int degree = -1;        // --degree N, the highest zonal degree of the field; -1: every zonal of the model (70)
-    extended greenwichDeg = 0; // (reserved: --greenwich DEG, Earth-fixed x from inertial x at t0)
+    bool greenwichGiven = false;
+    extended greenwichDeg = 0;  // --greenwich DEG, Earth-fixed x from inertial x at greenwichTime
+    extended greenwichTime = 0; // s, when greenwichDeg holds (compare: the first record)
+    double tesseralTolerance = 1e-5; // --tesseral-tolerance KM, smallest kept term
 };
 
 struct CompareOptions {
@@ -52,6 +57,11 @@ GravityModel ReadCompareModel(const std::string& modelFile);
 OrbitConstants ConstantsOf(const GravityModel& model);
 // ConstantsOf(ReadCompareModel(modelFile)).
 OrbitConstants ReadOrbitConstants(const std::string& modelFile);
+
+// The tesseral correction's choice for the corrected-orbit builder
+// (corrected_orbit.hpp): the zonal and tesseral corrections to the degree, the
+// Greenwich angle and tolerance of `corrections`.
+CorrectionChoice TesseralChoice(const OrbitCorrections& corrections);
 
 std::string CompareHelpText();
 

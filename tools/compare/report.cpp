@@ -81,7 +81,42 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel, const C
     return s + "\n";
 }
 
-void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal) {
+std::string SideBySideTable(const std::vector<std::string>& labels, const std::vector<Comparison>& cs) {
+    std::string s = "maxima per day of |dr|, orbit minus trajectory (km), from the first state (first) and fitted (fit)\n";
+    std::string head = "  day", names;
+    for (const std::string& label : labels) {
+        char cell[96];
+        std::snprintf(cell, sizeof cell, "  %-25s", label.c_str());
+        names += cell;
+        head += "        first          fit";
+    }
+    s += "     " + names + "\n" + head + "\n";
+    auto row = [&](const std::string& first, auto pick) {
+        std::string line = first;
+        for (const Comparison& c : cs) {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "  %11.4Le", pick(c.daysFromFirst).dr);
+            line += cell;
+            if (c.daysFitted.empty()) {
+                line += "            -";
+            } else {
+                std::snprintf(cell, sizeof cell, "  %11.4Le", pick(c.daysFitted).dr);
+                line += cell;
+            }
+        }
+        return line + "\n";
+    };
+    for (std::size_t d = 0; d < cs.front().daysFromFirst.size(); ++d) {
+        char first[16];
+        std::snprintf(first, sizeof first, "%5zu", static_cast<std::size_t>(cs.front().daysFromFirst[d].day));
+        s += row(first, [d](const std::vector<DayMaxima>& v) { return v[d]; });
+    }
+    s += row("  all", [](const std::vector<DayMaxima>& v) { return OverAll(v); });
+    return s;
+}
+
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal,
+                       bool tesseral) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
     const bool fitted = !c.fitted.empty();
@@ -89,7 +124,7 @@ void WriteResidualsCsv(const std::string& file, std::span<const extended> t, con
     for (const char* start : {"osc", "fit"}) {
         if (std::string(start) == "fit" && !fitted) break;
         for (const char* part : {"dr", "R", "T", "N"})
-            header += std::string(",") + start + (zonal ? "_zonal_" : "_") + part + "_km";
+            header += std::string(",") + start + (tesseral ? "_zonal_tesseral_" : zonal ? "_zonal_" : "_") + part + "_km";
     }
     bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
     for (std::size_t i = 0; ok && i < t.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pramutik/base/extended.hpp"
 #include "tools/compare/residuals.hpp"
@@ -36,8 +37,15 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel, const C
 // the record's time (s): the results file's own t, for an OEM the elapsed TT
 // from its first epoch.
 // Throws OutputError when the file cannot be written.
+// (with `tesseral` as well: osc_zonal_tesseral_..., fit_zonal_tesseral_...)
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c,
-                       bool zonal = false);
+                       bool zonal = false, bool tesseral = false);
+
+// The orbits of several comparisons of the same trajectory side by side: per
+// day the largest |dr| (km) of each, from the first state and fitted ("-" when
+// its fit did not converge), a column pair per orbit under its label, and a
+// last line over all records. `labels` and `cs` have the same length (>= 1).
+std::string SideBySideTable(const std::vector<std::string>& labels, const std::vector<Comparison>& cs);
 
 // Texts of the plot.
 struct PlotLabels {

@@ -1,0 +1,89 @@
+// The corrected orbits as builders of the fit.
+#include "tools/compare/corrected_orbit.hpp"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "pramutik/base/error.hpp"
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/convert/zonal_corrected_orbit.hpp"
+
+namespace pramutik {
+
+namespace {
+
+struct CorrectedOrbit {
+    EulerOrbit orbit;
+    EulerAngles angles;
+    extended t0 = 0;
+    std::shared_ptr<const TesseralCorrection> correction; // null without the tesseral correction
+};
+
+} // namespace
+
+TesseralCorrection FirstTesseralCorrection(const GravityModel& m, const CorrectionChoice& choice,
+                                           const StartState& first) {
+    EulerAngles angles;
+    EulerOrbit orbit;
+    if (choice.zonal) {
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, choice.degree, first.r, first.v);
+        orbit = z.orbit;
+        angles = z.angles;
+    } else {
+        orbit = OrbitOfState(m, {first.r, first.v}, angles);
+    }
+    TesseralSettings set = choice.tesseralSettings;
+    set.degree = set.order = choice.degree;
+    set.startTime = first.t0;
+    const extended rad = std::numbers::pi_v<extended> / 180;
+    set.greenwich0 = choice.greenwichDeg * rad + set.earthRate * (first.t0 - choice.firstTime);
+    return MakeTesseralCorrection(m, orbit, angles, first.r, first.v, set);
+}
+
+OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionChoice& choice) {
+    auto shared = std::make_shared<const GravityModel>(model);
+    // The tesseral correction of the first start, shared by all later ones.
+    auto fixed = std::make_shared<std::shared_ptr<const TesseralCorrection>>();
+    return [shared, choice, fixed](const StartState& start) -> PositionFunction {
+        if (!std::isfinite(start.t0))
+            throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
+        const GravityModel& m = *shared;
+        auto c = std::make_shared<CorrectedOrbit>();
+        c->t0 = start.t0;
+        if (choice.zonal) {
+            const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, choice.degree, start.r, start.v);
+            c->orbit = z.orbit;
+            c->angles = z.angles;
+        } else {
+            c->orbit = OrbitOfState(m, {start.r, start.v}, c->angles);
+        }
+        if (choice.tesseral) {
+            if (!*fixed)
+                *fixed = std::make_shared<const TesseralCorrection>(FirstTesseralCorrection(m, choice, start));
+            c->correction = *fixed;
+        }
+        std::shared_ptr<const CorrectedOrbit> orbit = c;
+        return [orbit](extended t) {
+            const CorrectedOrbit& o = *orbit;
+            const EulerAngles a = AdvanceAngles(o.orbit, o.angles, t - o.t0);
+            Vector3 r, v;
+            ElementsToState(o.orbit, a.l, a.g, a.h, r, v);
+            if (o.correction) {
+                Vector3 dr, dv;
+                TesseralCorrectionAt(*o.correction, t, dr, dv);
+                for (int k = 0; k < 3; ++k) r[k] += dr[k];
+            }
+            return r;
+        };
+    };
+}
+
+std::string TesseralCorrectionLabel(int degree) {
+    return "zonal and tesseral corrections on: J2..J" + std::to_string(degree) +
+           " of the model beyond the two centres and the terms of order 1.." + std::to_string(degree) +
+           ", first order";
+}
+
+} // namespace pramutik
