@@ -27,5 +27,6 @@ struct Orbit {
 void BindErrors(py::module_& module);
 void BindModel(py::module_& module);
 void BindOrbit(py::module_& module);
+void BindTrajectory(py::module_& module);
 
 }  // namespace pramutik::python

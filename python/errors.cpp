@@ -73,6 +73,14 @@ class DomainError(ValueError):
     at its pass limit above the rounding level), NoTwoCentreSolution (c and
     sigma cannot be solved from J2 and J3).
     """
+
+
+class FitError(RuntimeError):
+    """A fit that did not converge (a RuntimeError).
+
+    str(error) says why; iterations and rms (km, at the last start tried) tell
+    how far it came.
+    """
 )";
 
 }  // namespace
@@ -82,7 +90,7 @@ void BindErrors(py::module_& module) {
     scope["__builtins__"] = py::module_::import("builtins");
     scope["__name__"] = "pramutik";
     py::exec(ExceptionClasses, scope);
-    for (const char* name : {"MalformedFileError", "DomainError"}) module.add_object(name, scope[name]);
+    for (const char* name : {"MalformedFileError", "DomainError", "FitError"}) module.add_object(name, scope[name]);
     malformedFileError = scope["MalformedFileError"].ptr();
     domainError = scope["DomainError"].ptr();
     py::register_exception_translator([](std::exception_ptr thrown) {

@@ -37,8 +37,12 @@ Classes and functions:
     Orbit.from_state(model, r, v) the orbit of a state, with its elements
     orbit.angles(r, v)            the angles l, g, h of a state on the orbit
     orbit.state(l, g, h)          position and velocity at angles l, g, h
-    orbit.propagate(angles, t)    positions and velocities at many times)";
+    orbit.propagate(angles, t)    positions and velocities at many times
+    read_trajectory(path)         a results file or a CCSDS OEM: t, r, v
+    fit(model, t, r, ...)         the orbit's start fitted to a trajectory
+    residuals_rtn(orbit, ...)     |dr| and its radial, along-track, cross-track parts)";
     pramutik::python::BindErrors(module);
     pramutik::python::BindModel(module);
     pramutik::python::BindOrbit(module);
+    pramutik::python::BindTrajectory(module);
 }

@@ -1,9 +1,13 @@
 // pramutik.Orbit: the intermediate orbit of a state, its angles, and the state
 // at given angles or times.
 #include <cstddef>
+#include <optional>
+
+#include <pybind11/stl.h>
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/convert/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -11,7 +15,8 @@ namespace pramutik::python {
 
 namespace {
 
-Orbit FromState(const Model& model, const Vec3& r, const Vec3& v) {
+Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree) {
+    if (zonalDegree) return Orbit{BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value).orbit};
     EulerAngles angles;
     return Orbit{OrbitOfState(model.model, {r.value, v.value}, angles)};
 }
@@ -93,14 +98,22 @@ Reals in and out are numpy.longdouble (float64 inputs are converted exactly);
 units km, km/s, s, rad; the equatorial frame of the model.)");
     orbit
         .def_static("from_state", &FromState, py::arg("model"), py::arg("r"), py::arg("v"),
+                    py::arg("zonal_degree") = py::none(),
                     R"(The orbit through a state.
 
 Given:
-    model  the Model whose mu, c and sigma the orbit uses
-    r      position (x, y, z) in km, the model's equatorial frame
-    v      velocity (vx, vy, vz) in km/s
-    (any sequence of 3 reals; numpy.longdouble taken to its last bit, float64
-    converted exactly)
+    model         the Model whose mu, c and sigma the orbit uses
+    r             position (x, y, z) in km, the model's equatorial frame
+    v             velocity (vx, vy, vz) in km/s
+                  (any sequence of 3 reals; numpy.longdouble taken to its last
+                  bit, float64 converted exactly)
+    zonal_degree  None: the orbit of the two-centre problem. 2..70: the orbit
+                  corrected to first order for the model's zonal harmonics
+                  J_1..J_zonal_degree that the two centres leave out (the
+                  frequencies from Lagrange's equations, the mean energy; about
+                  0.2 km for test orbit 1 and 0.006 to 0.1 km for orbits 2 to 6
+                  after 7 days in the field J2..J70, against 0.1 to 1.5 km
+                  without; pramutik/orbit/zonal_correction.hpp).
 
 Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's
@@ -115,7 +128,9 @@ Raises (in this order of the checks):
                            integral is not negative (motion along the radius);
                            "NoConvergence": the construction's iteration used its
                            passes; "Equatorial": the orbit lies in the plane of
-                           the centres; "Circular": e = 0 exactly.
+                           the centres; "Circular": e = 0 exactly (with the
+                           correction: the osculating e or sin i below 1e-12).
+    ValueError             a zonal_degree outside 2..70.
     Each with the library's message, which names the offending value.)")
         .def("angles", &Angles, py::arg("r"), py::arg("v"),
              R"(The angles l, g, h (rad) that place a state on this orbit.

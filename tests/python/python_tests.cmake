@@ -27,6 +27,9 @@ if(NOT pramutik_pytest_status EQUAL 0)
 endif()
 
 file(GLOB python_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+# test_fit.py works on the main job's trajectory that compare's tests integrate
+# once (fixture compare_full_field, tests/tools/compare_test.cmake).
+set(pramutik_full_field ${CMAKE_CURRENT_BINARY_DIR}/compare_full_field/pramutik.rgp)
 foreach(test_file ${python_test_files})
   get_filename_component(test_name ${test_file} NAME_WE)
   string(REGEX REPLACE "^test_" "" test_name ${test_name})
@@ -34,5 +37,6 @@ foreach(test_file ${python_test_files})
            COMMAND "${Python_EXECUTABLE}" -m pytest -q -p no:cacheprovider ${test_file})
   set_tests_properties(python.${test_name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PRAMUTIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRAMUTIK_LIBRARY_VALUES=$<TARGET_FILE:library_values>")
+    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PRAMUTIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRAMUTIK_LIBRARY_VALUES=$<TARGET_FILE:library_values>;PRAMUTIK_FULL_FIELD=${pramutik_full_field};PRAMUTIK_COMPARE=$<TARGET_FILE:compare>;PRAMUTIK_INTEGRATE=$<TARGET_FILE:integrate>")
 endforeach()
+set_tests_properties(python.fit PROPERTIES FIXTURES_REQUIRED compare_full_field)

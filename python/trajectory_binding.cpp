@@ -1,0 +1,363 @@
+// pramutik.read_trajectory, pramutik.fit and pramutik.residuals_rtn: the
+// comparison library of the `compare` program (tools/compare) on numpy arrays,
+// with the same readers, the same fit and the same residuals to the last bit.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <pybind11/eval.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "python/bindings.hpp"
+#include "python/numpy_real.hpp"
+#include "tools/compare/residuals.hpp"
+#include "tools/compare/start_fit.hpp"
+#include "tools/compare/trajectory.hpp"
+
+namespace pramutik::python {
+
+namespace {
+
+static_assert(sizeof(Vector3) == 3 * sizeof(extended), "a Vector3 is three reals in a row");
+
+PyObject* residualsType = nullptr;  // pramutik.Residuals, a named tuple
+
+struct TrajectoryData {
+    Trajectory trajectory;
+};
+
+struct Fit {
+    Orbit orbit;
+    EulerAngles angles;
+    StartState start;
+    FitResult result;
+    bool zonal = false;
+};
+
+py::array_t<extended> Reals(std::span<const extended> values) {
+    py::array_t<extended> array = NewRealArray({static_cast<py::ssize_t>(values.size())});
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+py::array_t<extended> Vectors(std::span<const Vector3> values) {
+    py::array_t<extended> array = NewRealArray({static_cast<py::ssize_t>(values.size()), 3});
+    if (!values.empty()) std::memcpy(array.mutable_data(), values.data(), values.size_bytes());
+    return array;
+}
+
+std::string ShapeOf(const RealArray& a) { return py::repr(a.attr("shape")).cast<std::string>(); }
+
+std::span<const extended> Times(const RealArray& t) {
+    if (t.ndim() != 1) throw py::value_error("t must be a one-dimensional array of times, not of shape " + ShapeOf(t));
+    return {t.data(), static_cast<std::size_t>(t.shape(0))};
+}
+
+// The (n, 3) array `a`, named `what` in the message, as n vectors.
+std::span<const Vector3> Rows(const RealArray& a, std::size_t n, const char* what) {
+    if (a.ndim() != 2 || a.shape(1) != 3 || static_cast<std::size_t>(a.shape(0)) != n)
+        throw py::value_error(std::string(what) + " must be of shape (" + std::to_string(n) +
+                              ", 3), one row per time, not " + ShapeOf(a));
+    return {reinterpret_cast<const Vector3*>(a.data()), n};
+}
+
+void CheckIncreasing(std::span<const extended> t) {
+    if (t.empty()) throw py::value_error("the trajectory holds no records");
+    if (const std::size_t k = FirstTimeNotIncreasing(t); k < t.size())
+        throw py::value_error("the times do not increase: t[" + std::to_string(k) + "] = " +
+                              py::str(RealToPython(t[k])).cast<std::string>() + " s follows t[" +
+                              std::to_string(k - 1) + "] = " + py::str(RealToPython(t[k - 1])).cast<std::string>() +
+                              " s");
+}
+
+// The position of `orbit` at time t, its angles given at t0: the angles moved by
+// t - t0 as compare moves them.
+PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngles angles, extended t0) {
+    return [orbit, angles, t0](extended t) {
+        const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
+        Vector3 r, v;
+        ElementsToState(*orbit, a.l, a.g, a.h, r, v);
+        return r;
+    };
+}
+
+// The builder of the orbit corrected for the model's zonal harmonics J_1..J_degree.
+OrbitBuilder ZonalCorrectedBuilder(const GravityModel& model, int degree) {
+    auto shared = std::make_shared<const GravityModel>(model);
+    return [shared, degree](const StartState& start) {
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(*shared, degree, start.r, start.v);
+        return PositionsOf(std::make_shared<const EulerOrbit>(z.orbit), z.angles, start.t0);
+    };
+}
+
+// The velocity at t[0] of the polynomial through the first (at most 9)
+// positions: the derivative of the Lagrange interpolant at t[0]. A start for the
+// fit when no velocities are given; its error (below 1e-8 km/s for a low orbit
+// sampled every minute) the fit removes.
+Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vector3> r) {
+    const std::size_t m = std::min<std::size_t>(9, t.size());
+    Vector3 v{};
+    for (std::size_t j = 0; j < m; ++j) {
+        extended w = 0;  // the derivative of the j-th basis polynomial at t[0]
+        if (j == 0) {
+            for (std::size_t k = 1; k < m; ++k) w += 1 / (t[0] - t[k]);
+        } else {
+            w = 1 / (t[j] - t[0]);
+            for (std::size_t k = 1; k < m; ++k)
+                if (k != j) w *= (t[0] - t[k]) / (t[j] - t[k]);
+        }
+        for (int i = 0; i < 3; ++i) v[i] += w * r[j][i];
+    }
+    return v;
+}
+
+Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
+             bool zonalCorrection, py::object v, int zonalDegree, unsigned threads) {
+    const std::span<const extended> times = Times(t);
+    const std::span<const Vector3> positions = Rows(r, times.size(), "r");
+    CheckIncreasing(times);
+    extended days = 0;
+    if (!windowDays.is_none() && (!RealFromPython(windowDays, days) || !(days > 0)))
+        throw py::value_error("window_days must be a positive number of days, or None for the whole trajectory");
+    StartState first{times[0], positions[0], {}};
+    if (v.is_none()) {
+        first.v = VelocityFromPositions(times, positions);
+    } else {
+        first.v = Rows(RealArray::ensure(v), times.size(), "v")[0];
+    }
+    const GravityModel& m = model.model;
+    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedBuilder(m, zonalDegree)
+                                               : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma});
+    const std::size_t n = RecordsWithinDays(times, days);
+    Fit fit;
+    FitSettings settings;
+    settings.threads = threads;
+    {
+        py::gil_scoped_release unlocked;
+        fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);
+    }
+    if (!fit.result.converged) {
+        py::object error = py::module_::import("pramutik").attr("FitError")(
+            "the fit did not converge: " + fit.result.failure);
+        error.attr("iterations") = fit.result.iterations;
+        error.attr("rms") = RealToPython(fit.result.rms);
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+        throw py::error_already_set();
+    }
+    fit.start = fit.result.start;
+    fit.zonal = zonalCorrection;
+    if (zonalCorrection) {
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, zonalDegree, fit.start.r, fit.start.v);
+        fit.orbit.orbit = z.orbit;
+        fit.angles = z.angles;
+    } else {
+        fit.orbit.orbit = OrbitOfState(m, {fit.start.r, fit.start.v}, fit.angles);
+    }
+    return fit;
+}
+
+py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray& t, const RealArray& r,
+                        const RealArray& v, py::object t0) {
+    const std::span<const extended> times = Times(t);
+    const std::span<const Vector3> positions = Rows(r, times.size(), "r");
+    const std::span<const Vector3> velocities = Rows(v, times.size(), "v");
+    extended epoch = times.empty() ? 0 : times[0];
+    if (!t0.is_none() && !RealFromPython(t0, epoch)) throw py::type_error("t0 must be a real (s) or None");
+    std::vector<RtnResidual> residuals;
+    {
+        py::gil_scoped_release unlocked;
+        const PositionFunction at = PositionsOf(std::make_shared<const EulerOrbit>(orbit.orbit),
+                                                {angles.value[0], angles.value[1], angles.value[2]}, epoch);
+        residuals = ResidualsAlong(at, times, positions, velocities);
+    }
+    const auto n = static_cast<py::ssize_t>(residuals.size());
+    py::array_t<extended> dr = NewRealArray({n}), R = NewRealArray({n}), T = NewRealArray({n}), N = NewRealArray({n});
+    for (py::ssize_t i = 0; i < n; ++i) {
+        dr.mutable_data()[i] = residuals[i].dr;
+        R.mutable_data()[i] = residuals[i].R;
+        T.mutable_data()[i] = residuals[i].T;
+        N.mutable_data()[i] = residuals[i].N;
+    }
+    return py::handle(residualsType)(dr, R, T, N);
+}
+
+}  // namespace
+
+void BindTrajectory(py::module_& module) {
+    py::class_<TrajectoryData>(module, "Trajectory", R"(A trajectory read by read_trajectory: times, positions and velocities.
+
+t, r, v = trajectory unpacks it (iteration gives the three arrays). The
+states are in the model's equatorial frame (an OEM in EME2000, GCRF or ICRF is
+rotated into it; see read_trajectory).)")
+        .def_property_readonly("t", [](const TrajectoryData& d) { return Reals(d.trajectory.t); },
+                               "Times in s, strictly increasing, as a longdouble array of shape (N,):\n"
+                               "as written in a results file; for an OEM the elapsed TT time from the\n"
+                               "first epoch.")
+        .def_property_readonly("r", [](const TrajectoryData& d) { return Vectors(d.trajectory.r); },
+                               "Positions in km, a longdouble array of shape (N, 3).")
+        .def_property_readonly("v", [](const TrajectoryData& d) { return Vectors(d.trajectory.v); },
+                               "Velocities in km/s, a longdouble array of shape (N, 3).")
+        .def_property_readonly("lines", [](const TrajectoryData& d) { return d.trajectory.line; },
+                               "The line in the file where each record starts (1 = first line).")
+        .def_property_readonly("format",
+                               [](const TrajectoryData& d) {
+                                   return d.trajectory.format == TrajectoryFormat::Oem ? "oem" : "results";
+                               },
+                               "\"results\" (the batch program's results file) or \"oem\" (CCSDS OEM).")
+        .def_property_readonly("frame", [](const TrajectoryData& d) { return d.trajectory.frame; },
+                               "REF_FRAME of the (first) OEM segment, or the model frame's label.")
+        .def_property_readonly("time_system", [](const TrajectoryData& d) { return d.trajectory.timeSystem; },
+                               "TIME_SYSTEM of the (first) OEM segment; empty for a results file.")
+        .def_property_readonly("first_epoch", [](const TrajectoryData& d) { return d.trajectory.firstEpoch; },
+                               "The first epoch as written in the OEM; empty for a results file.")
+        .def_property_readonly("object_name", [](const TrajectoryData& d) { return d.trajectory.objectName; },
+                               "OBJECT_NAME, or the results file's \"initial state:\" line.")
+        .def_property_readonly("force_model", [](const TrajectoryData& d) { return d.trajectory.forceModel; },
+                               "The \"force model:\" line of the preamble or of the OEM comments.")
+        .def_property_readonly("notes", [](const TrajectoryData& d) { return d.trajectory.notes; },
+                               "What the reader left out (a skipped covariance block, say).")
+        .def("__len__", [](const TrajectoryData& d) { return d.trajectory.t.size(); })
+        .def("__iter__", [](const TrajectoryData& d) {
+            return py::iter(py::make_tuple(Reals(d.trajectory.t), Vectors(d.trajectory.r), Vectors(d.trajectory.v)));
+        });
+
+    module.def(
+        "read_trajectory",
+        [](const std::filesystem::path& file) { return TrajectoryData{ReadTrajectory(file.string())}; },
+        py::arg("path"), R"(Reads a trajectory: the batch program's results file or a CCSDS OEM.
+
+Given: path (str or os.PathLike) of a results file (a preamble up to the line
+holding "step by step numeric", then records of three lines: t in s; x y z in
+km; vx vy vz in km/s), or of an OEM (versions 1.0 to 3.0, key-value notation;
+one or more segments, comments, optional acceleration columns; covariance
+blocks are skipped and listed in notes), told apart by the content.
+Returned: a Trajectory; t, r, v = read_trajectory(path) gives the times (s,
+shape (N,)), positions (km, shape (N, 3)) and velocities (km/s, shape (N, 3)) as
+longdouble arrays, each number parsed with 64-bit precision.
+
+Frames and times of an OEM: REF_FRAME the model frame that `integrate` writes
+(read without rotation), or EME2000, GCRF or ICRF, rotated into the true
+equator and equinox of the first epoch (IAU 2006/2000A, ERFA's eraPnm06a);
+TIME_SYSTEM UTC, TAI, TT or TDB; t is the elapsed TT time from the first epoch.
+
+Raises: OSError (FileNotFoundError, ...) when the file cannot be opened or read;
+pramutik.MalformedFileError with filename and lineno for a malformed number or
+line, a record cut short, times that do not increase, an unsupported frame,
+time system or centre.)");
+
+    py::class_<Fit>(module, "FitResult", R"(The start of the intermediate orbit fitted to a trajectory's positions (from fit).
+
+orbit.propagate(angles, t - t0) or residuals_rtn(orbit, angles, t, r, v) give
+the fitted orbit's states at the trajectory's times.)")
+        .def_property_readonly("orbit", [](const Fit& f) { return f.orbit; },
+                               "The fitted Orbit (with the zonal correction when fitted with it).")
+        .def_property_readonly("angles",
+                               [](const Fit& f) {
+                                   return py::make_tuple(Real{f.angles.l}, Real{f.angles.g}, Real{f.angles.h});
+                               },
+                               "(l, g, h) in rad: the angles of the fitted start at t0.")
+        .def_property_readonly("t0", [](const Fit& f) { return Real{f.start.t0}; },
+                               "Time of the fitted start in s: the first record's time.")
+        .def_property_readonly("r0", [](const Fit& f) { return Vec3{f.start.r}; },
+                               "Position of the fitted start in km.")
+        .def_property_readonly("v0", [](const Fit& f) { return Vec3{f.start.v}; },
+                               "Velocity of the fitted start in km/s.")
+        .def_property_readonly("iterations", [](const Fit& f) { return f.result.iterations; },
+                               "Levenberg-Marquardt iterations until convergence.")
+        .def_property_readonly("evaluations", [](const Fit& f) { return f.result.evaluations; },
+                               "Orbits built during the fit.")
+        .def_property_readonly("records", [](const Fit& f) { return f.result.records; },
+                               "Records fitted (those within window_days of the first).")
+        .def_property_readonly("rms", [](const Fit& f) { return Real{f.result.rms}; },
+                               "Root mean square of |dr| over the fitted records at the fitted start, km.")
+        .def_property_readonly("rms_first", [](const Fit& f) { return Real{f.result.rmsFirst}; },
+                               "The same at the first state (the fit's starting point), km.")
+        .def_property_readonly("zonal_correction", [](const Fit& f) { return f.zonal; },
+                               "Whether the orbit carries the zonal correction.")
+        .def("__repr__", [](const Fit& f) {
+            return "pramutik.FitResult(iterations=" + std::to_string(f.result.iterations) +
+                   ", records=" + std::to_string(f.result.records) +
+                   ", rms=" + py::str(RealToPython(f.result.rms)).cast<std::string>() + " km)";
+        });
+
+    module.def("fit", &FitOrbit, py::arg("model"), py::arg("t"), py::arg("r"), py::arg("window_days") = py::none(),
+               py::arg("zonal_correction") = false, py::kw_only(), py::arg("v") = py::none(),
+               py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u,
+               R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
+
+Given:
+    model             the Model (mu, re, c, sigma; its zonal harmonics for the correction)
+    t                 times in s, shape (N,), strictly increasing
+    r                 positions in km, shape (N, 3), the model's equatorial frame
+    window_days       fit the records within this many days of the first
+                      (None: all of them); at least 7 records
+    zonal_correction  fit the orbit corrected to first order for the zonal
+                      harmonics J_1..J_zonal_degree that the two centres leave out
+                      (pramutik/orbit/zonal_correction.hpp)
+    v                 (keyword) velocities in km/s, shape (N, 3): the fit starts
+                      from the first state (r[0], v[0]), as `compare` does;
+                      without them from r[0] and the velocity of the polynomial
+                      through the first 9 positions
+    zonal_degree      (keyword) highest zonal degree of the correction, 2..70
+    threads           (keyword) threads of the fit, 0: one per hardware thread
+Returned:
+    a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
+    rms and rms_first (km).
+
+The unknowns are the six components of the start state at t[0]; all fitted
+positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt
+in extended precision with a forward-difference Jacobian (steps chosen by an
+error analysis, tools/compare/start_fit.hpp), the evaluations spread over the
+threads; the result does not depend on their number. Converged when the
+Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
+With v given, the result is bit for bit that of `compare` on the same records.
+
+Raises: ValueError for arrays of the wrong shape, times that do not increase,
+fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError
+when the start lies outside the orbit's domain; pramutik.FitError (a
+RuntimeError, with iterations and rms) when the fit does not converge in 50
+iterations.)");
+
+    py::dict scope;
+    scope["__builtins__"] = py::module_::import("builtins");
+    scope["__name__"] = "pramutik";
+    py::exec(R"(
+import collections
+Residuals = collections.namedtuple("Residuals", "dr R T N")
+Residuals.__doc__ = """Residuals of an orbit against a trajectory, orbit minus trajectory, in km.
+
+dr: |dr|; R: radial (outwards positive); T: along-track (in the sense of
+motion positive); N: cross-track (along the angular momentum positive); each a
+longdouble array of shape (N,). The frame of record k is the trajectory's own
+state: R = r/|r|, N = (r x v)/|r x v|, T = N x R."""
+)",
+             scope);
+    module.add_object("Residuals", scope["Residuals"]);
+    residualsType = scope["Residuals"].ptr();
+
+    module.def("residuals_rtn", &ResidualsRtn, py::arg("orbit"), py::arg("angles"), py::arg("t"), py::arg("r"),
+               py::arg("v"), py::arg("t0") = py::none(),
+               R"(The position residuals of an orbit against a trajectory, split into radial, along-track and cross-track.
+
+Given:
+    orbit    an Orbit (from Orbit.from_state or fit(...).orbit)
+    angles   (l, g, h) in rad, the orbit's angles at time t0
+    t        times in s, shape (N,)
+    r, v     the trajectory's positions (km) and velocities (km/s), shape (N, 3)
+    t0       the time of the angles in s (None: t[0])
+Returned:
+    Residuals(dr, R, T, N): for every record, dr = orbit minus trajectory
+    position at t[k] (the angles moved by t[k] - t0), |dr| and its parts along
+    R = r/|r|, N = (r x v)/|r x v| and T = N x R of the trajectory's state, km,
+    as longdouble arrays: the same numbers, bit for bit, as `compare` writes
+    (rounded to 17 digits in its CSV).)");
+}
+
+}  // namespace pramutik::python

@@ -1,0 +1,162 @@
+"""Trajectories, the fit and the RTN residuals through the bindings, on the main
+job's trajectory (test orbit 1, 70 x 70 field, 7 days at 60 s), which compare's
+tests integrate once for all (the CTest fixture compare_full_field): the same
+records, the same fit and the same residuals as the `compare` program."""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import pytest
+
+import pramutik
+from conftest import JGM3, assert_same_bits
+
+FULL_FIELD = pathlib.Path(os.environ.get("PRAMUTIK_FULL_FIELD", "missing"))
+COMPARE = os.environ.get("PRAMUTIK_COMPARE")
+INTEGRATE = os.environ.get("PRAMUTIK_INTEGRATE")
+
+
+@pytest.fixture(scope="module")
+def trajectory():
+    if not FULL_FIELD.is_file():
+        pytest.fail(f"{FULL_FIELD} is missing: run the tests through CTest (fixture compare_full_field)")
+    return pramutik.read_trajectory(FULL_FIELD)
+
+
+@pytest.fixture(scope="module")
+def compare_run():
+    """compare's console and CSV on the same trajectory."""
+    with tempfile.TemporaryDirectory() as folder:
+        csv = pathlib.Path(folder) / "residuals.csv"
+        out = subprocess.run([COMPARE, "--model", str(JGM3), "--csv", str(csv), str(FULL_FIELD)],
+                             check=True, capture_output=True, text=True).stdout
+        table = np.loadtxt(csv, delimiter=",", skiprows=1, dtype=np.longdouble)
+    converged = re.search(r"fit: converged after (\d+) iterations .*: rms (\S+) km", out)
+    start = re.search(r"fit: start r = (\S+) (\S+) (\S+) km", out)
+    return {"iterations": int(converged.group(1)), "rms": float(converged.group(2)),
+            "r0": np.array([np.longdouble(x) for x in start.groups()]), "csv": table}
+
+
+def test_records_are_the_files_numbers_to_the_last_bit(trajectory):
+    t, r, v = trajectory
+    assert len(trajectory) == t.size == 10081 and r.shape == v.shape == (10081, 3)
+    assert trajectory.format == "results" and "test orbit 1" in trajectory.object_name
+    lines = FULL_FIELD.read_text().splitlines()
+    first = next(i for i, line in enumerate(lines) if "step by step numeric" in line) + 1
+    numbers = [[np.longdouble(w) for w in line.split()] for line in lines[first:first + 3 * 10081]]
+    assert_same_bits(t, [n[0] for n in numbers[0::3]], "times")
+    assert_same_bits(r, numbers[1::3], "positions")
+    assert_same_bits(v, numbers[2::3], "velocities")
+
+
+def test_fit_and_residuals_are_compares(model, trajectory, compare_run):
+    t, r, v = trajectory
+    fit = pramutik.fit(model, t, r, v=v)
+    assert fit.iterations == compare_run["iterations"] and fit.records == t.size
+    assert float(fit.rms) == pytest.approx(compare_run["rms"], rel=1e-10)  # printed to 11 digits
+    # compare prints the start with 20 digits: within one unit of the 20th.
+    assert np.all(np.abs(fit.r0 - compare_run["r0"]) <= 1e-19 * np.abs(fit.r0) * 5)
+
+    csv = compare_run["csv"]
+    fitted = pramutik.residuals_rtn(fit.orbit, fit.angles, t, r, v)
+    first = pramutik.Orbit.from_state(model, r[0], v[0])
+    osc = pramutik.residuals_rtn(first, first.angles(r[0], v[0]), t, r, v)
+    # The CSV holds 17 significant digits: the rounding of values up to 12 km.
+    for k, name in enumerate(("dr", "R", "T", "N")):
+        assert np.abs(getattr(osc, name) - csv[:, 1 + k]).max() < 1e-15, f"first state, {name}"
+        assert np.abs(getattr(fitted, name) - csv[:, 5 + k]).max() < 1e-16, f"fitted, {name}"
+    # The figures of the main job's file: 11.86 km from the first state, at most
+    # 1.2 km with the start fitted over the 7 days.
+    assert 11.8 < osc.dr.max() < 11.9 and fitted.dr.max() < 1.2
+    # |dr|^2 = R^2 + T^2 + N^2: the three directions are orthonormal.
+    assert np.abs(fitted.R**2 + fitted.T**2 + fitted.N**2 - fitted.dr**2).max() < 1e-15
+
+
+def test_fit_over_the_first_day_and_without_velocities(model, trajectory):
+    t, r, v = trajectory
+    day1 = pramutik.fit(model, t, r, window_days=1, v=v)
+    assert day1.records == 1441  # 0 to 86400 s at 60 s
+    assert pramutik.residuals_rtn(day1.orbit, day1.angles, t, r, v).dr.max() < 2.1
+    # From the positions alone (the velocity of a polynomial through the first
+    # 9) the fit finds the same minimum, to its convergence test.
+    plain = pramutik.fit(model, t, r, v=v)
+    alone = pramutik.fit(model, t, r)
+    assert abs(alone.rms / plain.rms - 1) < 1e-12
+    assert np.abs(alone.r0 - plain.r0).max() < 1e-6 and np.abs(alone.v0 - plain.v0).max() < 1e-9
+
+
+def test_zonal_correction_fits_the_corrected_orbit(model, trajectory):
+    t, r, v = trajectory
+    plain = pramutik.fit(model, t, r, window_days=2, v=v)
+    zonal = pramutik.fit(model, t, r, 2, True, v=v)
+    assert zonal.zonal_correction and zonal.iterations > 0
+    # The corrected orbit is the one from_state builds with the correction.
+    again = pramutik.Orbit.from_state(model, zonal.r0, zonal.v0, zonal_degree=70)
+    assert_same_bits([again.nL, again.nG, again.nH], [zonal.orbit.nL, zonal.orbit.nG, zonal.orbit.nH], "rates")
+    assert_same_bits(np.array(again.angles(zonal.r0, zonal.v0)), np.array(zonal.angles), "start angles")
+    # The field's zonal part beyond the two centres is what the correction takes
+    # out: it fits the 70 x 70 field better than the plain orbit.
+    assert zonal.rms < plain.rms
+
+
+def test_bad_fits_raise_value_error(model, trajectory):
+    t, r, v = trajectory
+    with pytest.raises(ValueError, match="at least 7 records"):
+        pramutik.fit(model, t[:6], r[:6], v=v[:6])
+    backwards = t.copy()
+    backwards[5] = backwards[4]
+    with pytest.raises(ValueError, match=r"the times do not increase: t\[5\] = 240.0 s follows t\[4\] = 240.0 s"):
+        pramutik.fit(model, backwards, r)
+    with pytest.raises(ValueError, match="r must be of shape \\(10081, 3\\)"):
+        pramutik.fit(model, t, r[:, :2])
+    with pytest.raises(ValueError, match="window_days must be a positive number"):
+        pramutik.fit(model, t, r, window_days=-1)
+
+
+@pytest.mark.parametrize("text, line, message", [
+    ("head\nstep by step numeric\n0\n1 2 3\n0.1 0.2 0.3\n60\n1 2 x\n", 7, "is no number"),
+    ("head\nstep by step numeric\n0\n1 2 3\n0.1 0.2 0.3\n0\n1 2 3\n0.1 0.2 0.3\n", 6, "increase"),
+    ("no marker here\n0\n1 2 3\n", 0, "step by step numeric"),
+], ids=["letter for a number", "repeated time", "no marker line"])
+def test_malformed_trajectory_raises_malformed_file_error(text, line, message):
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "bad.rgp"
+        path.write_text(text)
+        with pytest.raises(pramutik.MalformedFileError, match=message) as error:
+            pramutik.read_trajectory(path)
+    assert error.value.filename == str(path) and error.value.lineno == (line or None)
+
+
+def test_missing_trajectory_raises_file_not_found_error():
+    with tempfile.TemporaryDirectory() as folder:
+        with pytest.raises(FileNotFoundError):
+            pramutik.read_trajectory(pathlib.Path(folder) / "none.rgp")
+
+
+def test_oem_of_integrate_gives_the_results_files_records():
+    # A short trajectory in a low field: the two files of one integration.
+    with tempfile.TemporaryDirectory() as folder:
+        rgp, oem = pathlib.Path(folder) / "t.rgp", pathlib.Path(folder) / "t.oem"
+        subprocess.run([INTEGRATE, "--model", str(JGM3), "--degree", "4", "--days", "1", "--step", "600",
+                        "--output", str(rgp), "--oem", str(oem)], check=True, capture_output=True)
+        a, b = pramutik.read_trajectory(rgp), pramutik.read_trajectory(oem)
+    assert b.format == "oem" and b.time_system == "TT" and len(b) == len(a) == 145
+    for name in ("t", "r", "v"):
+        assert_same_bits(getattr(b, name), getattr(a, name), name)
+
+
+def test_example_writes_its_plot():
+    example = pathlib.Path(__file__).parents[2] / "examples" / "residuals.py"
+    with tempfile.TemporaryDirectory() as folder:
+        png = pathlib.Path(folder) / "residuals.png"
+        out = subprocess.run([sys.executable, str(example), "--model", str(JGM3), "--output", str(png),
+                              str(FULL_FIELD)], check=True, capture_output=True, text=True).stdout
+        header = png.read_bytes()[:24]
+    assert "fit: 3 iterations" in out and f"plot: {png}" in out
+    # A PNG (signature, then the IHDR chunk) of 1100 x 800 pixels.
+    assert header[:8] == b"\x89PNG\r\n\x1a\n" and header[12:16] == b"IHDR"
+    assert int.from_bytes(header[16:20], "big") == 1100 and int.from_bytes(header[20:24], "big") == 800
