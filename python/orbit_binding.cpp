@@ -1,5 +1,6 @@
 // pramutik.Orbit: the intermediate orbit of a state, its angles, and the state
 // at given angles or times.
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -22,6 +23,9 @@ Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(r.value[k]) || !std::isfinite(v.value[k]))
+            throw py::value_error("the state has a component that is not finite");
     extended l = 0, g = 0, h = 0;
     AnglesOfState(r.value, v.value, o.orbit, l, g, h);
     return py::make_tuple(Real{l}, Real{g}, Real{h});
@@ -141,7 +145,7 @@ the angles of its own state after building the orbit: for the state of
 from_state, state(*angles(r, v)) returns (r, v) to the rounding level.
 
 Notes: meant for a state of this orbit; the state's integrals are not compared
-with the orbit's.)")
+with the orbit's. ValueError for a component that is not finite.)")
         .def("state", &State, py::arg("l"), py::arg("g"), py::arg("h"),
              R"(Position and velocity at the angles l, g, h.
 

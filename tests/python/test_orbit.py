@@ -114,6 +114,8 @@ def test_values_that_are_not_finite_raise_value_error(model):
         pramutik.Orbit.from_state(model, [7000.0, 0.0, np.nan], [0.0, 7.5, 1.0])
     assert error.value.code == "InvalidArgument" and not isinstance(error.value, pramutik.DomainError)
     orbit = pramutik.Orbit.from_state(model, R0, [0.0, 7.0, 3.0])
+    with pytest.raises(ValueError, match="the state has a component that is not finite"):
+        orbit.angles(R0, [0.0, np.inf, 3.0])
     with pytest.raises(ValueError, match="an angle is not finite"):
         orbit.state(0.0, np.inf, 0.0)
     with pytest.raises(ValueError, match="the time step is not finite"):
