@@ -23,6 +23,11 @@ struct Orbit {
     EulerOrbit orbit;
 };
 
+// Runs `code`, Python source that defines classes, in a namespace of its own
+// whose __name__ is "pramutik", and adds the objects `names` to the module;
+// returns the namespace.
+py::dict DefineInPython(py::module_& module, const char* code, std::initializer_list<const char*> names);
+
 // The exception types of the library's errors and their translation.
 void BindErrors(py::module_& module);
 void BindModel(py::module_& module);

@@ -10,7 +10,6 @@
 #include "pramutik/base/error.hpp"
 #include "python/bindings.hpp"
 
-#include <pybind11/eval.h>
 
 namespace pramutik::python {
 
@@ -86,11 +85,7 @@ class FitError(RuntimeError):
 }  // namespace
 
 void BindErrors(py::module_& module) {
-    py::dict scope;
-    scope["__builtins__"] = py::module_::import("builtins");
-    scope["__name__"] = "pramutik";
-    py::exec(ExceptionClasses, scope);
-    for (const char* name : {"MalformedFileError", "DomainError", "FitError"}) module.add_object(name, scope[name]);
+    const py::dict scope = DefineInPython(module, ExceptionClasses, {"MalformedFileError", "DomainError", "FitError"});
     malformedFileError = scope["MalformedFileError"].ptr();
     domainError = scope["DomainError"].ptr();
     py::register_exception_translator([](std::exception_ptr thrown) {

@@ -1,8 +1,22 @@
 // The Python module pramutik.
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
+
+namespace pramutik::python {
+
+py::dict DefineInPython(py::module_& module, const char* code, std::initializer_list<const char*> names) {
+    py::dict scope;
+    scope["__builtins__"] = py::module_::import("builtins");
+    scope["__name__"] = "pramutik";
+    py::exec(code, scope);
+    for (const char* name : names) module.add_object(name, scope[name]);
+    return scope;
+}
+
+}  // namespace pramutik::python
 
 PYBIND11_MODULE(pramutik, module) {
     pramutik::python::ImportNumpy();

@@ -14,6 +14,13 @@ static_assert(sizeof(npy_longdouble) == sizeof(pramutik::extended) && NPY_BITSOF
 
 namespace pramutik::python {
 
+std::string ShapeOf(const py::array& a) { return py::repr(a.attr("shape")).cast<std::string>(); }
+
+std::span<const extended> TimesOf(const RealArray& t) {
+    if (t.ndim() != 1) throw py::value_error("t must be a one-dimensional array of times, not of shape " + ShapeOf(t));
+    return {t.data(), static_cast<std::size_t>(t.shape(0))};
+}
+
 void ImportNumpy() {
     if (_import_array() < 0) throw py::error_already_set();
 }
@@ -86,7 +93,7 @@ bool VectorFromPython(py::handle object, Vector3& vector) {
     auto* a = reinterpret_cast<PyArrayObject*>(array.ptr());
     if (PyArray_NDIM(a) != 1 || PyArray_DIM(a, 0) != 3) {
         throw py::value_error("a position or velocity has the 3 components x, y, z; this one has shape " +
-                              py::repr(array.attr("shape")).cast<std::string>());
+                              ShapeOf(py::reinterpret_borrow<py::array>(array)));
     }
     std::memcpy(vector.data(), PyArray_DATA(a), sizeof vector);
     return true;

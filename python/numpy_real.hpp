@@ -8,6 +8,9 @@
 // an integer of up to 64 bits is exact; anything else that numpy can turn into a
 // longdouble (a numpy integer, a decimal string) is converted by numpy.
 // Out: numpy.longdouble scalars and numpy arrays of dtype longdouble.
+#include <span>
+#include <string>
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -31,6 +34,11 @@ struct Vec3 {
 // An array of reals in, converted to longdouble (exactly from float64) and made
 // contiguous by numpy when it is not already.
 using RealArray = py::array_t<extended, py::array::c_style | py::array::forcecast>;
+
+// The shape of an array as Python writes it, "(2, 3)", for messages.
+std::string ShapeOf(const py::array& a);
+// The times of a one-dimensional array; a ValueError for any other shape.
+std::span<const extended> TimesOf(const RealArray& t);
 
 // Loads numpy's C interface; called once when the module is imported.
 void ImportNumpy();

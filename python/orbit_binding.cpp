@@ -39,14 +39,10 @@ py::tuple State(const Orbit& o, Real l, Real g, Real h) {
 // One loop in C++ over the times, without the interpreter's lock: each state
 // is StateAfter's, the state at the angles that AdvanceAngles gives.
 py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
-    if (t.ndim() != 1) {
-        throw py::value_error("t must be a one-dimensional array of times, not of shape " +
-                              py::repr(t.attr("shape")).cast<std::string>());
-    }
-    const py::ssize_t n = t.shape(0);
+    const std::span<const extended> times = TimesOf(t);
+    const auto n = static_cast<py::ssize_t>(times.size());
     py::array_t<extended> r = NewRealArray({n, 3});
     py::array_t<extended> v = NewRealArray({n, 3});
-    const extended* times = t.data();
     extended* rOut = r.mutable_data();
     extended* vOut = v.mutable_data();
     const EulerAngles start{angles.value[0], angles.value[1], angles.value[2]};

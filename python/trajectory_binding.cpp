@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include <pybind11/eval.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
@@ -53,12 +52,6 @@ py::array_t<extended> Vectors(std::span<const Vector3> values) {
     return array;
 }
 
-std::string ShapeOf(const RealArray& a) { return py::repr(a.attr("shape")).cast<std::string>(); }
-
-std::span<const extended> Times(const RealArray& t) {
-    if (t.ndim() != 1) throw py::value_error("t must be a one-dimensional array of times, not of shape " + ShapeOf(t));
-    return {t.data(), static_cast<std::size_t>(t.shape(0))};
-}
 
 // The (n, 3) array `a`, named `what` in the message, as n vectors.
 std::span<const Vector3> Rows(const RealArray& a, std::size_t n, const char* what) {
@@ -120,7 +113,7 @@ Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vecto
 
 Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
              bool zonalCorrection, py::object v, int zonalDegree, unsigned threads) {
-    const std::span<const extended> times = Times(t);
+    const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
     CheckIncreasing(times);
     extended days = 0;
@@ -165,7 +158,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
 
 py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray& t, const RealArray& r,
                         const RealArray& v, py::object t0) {
-    const std::span<const extended> times = Times(t);
+    const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
     const std::span<const Vector3> velocities = Rows(v, times.size(), "v");
     extended epoch = times.empty() ? 0 : times[0];
@@ -325,10 +318,7 @@ when the start lies outside the orbit's domain; pramutik.FitError (a
 RuntimeError, with iterations and rms) when the fit does not converge in 50
 iterations.)");
 
-    py::dict scope;
-    scope["__builtins__"] = py::module_::import("builtins");
-    scope["__name__"] = "pramutik";
-    py::exec(R"(
+    residualsType = DefineInPython(module, R"(
 import collections
 Residuals = collections.namedtuple("Residuals", "dr R T N")
 Residuals.__doc__ = """Residuals of an orbit against a trajectory, orbit minus trajectory, in km.
@@ -338,9 +328,8 @@ motion positive); N: cross-track (along the angular momentum positive); each a
 longdouble array of shape (N,). The frame of record k is the trajectory's own
 state: R = r/|r|, N = (r x v)/|r x v|, T = N x R."""
 )",
-             scope);
-    module.add_object("Residuals", scope["Residuals"]);
-    residualsType = scope["Residuals"].ptr();
+                                   {"Residuals"})["Residuals"]
+                        .ptr();
 
     module.def("residuals_rtn", &ResidualsRtn, py::arg("orbit"), py::arg("angles"), py::arg("t"), py::arg("r"),
                py::arg("v"), py::arg("t0") = py::none(),
