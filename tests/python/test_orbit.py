@@ -120,3 +120,20 @@ def test_values_that_are_not_finite_raise_value_error(model):
         orbit.state(0.0, np.inf, 0.0)
     with pytest.raises(ValueError, match="the time step is not finite"):
         orbit.propagate((0.0, 0.0, 0.0), [0.0, np.nan])
+
+
+def test_zonal_correction_changes_the_rates_not_the_start(model, library_values):
+    state = library_values.orbits[1]["state"]
+    r0, v0 = state[:3], state[3:]
+    plain = pramutik.Orbit.from_state(model, r0, v0)
+    zonal = pramutik.Orbit.from_state(model, r0, v0, zonal_degree=70)
+    # The left-out zonal harmonics move the node and the pericentre by a small
+    # fraction of the J2 rates. The orbit is rebuilt from the mean energy: the
+    # start position stays on it, the velocity takes the mean energy's (about
+    # 1e-5 km/s off the osculating one for this low orbit).
+    assert 0 < abs(zonal.nH / plain.nH - 1) < 1e-2 and 0 < abs(zonal.nG / plain.nG - 1) < 1e-1
+    assert zonal.energy_integral != plain.energy_integral
+    r, v = zonal.state(*zonal.angles(r0, v0))
+    assert np.abs(r - r0).max() < 1e-10 and 0 < np.abs(v - v0).max() < 1e-4
+    with pytest.raises(ValueError):
+        pramutik.Orbit.from_state(model, r0, v0, zonal_degree=71)
