@@ -19,6 +19,7 @@
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/start_fit.hpp"
 #include "tools/compare/trajectory.hpp"
+#include "tools/compare/zonal_builder.hpp"
 
 namespace pramutik::python {
 
@@ -81,15 +82,6 @@ PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngle
     };
 }
 
-// The builder of the orbit corrected for the model's zonal harmonics J_1..J_degree.
-OrbitBuilder ZonalCorrectedBuilder(const GravityModel& model, int degree) {
-    auto shared = std::make_shared<const GravityModel>(model);
-    return [shared, degree](const StartState& start) {
-        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(*shared, degree, start.r, start.v);
-        return PositionsOf(std::make_shared<const EulerOrbit>(z.orbit), z.angles, start.t0);
-    };
-}
-
 // The velocity at t[0] of the polynomial through the first (at most 9)
 // positions: the derivative of the Lagrange interpolant at t[0]. A start for the
 // fit when no velocities are given; its error (below 1e-8 km/s for a low orbit
@@ -126,7 +118,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArray::ensure(v), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
-    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedBuilder(m, zonalDegree)
+    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree)
                                                : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma});
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
@@ -310,7 +302,8 @@ in extended precision with a forward-difference Jacobian (steps chosen by an
 error analysis, tools/compare/start_fit.hpp), the evaluations spread over the
 threads; the result does not depend on their number. Converged when the
 Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
-With v given, the result is bit for bit that of `compare` on the same records.
+With v given, the result is bit for bit that of `compare` on the same records
+(with zonal_correction, of `compare --zonal-correction --degree zonal_degree`).
 
 Raises: ValueError for arrays of the wrong shape, times that do not increase,
 fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError

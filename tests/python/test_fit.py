@@ -27,18 +27,24 @@ def trajectory():
     return pramutik.read_trajectory(FULL_FIELD)
 
 
-@pytest.fixture(scope="module")
-def compare_run():
-    """compare's console and CSV on the same trajectory."""
+def run_compare(*options):
+    """compare's console figures and CSV on the shared trajectory."""
     with tempfile.TemporaryDirectory() as folder:
         csv = pathlib.Path(folder) / "residuals.csv"
-        out = subprocess.run([COMPARE, "--model", str(JGM3), "--csv", str(csv), str(FULL_FIELD)],
+        out = subprocess.run([COMPARE, "--model", str(JGM3), "--csv", str(csv), *options, str(FULL_FIELD)],
                              check=True, capture_output=True, text=True).stdout
-        table = np.loadtxt(csv, delimiter=",", skiprows=1, dtype=np.longdouble)
+        lines = csv.read_text().splitlines()
+    header = next(i for i, line in enumerate(lines) if line.startswith("t_s,"))
+    table = np.array([[np.longdouble(x) for x in line.split(",")] for line in lines[header + 1:]])
     converged = re.search(r"fit: converged after (\d+) iterations .*: rms (\S+) km", out)
     start = re.search(r"fit: start r = (\S+) (\S+) (\S+) km", out)
     return {"iterations": int(converged.group(1)), "rms": float(converged.group(2)),
             "r0": np.array([np.longdouble(x) for x in start.groups()]), "csv": table}
+
+
+@pytest.fixture(scope="module")
+def compare_run():
+    return run_compare()
 
 
 def test_records_are_the_files_numbers_to_the_last_bit(trajectory):
@@ -89,11 +95,15 @@ def test_fit_over_the_first_day_and_without_velocities(model, trajectory):
     assert np.abs(alone.r0 - plain.r0).max() < 1e-6 and np.abs(alone.v0 - plain.v0).max() < 1e-9
 
 
-def test_zonal_correction_fits_the_corrected_orbit(model, trajectory):
+def test_zonal_correction_fits_the_corrected_orbit_as_compare_does(model, trajectory):
     t, r, v = trajectory
     plain = pramutik.fit(model, t, r, window_days=2, v=v)
     zonal = pramutik.fit(model, t, r, 2, True, v=v)
-    assert zonal.zonal_correction and zonal.iterations > 0
+    wanted = run_compare("--zonal-correction", "--fit-days", "2")
+    assert zonal.zonal_correction and zonal.iterations == wanted["iterations"]
+    fitted = pramutik.residuals_rtn(zonal.orbit, zonal.angles, t, r, v)
+    assert np.abs(fitted.dr - wanted["csv"][:, 5]).max() < 1e-16
+    assert np.abs(fitted.T - wanted["csv"][:, 7]).max() < 1e-16
     # The corrected orbit is the one from_state builds with the correction.
     again = pramutik.Orbit.from_state(model, zonal.r0, zonal.v0, zonal_degree=70)
     assert_same_bits([again.nL, again.nG, again.nH], [zonal.orbit.nL, zonal.orbit.nG, zonal.orbit.nH], "rates")
