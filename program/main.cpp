@@ -11,6 +11,7 @@ int main() {
     // A closed standard output shows as a failed write (error 101), not a signal.
     pramutik::ReserveStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
+    pramutik::StopWhenMemoryRunsOut();
     pramutik::EnableFloatingPointTraps();
     pramutik::SeedRandomFromClock();
     return pramutik::RunAfterSeeding();

@@ -103,6 +103,20 @@ std::size_t FormatStopLine(int errorNumber, std::uintptr_t address, char* line) 
     ::_exit(errorNumber);
 }
 
+// The new-handler: operator new calls it when an allocation fails. Its own frame
+// and the allocation routines of the C++ library come first on the stack; the
+// first return address in the program's code after its own is the call that
+// asked for the memory.
+void OutOfMemory() {
+    void* frames[128];
+    int count = ::backtrace(frames, 128);
+    for (int k = 1; k < count; ++k) {
+        auto address = reinterpret_cast<std::uintptr_t>(frames[k]);
+        if (InProgramCode(address)) StopAt(ErrorOutOfMemory, address - 1, false);
+    }
+    RunTimeStop(ErrorOutOfMemory);
+}
+
 void FloatingPointFault(int, siginfo_t* info, void* context) {
     int errorNumber = ErrorInvalidOperation;
     switch (info->si_code) {
@@ -189,6 +203,13 @@ int OpenErrorNumber(int err, const char* path, bool forWriting) {
     default:
         return forWriting ? ErrorDiskWrite : ErrorDiskRead;
     }
+}
+
+void StopWhenMemoryRunsOut() {
+    // The first walk of the stack loads the unwinder while memory is still there.
+    void* frame[1];
+    ::backtrace(frame, 1);
+    std::set_new_handler(OutOfMemory);
 }
 
 void EnableFloatingPointTraps() {

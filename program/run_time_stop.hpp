@@ -89,6 +89,13 @@ void RunOrStop(Step&& step) {
     }
 }
 
+// Makes an allocation that fails stop the run with 203 at the program's call
+// that asked for the memory, without throwing: when memory is nearly exhausted
+// the C++ runtime may have no room left for the exception object itself, and a
+// throw would then end the process with an abort instead of the stop line.
+// Called once at the start of the program.
+void StopWhenMemoryRunsOut();
+
 // Unmasks the invalid-operation, division-by-zero and overflow exceptions of the
 // x87 and SSE units and installs the SIGFPE handler that turns them into stops
 // 207, 200 and 205. Called once at the start of the program.

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,14 +29,19 @@ struct RunResult {
     std::string output; // standard output
 };
 
-// Runs a program in `folder` with standard output to a file.
-RunResult RunIn(const std::string& folder, const std::vector<std::string>& argv) {
+// Runs a program in `folder` with standard output to a file; `addressSpace`
+// (bytes, 0 for none) limits the program's virtual memory.
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& argv, rlim_t addressSpace = 0) {
     std::string outName = folder + "/../stdout-" + std::to_string(::getpid()) + ".txt";
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, STDOUT_FILENO);
+        if (addressSpace != 0) {
+            struct rlimit limit{addressSpace, addressSpace};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -263,6 +269,49 @@ TEST(WholeRun, ClosedStandardOutputStopsWith101AndLeavesTheProtocolClean) {
     std::string reference = ReadFile(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/reference/seed_0.prt");
     EXPECT_FALSE(protocolText.empty());
     EXPECT_EQ(reference.compare(0, protocolText.size(), protocolText), 0) << protocolText;
+}
+
+// Memory that runs out: whatever the limit on the address space, a run that
+// gets past the loader either completes or stops with 203 and its stop line.
+// Near the lowest limit at which the program starts, the C++ runtime has no room
+// for an exception object either, and an allocation that failed by throwing
+// ended the process with an abort (134). The limits scanned are the 512 KiB
+// above the lowest one at which the loader succeeds (127 below it), where the
+// run's own allocations fail one after the other. An address-sanitizer build
+// reserves its shadow memory at start and cannot run under such a limit.
+TEST(WholeRun, MemoryThatRunsOutStopsWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs an unlimited address space";
+#else
+    std::string folder = NewRunFolder();
+    CopyFile(ShippedModel, folder + "/jgm3.dat");
+    CopyFile(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/reference/pramutik.rgp", folder + "/pramutik.rgp");
+    const std::string console = ReadFile(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/reference/seed_0.console");
+    auto run = [&](rlim_t kib) { return RunIn(folder, {PRAMUTIK_SEEDED, "0"}, kib * 1024); };
+    rlim_t loads = 1u << 20; // KiB: the least limit at which the loader succeeds
+    rlim_t fails = 0;
+    ASSERT_NE(run(loads).status, 127);
+    while (loads - fails > 8) {
+        rlim_t middle = (loads + fails) / 2;
+        (run(middle).status == 127 ? fails : loads) = middle;
+    }
+    int stops = 0, completions = 0;
+    for (rlim_t kib = loads; kib < loads + 512; kib += 16) {
+        RunResult result = run(kib);
+        if (result.status == 127) continue;
+        if (result.status == 0) {
+            EXPECT_EQ(result.output, console) << kib << " KiB";
+            ++completions;
+            continue;
+        }
+        EXPECT_EQ(result.status, 203) << kib << " KiB: " << result.output;
+        std::string tail = result.output.substr(std::min(result.output.size(), result.output.rfind("Runtime")));
+        EXPECT_TRUE(std::regex_match(tail, StopLine)) << kib << " KiB: " << result.output;
+        ++stops;
+    }
+    EXPECT_GT(stops, 0) << "no limit above " << loads << " KiB let memory run out during the run";
+    EXPECT_EQ(run(loads + (64u << 10)).status, 0) << "64 MiB more than the loader needs is enough for a run";
+#endif
 }
 
 // The source lines that addr2line names for an offset of the program image,

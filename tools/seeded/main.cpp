@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     }
     pramutik::ReserveStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
+    pramutik::StopWhenMemoryRunsOut();
     pramutik::EnableFloatingPointTraps();
     pramutik::randomSeed = static_cast<std::uint32_t>(seed);
     return pramutik::RunAfterSeeding();
