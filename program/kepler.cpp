@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "program/run_model.hpp"
-
 namespace pramutik {
 
 // Newton's method on E - e sin E = M from the start value M + e sin M. The
@@ -32,7 +30,7 @@ extended SolveKepler(extended e, extended M) {
 // lies in the same half-turn as E without any quadrant test; |v - E| stays below
 // pi/2 for e up to about 0.943 (about 0.841 rad at e = 0.7). The sine and cosine
 // of v enter the velocity as computed from E, not taken again from v.
-void KeplerToState(KeplerElements elements, KeplerAngles angles, Vector3& position,
+void KeplerToState(extended mu, KeplerElements elements, KeplerAngles angles, Vector3& position,
                    Vector3& velocity) {
     const extended a = elements[0];
     const extended e = elements[1];
@@ -65,7 +63,7 @@ void KeplerToState(KeplerElements elements, KeplerAngles angles, Vector3& positi
 
     // k = sqrt(mu/p), p the semi-latus rectum: radial speed k e sin v, transverse
     // speed k (1 + e cos v).
-    const extended k = std::sqrt(keplerMu / ((1.0L - e * e) * a));
+    const extended k = std::sqrt(mu / ((1.0L - e * e) * a));
     const extended vr = k * e * sin_v;
     const extended vt = (e * cos_v + 1.0L) * k;
 

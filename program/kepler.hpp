@@ -15,12 +15,13 @@ constexpr extended rad = 0.017453292519943295L;
 // E - e sin E = M by Newton's method (M in rad, not reduced); returns E in rad.
 extended SolveKepler(extended e, extended M);
 
-// Position (km) and velocity (km/s) with the gravitational parameter keplerMu.
+// Position (km) and velocity (km/s) on the Keplerian orbit of the elements and
+// angles about a body of gravitational parameter mu (km^3/s^2).
 // The true anomaly comes from the one-argument arctangent of tan(v - E), exact
 // while |v - E| < pi/2, that is for e below about 0.943 (0.841 rad at e = 0.7);
 // beyond that the state lies on another branch and is wrong by up to the orbit's
 // size, so callers that take e from a user keep it below 0.94.
-void KeplerToState(KeplerElements elements, KeplerAngles angles, Vector3& position,
+void KeplerToState(extended mu, KeplerElements elements, KeplerAngles angles, Vector3& position,
                    Vector3& velocity);
 
 } // namespace pramutik

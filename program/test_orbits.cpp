@@ -19,11 +19,16 @@ constexpr extended inclination[TestOrbitCount + 1] = {0.0L, 51.2L, 98.1L, 47.7L,
 
 } // namespace
 
+KeplerElements TestOrbitElements(int v, extended re) {
+    return {aFactor[v] * re, eccentricity[v], inclination[v]};
+}
+
 void BuildTestOrbits() {
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        testA[v] = aFactor[v] * keplerRe;
-        testE[v] = eccentricity[v];
-        testIncl[v] = inclination[v];
+        const KeplerElements elements = TestOrbitElements(v, keplerRe);
+        testA[v] = elements[0];
+        testE[v] = elements[1];
+        testIncl[v] = elements[2];
     }
 }
 

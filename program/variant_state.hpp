@@ -1,6 +1,7 @@
 #pragma once
 // The initial state of one variant of the first two experiments.
 #include "program/random.hpp"
+#include "program/run_model.hpp"
 #include "program/kepler.hpp"
 #include "program/test_orbits.hpp"
 
@@ -15,7 +16,7 @@ inline void DrawVariantState(int v, Vector3& position, Vector3& velocity) {
     angles[0] = RandomBelow(360);
     angles[1] = RandomBelow(360);
     angles[2] = RandomBelow(360);
-    KeplerToState(elements, angles, position, velocity);
+    KeplerToState(keplerMu, elements, angles, position, velocity);
 }
 
 } // namespace pramutik

@@ -69,7 +69,7 @@ std::vector<std::pair<Vector3, Vector3>> ExpectedInitialStates() {
         const extended pericentre = RandomBelow(360);
         const extended meanAnomaly = RandomBelow(360);
         Vector3 r, w;
-        KeplerToState({testA[v], testE[v], testIncl[v]}, {node, pericentre, meanAnomaly}, r, w);
+        KeplerToState(keplerMu, {testA[v], testE[v], testIncl[v]}, {node, pericentre, meanAnomaly}, r, w);
         states.push_back({r, w});
     }
     return states;

@@ -60,7 +60,7 @@ TEST(SolveKepler, SolvesKeplersEquation) {
 TEST_F(KeplerTest, CircularOrbitHasCircularSpeedAndNoRadialMotion) {
     const extended a = testA[1];
     Vector3 r, v;
-    KeplerToState({a, 0.0L, 51.2L}, {30.0L, 40.0L, 123.0L}, r, v);
+    KeplerToState(keplerMu, {a, 0.0L, 51.2L}, {30.0L, 40.0L, 123.0L}, r, v);
     EXPECT_EXT_REL(Norm(r), a, 1e-18L);
     EXPECT_EXT_REL(Norm(v), std::sqrt(keplerMu / a), 1e-18L);
     EXPECT_EXT_NEAR(Dot(r, v) / (Norm(r) * Norm(v)), 0.0L, 1e-18L);
@@ -73,7 +73,7 @@ TEST_F(KeplerTest, ZeroMeanAnomalyIsThePericentre) {
         const extended a = testA[variant], e = testE[variant];
         EXPECT_EQ(SolveKepler(e, 0.0L), 0.0L);
         Vector3 r, v;
-        KeplerToState({a, e, testIncl[variant]}, {200.0L, 75.0L, 0.0L}, r, v);
+        KeplerToState(keplerMu, {a, e, testIncl[variant]}, {200.0L, 75.0L, 0.0L}, r, v);
         EXPECT_EXT_REL(Norm(r), a * (1.0L - e), 1e-18L) << "variant " << variant;
         EXPECT_EXT_REL(Norm(v), std::sqrt(keplerMu / (a * (1.0L - e * e))) * (1.0L + e), 1e-18L)
             << "variant " << variant;
@@ -86,7 +86,7 @@ TEST_F(KeplerTest, ZeroMeanAnomalyIsThePericentre) {
 TEST_F(KeplerTest, AllAnglesZeroInTheEquator) {
     const extended a = testA[6], e = testE[6];
     Vector3 r, v;
-    KeplerToState({a, e, 0.0L}, {0.0L, 0.0L, 0.0L}, r, v);
+    KeplerToState(keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, 0.0L}, r, v);
     EXPECT_EXT_ULPS(r[0], a * (1.0L - e), 1);
     EXPECT_EQ(r[1], 0.0L);
     EXPECT_EQ(r[2], 0.0L);
@@ -109,7 +109,7 @@ TEST_F(KeplerTest, TrueAnomalyStaysInTheHalfTurnOfTheEccentricAnomaly) {
                                                  std::sqrt(1.0L - e) * std::cos(E / 2.0L));
         largest = std::fmax(largest, std::fabs(Reduced(vTrue - E)));
         Vector3 r, v;
-        KeplerToState({a, e, 0.0L}, {0.0L, 0.0L, Mdeg}, r, v);
+        KeplerToState(keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, Mdeg}, r, v);
         EXPECT_EXT_NEAR(Reduced(std::atan2(r[1], r[0]) - vTrue), 0.0L, 1e-17L) << "M " << Show(Mdeg);
         EXPECT_EXT_REL(Norm(r), a * (1.0L - e * std::cos(E)), 1e-18L) << "M " << Show(Mdeg);
     }
@@ -131,7 +131,7 @@ TEST_F(KeplerTest, StateCarriesTheTwoBodyIntegrals) {
         const extended a = testA[variant], e = testE[variant], incl = testIncl[variant];
         for (const KeplerAngles& angles : angleCases) {
             Vector3 r, v;
-            KeplerToState({a, e, incl}, angles, r, v);
+            KeplerToState(keplerMu, {a, e, incl}, angles, r, v);
             const extended energy = Dot(v, v) / 2.0L - mu / Norm(r);
             const Vector3 hVec = Cross(r, v);
             const extended h = Norm(hVec);

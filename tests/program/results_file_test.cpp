@@ -61,7 +61,7 @@ protected:
         protocol.capture = &captured;
 
         Vector3 r, v;
-        KeplerToState({testA[1], testE[1], testIncl[1]}, {30.0L, 40.0L, 50.0L}, r, v);
+        KeplerToState(keplerMu, {testA[1], testE[1], testIncl[1]}, {30.0L, 40.0L, 50.0L}, r, v);
         FillOrbitConstants(orbit, gravityModel);
         StateToElements(r, v, orbit, l0, g0, h0);
     }

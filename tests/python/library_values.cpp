@@ -12,7 +12,6 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "program/kepler.hpp"
-#include "program/run_model.hpp"
 #include "program/test_orbits.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
@@ -54,8 +53,6 @@ int main(int argc, char** argv) {
     }
     GravityModel model;
     ReadModelConstants(argv[1], model);
-    keplerMu = model.mu; // the catalogue's states as the batch program makes them
-    keplerRe = model.re;
     ReadZonalHarmonics(argv[1], model);
     ComputeTwoCentreParameters(model);
     Print("model", {model.mu, model.re, model.c, model.sigma});
@@ -63,12 +60,12 @@ int main(int argc, char** argv) {
     for (int k = 0; k <= TwoCentreDegrees; ++k)
         Print(("twoCentreJ " + std::to_string(k)).c_str(), {model.twoCentreJ[k]});
 
-    BuildTestOrbits();
     for (int v = 1; v <= TestOrbitCount; ++v) {
         std::printf("orbit %d\n", v);
         const KeplerAngles degrees = {30.0L * v, 40.0L + 25.0L * v, 50.0L + 45.0L * v};
         Vector3 r0, v0;
-        KeplerToState({testA[v], testE[v], testIncl[v]}, degrees, r0, v0);
+        // The catalogue's states as the batch program makes them.
+        KeplerToState(model.mu, TestOrbitElements(v, model.re), degrees, r0, v0);
         PrintState("state", r0, v0);
 
         EulerOrbit orbit;

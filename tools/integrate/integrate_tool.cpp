@@ -16,7 +16,6 @@
 #include "program/test_orbits.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "program/run_model.hpp"
 #include "tools/integrate/propagation.hpp"
 #include "tools/integrate/results_file.hpp"
 
@@ -111,9 +110,6 @@ struct Progress {
 
 bool LoadModel(const Options& o, GravityModel& model, std::string& message) try {
     ReadModelConstants(o.modelFile, model);
-    // The catalogue's states are Keplerian in the model's constants.
-    keplerMu = model.mu;
-    keplerRe = model.re;
     ReadZonalHarmonics(o.modelFile, model);
     if (!(model.mu > 0) || !(model.re > 0) || !std::isfinite(model.mu) || !std::isfinite(model.re)) {
         message = "the model file '" + o.modelFile + "' gives no positive mu and reference radius";
@@ -229,9 +225,9 @@ bool MakeInitialState(const Options& o, const GravityModel& model, Vector3& r, V
         KeplerElements elements;
         KeplerAngles angles;
         if (o.initial == InitialStateKind::TestOrbit) {
-            BuildTestOrbits();
+            // The catalogue in the model's radius, as the batch program builds it.
             const int k = o.testOrbit;
-            elements = {testA[k], testE[k], testIncl[k]};
+            elements = TestOrbitElements(k, model.re);
             angles = {o.angles[0], o.angles[1], o.angles[2]};
             description = "catalogue test orbit " + std::to_string(k) + ", ";
         } else {
@@ -249,7 +245,7 @@ bool MakeInitialState(const Options& o, const GravityModel& model, Vector3& r, V
                       Num(model.re) + " km";
             return false;
         }
-        KeplerToState(elements, angles, r, v);
+        KeplerToState(model.mu, elements, angles, r, v);
     }
     return CheckInitialOrbit(model.mu, model.re, r, v, message);
 }

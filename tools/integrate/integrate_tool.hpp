@@ -20,8 +20,9 @@ int RunIntegrateTool(const std::vector<std::string>& args);
 bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v,
                        std::string& message);
 
-// Initial position and velocity of the options' initial state (keplerMu as LoadModel
-// sets it from the model); false with the reason when the orbit is refused.
+// Initial position and velocity of the options' initial state (Keplerian states
+// and the catalogue in the model's mu and re); false with the reason when the
+// orbit is refused.
 bool MakeInitialState(const Options& options, const GravityModel& model, Vector3& r, Vector3& v,
                       std::string& description, std::string& message);
 

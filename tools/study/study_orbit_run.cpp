@@ -9,7 +9,6 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "program/run_model.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/propagation.hpp"
 
@@ -28,8 +27,6 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     if (integration.field == FieldKind::Full) ReadTesseralHarmonics(file, *model);
     // The Keplerian states of the study are those of the batch program, in the
     // model's constants.
-    keplerMu = model->mu;
-    keplerRe = model->re;
     c.mu = model->mu;
     c.re = model->re;
     c.field = MakeField(integration, *model);
@@ -71,7 +68,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
         return out;
     }
     Vector3 r0, v0;
-    StartStateOf(orbit, r0, v0);
+    StartStateOf(orbit, context.mu, r0, v0);
     const Options& o = context.integration;
     try {
         context.builder({o.startTime, r0, v0}); // the theory's own domain, before the integration

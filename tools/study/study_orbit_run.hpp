@@ -30,7 +30,7 @@ struct StudyContext {
 
 // Given: the integration options (as integrate parses them; their initial state
 // is not used), the fit span and the corrections. Returned: the context, with
-// keplerMu and keplerRe set from the model for KeplerToState.
+// mu and re from the model for the Keplerian start states and the domain test.
 // Notes: throws pramutik::Error for a model that cannot be read, and
 // InvalidArgument naming the correction when SelectOrbitBuilder refuses it.
 StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections);

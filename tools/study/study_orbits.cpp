@@ -121,14 +121,14 @@ OrbitSet ReadOrbitsFile(const std::string& file) {
     return set;
 }
 
-void StartStateOf(const StudyOrbit& orbit, Vector3& r, Vector3& v) {
+void StartStateOf(const StudyOrbit& orbit, extended mu, Vector3& r, Vector3& v) {
     if (orbit.form == OrbitForm::State) {
         r = {orbit.value[0], orbit.value[1], orbit.value[2]};
         v = {orbit.value[3], orbit.value[4], orbit.value[5]};
         return;
     }
-    KeplerToState({orbit.value[0], orbit.value[1], orbit.value[2]}, {orbit.value[3], orbit.value[4], orbit.value[5]},
-                  r, v);
+    KeplerToState(mu, {orbit.value[0], orbit.value[1], orbit.value[2]},
+                  {orbit.value[3], orbit.value[4], orbit.value[5]}, r, v);
 }
 
 DomainVerdict CheckStudyDomain(const StudyOrbit& orbit, extended mu, extended re) {
@@ -141,7 +141,7 @@ DomainVerdict CheckStudyDomain(const StudyOrbit& orbit, extended mu, extended re
                                          " km lies below the reference radius " + Num(re) + " km"};
     }
     Vector3 r, v;
-    StartStateOf(orbit, r, v);
+    StartStateOf(orbit, mu, r, v);
     std::string message;
     if (!CheckInitialOrbit(mu, re, r, v, message))
         return {message.find("bound") != std::string::npos ? "not-bound" : "below-surface", message};

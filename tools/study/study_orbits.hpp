@@ -13,7 +13,7 @@
 // not depend on which other orbits a run or a shard holds.
 //
 // Keplerian elements become a state as the batch program's Keplerian states
-// do (KeplerToState, program/kepler.hpp, with keplerMu set from the model).
+// do (KeplerToState, program/kepler.hpp, with the model's mu).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,8 +83,9 @@ constexpr const char* StateOrbitsHeader = "x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_
 // no orbit at all.
 OrbitSet ReadOrbitsFile(const std::string& file);
 
-// The start state of an orbit (Keplerian elements through KeplerToState).
-void StartStateOf(const StudyOrbit& orbit, Vector3& r, Vector3& v);
+// The start state of an orbit (Keplerian elements through KeplerToState about
+// a body of gravitational parameter mu, km^3/s^2).
+void StartStateOf(const StudyOrbit& orbit, extended mu, Vector3& r, Vector3& v);
 
 // Why an orbit lies outside the study's domain, or empty when it does not.
 struct DomainVerdict {
