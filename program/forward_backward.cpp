@@ -12,34 +12,34 @@
 #include "program/variant_state.hpp"
 #include "program/report_lines.hpp"
 #include "program/test_orbits.hpp"
-#include "program/run_model.hpp"
+#include "program/run_state.hpp"
 
 namespace pramutik {
 
-void PrintStepResiduals() {
-    WriteResidualHeading();
+void PrintStepResiduals(RunState& run) {
+    WriteResidualHeading(run.protocol);
     for (int k = 1; k <= TimeStepCount; ++k) {
-        WriteReal(protocol, TimeSteps[k], 6, 1);
-        for (int j = 1; j <= 3; ++j) WriteReal(protocol, StepResiduals[k][j], 22, 16);
-        WriteLineEnd(protocol);
+        WriteReal(run.protocol, TimeSteps[k], 6, 1);
+        for (int j = 1; j <= 3; ++j) WriteReal(run.protocol, run.StepResiduals[k][j], 22, 16);
+        WriteLineEnd(run.protocol);
     }
 }
 
-void ForwardBackwardExperiment() {
+void ForwardBackwardExperiment(RunState& run) {
     EulerOrbit forward;
     EulerOrbit backward;
-    FillOrbitConstants(forward, gravityModel);
-    FillOrbitConstants(backward, gravityModel);
-    BuildTestOrbits();
+    FillOrbitConstants(forward, run.gravityModel);
+    FillOrbitConstants(backward, run.gravityModel);
+    BuildTestOrbits(run);
     for (int v = 1; v <= TestOrbitCount; ++v) {
         Vector3 position0, velocity0;
-        DrawVariantState(v, position0, velocity0);
+        DrawVariantState(run, v, position0, velocity0);
         extended l0 = 0, g0 = 0, h0 = 0;
         StateToElements(position0, velocity0, forward, l0, g0, h0);
 
-        WriteVariantHeading(v);
-        WriteEulerElements(forward);
-        WriteEulerAngles(l0, g0, h0);
+        WriteVariantHeading(run.protocol, v);
+        WriteEulerElements(run.protocol, forward);
+        WriteEulerAngles(run.protocol, l0, g0, h0);
 
         for (int k = 1; k <= TimeStepCount; ++k) {
             // Every step starts again from the initial angles, so the error of one
@@ -60,20 +60,20 @@ void ForwardBackwardExperiment() {
             Vector3 position2, velocity2;
             ElementsToState(backward, lR, gR, hR, position2, velocity2);
 
-            WriteText(console, " pos");
-            WriteReal(console, position0[0], 20, 9);
-            WriteText(console, "  km, ");
-            WriteText(console, "  dt");
-            WriteReal(console, TimeSteps[k], 6, 1);
-            WriteText(console, "  day, ");
-            WriteText(console, " dif");
-            WriteReal(console, position2[0] - position0[0], 22, 16);
-            WriteText(console, "  km");
-            WriteLineEnd(console);
+            WriteText(run.console, " pos");
+            WriteReal(run.console, position0[0], 20, 9);
+            WriteText(run.console, "  km, ");
+            WriteText(run.console, "  dt");
+            WriteReal(run.console, TimeSteps[k], 6, 1);
+            WriteText(run.console, "  day, ");
+            WriteText(run.console, " dif");
+            WriteReal(run.console, position2[0] - position0[0], 22, 16);
+            WriteText(run.console, "  km");
+            WriteLineEnd(run.console);
 
-            for (int j = 1; j <= 3; ++j) StepResiduals[k][j] = position2[j - 1] - position0[j - 1];
+            for (int j = 1; j <= 3; ++j) run.StepResiduals[k][j] = position2[j - 1] - position0[j - 1];
         }
-        PrintStepResiduals();
+        PrintStepResiduals(run);
     }
 }
 

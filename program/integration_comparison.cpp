@@ -18,7 +18,7 @@
 #include "program/text_output.hpp"
 #include "program/experiments.hpp"
 #include "program/report_lines.hpp"
-#include "program/run_model.hpp"
+#include "program/run_state.hpp"
 
 namespace pramutik {
 
@@ -31,7 +31,7 @@ constexpr std::int32_t SecondsPerDay = 86400;
 // One record: the time, then three numbers of the position and three of the
 // velocity, the rest of each line skipped. Numbers missing at the end of the file
 // read as 0.
-void ReadRecord(extended& t, Vector3& position, Vector3& velocity) {
+void ReadRecord(TextFile& resultsFile, extended& t, Vector3& position, Vector3& velocity) {
     t = ReadReal(resultsFile);
     SkipLine(resultsFile);
     for (int j = 0; j < 3; ++j) position[j] = ReadReal(resultsFile);
@@ -42,22 +42,22 @@ void ReadRecord(extended& t, Vector3& position, Vector3& velocity) {
 
 } // namespace
 
-void IntegrationComparison(const std::string& fileName) {
-    WriteLineEnd(protocol);
-    WriteText(protocol, "intermediate orbit minus ");
-    WriteText(protocol, "numerical integration results");
-    WriteLineEnd(protocol);
-    WriteText(protocol, "maximum residuals of positions in kilometer");
-    WriteLineEnd(protocol);
-    WriteResidualHeading();
-    resultsFile.name = fileName;
-    CompareWithIntegration();
+void IntegrationComparison(RunState& run, const std::string& fileName) {
+    WriteLineEnd(run.protocol);
+    WriteText(run.protocol, "intermediate orbit minus ");
+    WriteText(run.protocol, "numerical integration results");
+    WriteLineEnd(run.protocol);
+    WriteText(run.protocol, "maximum residuals of positions in kilometer");
+    WriteLineEnd(run.protocol);
+    WriteResidualHeading(run.protocol);
+    run.resultsFile.name = fileName;
+    CompareWithIntegration(run);
 }
 
 // Without a marker line the search would go on at the end of the file for ever:
 // reaching the end (or the end mark) before the marker stops the run as a read
 // past the end of the file.
-void SkipToNumericSection() {
+void SkipToNumericSection(TextFile& resultsFile) {
     const std::string name = resultsFile.name;
     OpenForReading(resultsFile, name);
     for (;;) {
@@ -68,13 +68,16 @@ void SkipToNumericSection() {
     }
 }
 
-void CompareWithIntegration() {
-    FillOrbitConstants(comparisonOrbit, gravityModel);
-    SkipToNumericSection();
+void CompareWithIntegration(RunState& run) {
+    EulerOrbit& comparisonOrbit = run.comparisonOrbit;
+    auto& maxResidual = run.maxResidual;
+    TextFile& resultsFile = run.resultsFile;
+    FillOrbitConstants(comparisonOrbit, run.gravityModel);
+    SkipToNumericSection(resultsFile);
 
     extended t0 = 0;
     Vector3 position, velocity;
-    ReadRecord(t0, position, velocity);
+    ReadRecord(resultsFile, t0, position, velocity);
     extended l0 = 0, g0 = 0, h0 = 0;
     StateToElements(position, velocity, comparisonOrbit, l0, g0, h0);
 
@@ -83,10 +86,10 @@ void CompareWithIntegration() {
 
     // The file is read again from its beginning, so the first record also gives
     // the residual of the conversion there and back at t0.
-    SkipToNumericSection();
+    SkipToNumericSection(resultsFile);
     while (SkipBlanks(resultsFile)) {
         extended t = 0;
-        ReadRecord(t, position, velocity);
+        ReadRecord(resultsFile, t, position, velocity);
         const extended l = (t - t0) * comparisonOrbit.nL + l0;
         const extended g = (t - t0) * comparisonOrbit.nG + g0;
         const extended h = (t - t0) * comparisonOrbit.nH + h0;
@@ -96,7 +99,7 @@ void CompareWithIntegration() {
             const extended scaled = (intermediate[j - 1] - position[j - 1]) * 1e6L;
             if (scaled > maxResidual[j]) maxResidual[j] = scaled;
         }
-        PrintDailyMaxima(t0, t);
+        PrintDailyMaxima(run, t0, t);
     }
     CloseFile(resultsFile);
 }
@@ -105,13 +108,13 @@ void CompareWithIntegration() {
 // rounding mode), so a record a few tenths of a second off a whole day still
 // counts. Beyond the signed 32-bit range of seconds there is no whole day to
 // find: such a record writes no line.
-void PrintDailyMaxima(extended t0, extended t) {
+void PrintDailyMaxima(RunState& run, extended t0, extended t) {
     const extended n = std::nearbyint(t - t0);
     if (!(n >= -2147483648.0L && n <= 2147483647.0L)) return;
     if (static_cast<std::int32_t>(n) % SecondsPerDay != 0) return;
-    WriteReal(protocol, t / 86400.0L, 6, 1);
-    for (int j = 1; j <= 3; ++j) WriteReal(protocol, maxResidual[j] * 1e-6L, 22, 16);
-    WriteLineEnd(protocol);
+    WriteReal(run.protocol, t / 86400.0L, 6, 1);
+    for (int j = 1; j <= 3; ++j) WriteReal(run.protocol, run.maxResidual[j] * 1e-6L, 22, 16);
+    WriteLineEnd(run.protocol);
 }
 
 } // namespace pramutik

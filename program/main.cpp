@@ -5,6 +5,7 @@
 
 #include "program/program.hpp"
 #include "program/random.hpp"
+#include "program/run_state.hpp"
 #include "program/run_time_stop.hpp"
 
 int main() {
@@ -13,6 +14,11 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     pramutik::StopWhenMemoryRunsOut();
     pramutik::EnableFloatingPointTraps();
-    pramutik::SeedRandomFromClock();
-    return pramutik::RunAfterSeeding();
+    // The one run state of the process; no step reaches it but through this
+    // reference. It lies in static storage, not on the stack (some 66 KiB with
+    // the results file's buffer): under a tight address-space limit the run then
+    // fails at load or stops with 203, never on a stack that cannot grow.
+    static pramutik::RunState run;
+    pramutik::SeedRandomFromClock(run.randomSeed);
+    return pramutik::RunAfterSeeding(run);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int ListedZonalDegree = 16;
 constexpr int ListedDegree = 10;
 
-void WriteConstants(const std::string& fileName, const GravityModel& model) {
+void WriteConstants(TextSink& protocol, const std::string& fileName, const GravityModel& model) {
     WriteText(protocol, "model from the file  ");
     WriteText(protocol, fileName);
     WriteLineEnd(protocol);
@@ -36,7 +36,7 @@ void WriteZonalHeading(TextSink& out) {
     WriteLineEnd(out);
 }
 
-void WriteZonalHarmonics(const GravityModel& model) {
+void WriteZonalHarmonics(TextSink& protocol, TextSink& console, const GravityModel& model) {
     for (int k = 2; k <= ListedZonalDegree; ++k) {
         WriteInt(console, k, 10);
         WriteReal(console, model.J[k] * 1e6L, 20, 10);
@@ -69,7 +69,7 @@ void WriteTerm(TextSink& out, const TesseralTerm& term, int decimals) {
 
 // Entries 2 to 2701 in table order, that is in the order of the lines of the
 // model file; entry 1 holds the first (zonal) line and is not examined.
-void WriteTesseralHarmonics(const GravityModel& model) {
+void WriteTesseralHarmonics(TextSink& protocol, TextSink& console, const GravityModel& model) {
     for (std::size_t i = 2; i < model.tesseral.size(); ++i) {
         const TesseralTerm& term = model.tesseral[i];
         if (term.n < 1 || term.n > ListedDegree || term.m < 1 || term.m > ListedDegree) continue;
@@ -80,14 +80,15 @@ void WriteTesseralHarmonics(const GravityModel& model) {
 
 } // namespace
 
-void WriteModelReport(const std::string& fileName, const GravityModel& model) {
-    WriteConstants(fileName, model);
+void WriteModelReport(TextSink& protocol, TextSink& console, const std::string& fileName,
+                      const GravityModel& model) {
+    WriteConstants(protocol, fileName, model);
     WriteZonalHeading(console);
     WriteZonalHeading(protocol);
-    WriteZonalHarmonics(model);
+    WriteZonalHarmonics(protocol, console, model);
     WriteTesseralHeading(console, 10);
     WriteTesseralHeading(protocol, 20);
-    WriteTesseralHarmonics(model);
+    WriteTesseralHarmonics(protocol, console, model);
 }
 
 } // namespace pramutik

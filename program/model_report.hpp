@@ -2,10 +2,12 @@
 #include <string>
 
 #include "pramutik/model/gravity_model.hpp"
+#include "program/text_output.hpp"
 
 namespace pramutik {
 
 // Lists the model in the protocol and, shorter, on the console.
-void WriteModelReport(const std::string& fileName, const GravityModel& model);
+void WriteModelReport(TextSink& protocol, TextSink& console, const std::string& fileName,
+                      const GravityModel& model);
 
 } // namespace pramutik

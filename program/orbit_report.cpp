@@ -18,7 +18,7 @@ constexpr extended kDay = 4950355.3499303125237553605759386867167198L;
 
 }  // namespace
 
-void WriteEulerElements(EulerOrbit orbit) {
+void WriteEulerElements(TextSink& protocol, EulerOrbit orbit) {
     // The angle whose sine is s and whose cosine has the sign of alpha (alpha = 0
     // counting as positive): the inclination for c = 0.
     extended t = std::sqrt(1 - orbit.s * orbit.s);
@@ -36,7 +36,7 @@ void WriteEulerElements(EulerOrbit orbit) {
     WriteRealLine(protocol, "  n_h=", orbit.nH * kDay, 30, 18, "  degree per day");
 }
 
-void WriteEulerAngles(extended l, extended g, extended h) {
+void WriteEulerAngles(TextSink& protocol, extended l, extended g, extended h) {
     // As they come: not reduced to 0..360 degrees.
     WriteRealLine(protocol, "    l=", l * deg, 18, 6, "  degree");
     WriteRealLine(protocol, "    g=", g * deg, 18, 6, "  degree");

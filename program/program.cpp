@@ -5,6 +5,7 @@
 #include "program/experiments.hpp"
 #include "program/model_report.hpp"
 #include "program/run_model.hpp"
+#include "program/run_state.hpp"
 #include "program/run_time_stop.hpp"
 #include "program/text_output.hpp"
 
@@ -16,41 +17,41 @@ const char* const ProtocolName = "pramutik.prt";
 const char* const ModelName = "jgm3.dat";
 const char* const ResultsName = "pramutik.rgp";
 
-void WriteProtocolLine(const char* text) {
+void WriteProtocolLine(TextSink& protocol, const char* text) {
     WriteText(protocol, text);
     WriteLineEnd(protocol);
 }
 
-void RunSteps() {
-    OpenProtocol(ProtocolName);
+void RunSteps(RunState& run) {
+    OpenProtocol(run.protocol, ProtocolName);
 
-    ReadRunModel(ModelName);
-    WriteModelReport(ModelName, gravityModel);
+    ReadRunModel(run, ModelName);
+    WriteModelReport(run.protocol, run.console, ModelName, run.gravityModel);
 
-    WriteLineEnd(protocol);
-    WriteProtocolLine("  from Eiler elements to DesCart coordinates");
-    WriteProtocolLine("  and at the same moment");
-    WriteProtocolLine("  from DesCart coordinates to Eiler elements");
-    RoundTripExperiment();
+    WriteLineEnd(run.protocol);
+    WriteProtocolLine(run.protocol, "  from Eiler elements to DesCart coordinates");
+    WriteProtocolLine(run.protocol, "  and at the same moment");
+    WriteProtocolLine(run.protocol, "  from DesCart coordinates to Eiler elements");
+    RoundTripExperiment(run);
 
-    WriteLineEnd(protocol);
-    WriteProtocolLine("  forward and backward with time");
-    ForwardBackwardExperiment();
+    WriteLineEnd(run.protocol);
+    WriteProtocolLine(run.protocol, "  forward and backward with time");
+    ForwardBackwardExperiment(run);
 
-    WriteLineEnd(protocol);
-    WriteProtocolLine("  a simple try");
-    WriteProtocolLine("    to compare with the numerical integration");
-    IntegrationComparison(ResultsName);
+    WriteLineEnd(run.protocol);
+    WriteProtocolLine(run.protocol, "  a simple try");
+    WriteProtocolLine(run.protocol, "    to compare with the numerical integration");
+    IntegrationComparison(run, ResultsName);
 
-    CloseProtocol();
+    CloseProtocol(run.protocol);
 }
 
 } // namespace
 
 // A failure that the library reports (a file that cannot be read, a malformed
 // number) stops the run at once, as a failure inside the program does.
-int RunAfterSeeding() {
-    RunOrStop(RunSteps);
+int RunAfterSeeding(RunState& run) {
+    RunOrStop([&run] { RunSteps(run); });
     return 0;
 }
 

@@ -4,7 +4,7 @@
 
 namespace pramutik {
 
-void SeedRandomFromClock() {
+void SeedRandomFromClock(std::uint32_t& randomSeed) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
@@ -17,7 +17,7 @@ void SeedRandomFromClock() {
     randomSeed = (seconds * 256u + hundredths) * 65536u + (hours * 256u + minutes);
 }
 
-std::uint16_t RandomBelow(std::uint16_t n) {
+std::uint16_t RandomBelow(std::uint32_t& randomSeed, std::uint16_t n) {
     randomSeed = randomSeed * 134775813u + 1u; // modulo 2^32
     return static_cast<std::uint16_t>((static_cast<std::uint64_t>(randomSeed) * n) >> 32);
 }

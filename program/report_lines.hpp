@@ -7,7 +7,7 @@ namespace pramutik {
 // Three blanks and "day", then each column title preceded by sixteen blanks, so
 // that the titles end where the 6-character time column and the three
 // 22-character number columns end.
-inline void WriteResidualHeading() {
+inline void WriteResidualHeading(TextSink& protocol) {
     WriteChar(protocol, ' ', 3);
     WriteText(protocol, "day");
     WriteChar(protocol, ' ', 16);
@@ -20,7 +20,7 @@ inline void WriteResidualHeading() {
 }
 
 // An empty line, then "variant" and the variant number in four characters.
-inline void WriteVariantHeading(int v) {
+inline void WriteVariantHeading(TextSink& protocol, int v) {
     WriteLineEnd(protocol);
     WriteText(protocol, "variant");
     WriteInt(protocol, v, 4);

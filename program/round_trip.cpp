@@ -10,7 +10,7 @@
 #include "program/variant_state.hpp"
 #include "program/report_lines.hpp"
 #include "program/test_orbits.hpp"
-#include "program/run_model.hpp"
+#include "program/run_state.hpp"
 
 namespace pramutik {
 
@@ -42,25 +42,25 @@ void WriteDifferences(TextSink& out, int width, const Vector3& position0, const 
 
 } // namespace
 
-void RoundTripExperiment() {
+void RoundTripExperiment(RunState& run) {
     EulerOrbit orbit;
-    FillOrbitConstants(orbit, gravityModel);
-    BuildTestOrbits();
+    FillOrbitConstants(orbit, run.gravityModel);
+    BuildTestOrbits(run);
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        WriteVariantHeading(v);
+        WriteVariantHeading(run.protocol, v);
 
         Vector3 position0, velocity0;
-        DrawVariantState(v, position0, velocity0);
+        DrawVariantState(run, v, position0, velocity0);
 
         extended l = 0, g = 0, h = 0;
         StateToElements(position0, velocity0, orbit, l, g, h);
         Vector3 position1, velocity1;
         ElementsToState(orbit, l, g, h, position1, velocity1);
 
-        WriteEulerElements(orbit);
-        WriteEulerAngles(l, g, h);
-        WriteDifferences(console, 20, position0, velocity0, position1, velocity1);
-        WriteDifferences(protocol, 19, position0, velocity0, position1, velocity1);
+        WriteEulerElements(run.protocol, orbit);
+        WriteEulerAngles(run.protocol, l, g, h);
+        WriteDifferences(run.console, 20, position0, velocity0, position1, velocity1);
+        WriteDifferences(run.protocol, 19, position0, velocity0, position1, velocity1);
     }
 }
 

@@ -35,6 +35,10 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// The harnesses' hook, the one process-wide variable of the program: a stop
+// comes from the SIGFPE handler or from any depth of the run (a failed write of
+// a line, a reader), where no run state is passed, so the hook cannot travel as
+// a parameter. The stop itself needs nothing of the run state.
 RunTimeStopHook stopHook = nullptr;
 
 bool InProgramCode(std::uintptr_t address) {

@@ -4,7 +4,7 @@
 // equatorial radius, so the catalogue follows the gravity model that was read.
 #include "program/test_orbits.hpp"
 
-#include "program/run_model.hpp"
+#include "program/run_state.hpp"
 
 namespace pramutik {
 
@@ -23,12 +23,12 @@ KeplerElements TestOrbitElements(int v, extended re) {
     return {aFactor[v] * re, eccentricity[v], inclination[v]};
 }
 
-void BuildTestOrbits() {
+void BuildTestOrbits(RunState& run) {
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        const KeplerElements elements = TestOrbitElements(v, keplerRe);
-        testA[v] = elements[0];
-        testE[v] = elements[1];
-        testIncl[v] = elements[2];
+        const KeplerElements elements = TestOrbitElements(v, run.keplerRe);
+        run.testA[v] = elements[0];
+        run.testE[v] = elements[1];
+        run.testIncl[v] = elements[2];
     }
 }
 

@@ -5,12 +5,10 @@
 
 namespace pramutik {
 
+struct RunState;
+
 constexpr int TestOrbitCount = 6;
 constexpr int TimeStepCount = 7;
-
-extern extended testA[TestOrbitCount + 1];    // [1..6] km, semi-major axis
-extern extended testE[TestOrbitCount + 1];    // [1..6] eccentricity
-extern extended testIncl[TestOrbitCount + 1]; // [1..6] degrees, inclination
 
 // [1..7] days: 0, 1, 10, 20, 50, 100, 500.
 extern const extended TimeSteps[TimeStepCount + 1];
@@ -19,7 +17,7 @@ extern const extended TimeSteps[TimeStepCount + 1];
 // e, i in degrees.
 KeplerElements TestOrbitElements(int v, extended re);
 
-// Fills the catalogue from keplerRe.
-void BuildTestOrbits();
+// Fills the run's catalogue (testA, testE, testIncl) from its keplerRe.
+void BuildTestOrbits(RunState& run);
 
 } // namespace pramutik

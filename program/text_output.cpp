@@ -169,7 +169,7 @@ void WriteRealLine(TextSink& out, std::string_view label, extended x, int w, int
     WriteLineEnd(out);
 }
 
-void OpenProtocol(const char* name) {
+void OpenProtocol(TextSink& protocol, const char* name) {
     protocol.line.clear();
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -180,7 +180,7 @@ void OpenProtocol(const char* name) {
     protocol.fd = fd;
 }
 
-void CloseProtocol() {
+void CloseProtocol(TextSink& protocol) {
     if (!protocol.line.empty()) {
         std::string rest;
         rest.swap(protocol.line);

@@ -21,12 +21,6 @@ struct TextSink {
     std::string* capture = nullptr; // tests: complete lines are appended here instead
 };
 
-// The two output channels of the run. `console` is standard output; `protocol`
-// is the protocol file (or the null device), open between OpenProtocol and
-// CloseProtocol.
-extern TextSink protocol;
-extern TextSink console;
-
 void WriteText(TextSink& out, std::string_view text, int w = 0);
 void WriteChar(TextSink& out, char ch, int w = 0);
 void WriteInt(TextSink& out, std::int32_t i, int w = 0);
@@ -41,9 +35,10 @@ void WriteRealLine(TextSink& out, std::string_view label, extended x, int w, int
 std::string FormatInt(std::int32_t i, int w);
 std::string FormatReal(extended x, int w, int d);
 
-// Creates (truncates) the protocol file; when that fails for any reason the null
-// device takes its place silently. Failing to open the null device stops the run.
-void OpenProtocol(const char* name);
-void CloseProtocol();
+// Creates (truncates) the protocol file as the sink `protocol`; when that fails
+// for any reason the null device takes its place silently. Failing to open the
+// null device stops the run.
+void OpenProtocol(TextSink& protocol, const char* name);
+void CloseProtocol(TextSink& protocol);
 
 } // namespace pramutik

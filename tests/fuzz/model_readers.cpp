@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pramutik;
     const std::string path = fuzz::WriteInputFile(data, size, "jgm3.dat");
     std::string written;
-    protocol.capture = &written;
-    console.capture = &written;
+    TextSink protocol{-1, {}, &written};
+    TextSink console{-1, {}, &written};
     GravityModel model;
     fuzz::RunCatchingStop(
         [&] {
@@ -25,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadZonalHarmonics(path, model);
             ComputeTwoCentreParameters(model);
             ReadTesseralHarmonics(path, model);
-            WriteModelReport("jgm3.dat", model);
+            WriteModelReport(protocol, console, "jgm3.dat", model);
         },
         true);
-    protocol.line.clear();
-    console.line.clear();
     return 0;
 }

@@ -44,32 +44,30 @@ extended Field(const std::string& line, std::size_t from, std::size_t width) {
 class ExperimentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetEarthModel();
+        SetEarthModel(run);
         // The real program runs with the traps on: a NaN, an infinity or a
         // division by zero anywhere in the experiments ends the test process.
         EnableFloatingPointTraps();
-        protocol.capture = &protocolText;
-        console.capture = &consoleText;
-        randomSeed = Seed;
+        run.protocol.capture = &protocolText;
+        run.console.capture = &consoleText;
+        run.randomSeed = Seed;
     }
-    void TearDown() override {
-        protocol.capture = nullptr;
-        console.capture = nullptr;
-    }
+    RunState run;
     std::string protocolText, consoleText;
 };
 
 // Initial states of the six variants from the generator's sequence as it stands.
-std::vector<std::pair<Vector3, Vector3>> ExpectedInitialStates() {
-    BuildTestOrbits();
+std::vector<std::pair<Vector3, Vector3>> ExpectedInitialStates(RunState& run) {
+    BuildTestOrbits(run);
     std::vector<std::pair<Vector3, Vector3>> states;
     for (int v = 1; v <= TestOrbitCount; ++v) {
         // Node, argument of pericentre, mean anomaly: in the order of the draws.
-        const extended node = RandomBelow(360);
-        const extended pericentre = RandomBelow(360);
-        const extended meanAnomaly = RandomBelow(360);
+        const extended node = RandomBelow(run.randomSeed, 360);
+        const extended pericentre = RandomBelow(run.randomSeed, 360);
+        const extended meanAnomaly = RandomBelow(run.randomSeed, 360);
         Vector3 r, w;
-        KeplerToState(keplerMu, {testA[v], testE[v], testIncl[v]}, {node, pericentre, meanAnomaly}, r, w);
+        KeplerToState(run.keplerMu, {run.testA[v], run.testE[v], run.testIncl[v]}, {node, pericentre, meanAnomaly},
+                      r, w);
         states.push_back({r, w});
     }
     return states;
@@ -79,9 +77,9 @@ std::vector<std::pair<Vector3, Vector3>> ExpectedInitialStates() {
 // "velosity" in m/s. The protocol repeats the six lines with the first number
 // one character narrower.
 TEST_F(ExperimentTest, RoundTripReturnsTheInitialState) {
-    RoundTripExperiment();
-    randomSeed = Seed;
-    const auto expected = ExpectedInitialStates();
+    RoundTripExperiment(run);
+    run.randomSeed = Seed;
+    const auto expected = ExpectedInitialStates(run);
 
     const std::vector<std::string> console = Lines(consoleText);
     ASSERT_EQ(console.size(), 36u);
@@ -136,9 +134,9 @@ TEST_F(ExperimentTest, RoundTripReturnsTheInitialState) {
 // "  day, " " dif" dx:22:16 "  km"; the protocol table holds all three
 // coordinates. The differences stay small out to 500 days.
 TEST_F(ExperimentTest, ForwardAndBackwardComesHome) {
-    ForwardBackwardExperiment();
-    randomSeed = Seed;
-    const auto expected = ExpectedInitialStates();
+    ForwardBackwardExperiment(run);
+    run.randomSeed = Seed;
+    const auto expected = ExpectedInitialStates(run);
 
     const std::vector<std::string> console = Lines(consoleText);
     ASSERT_EQ(console.size(), 42u);
@@ -181,24 +179,24 @@ TEST_F(ExperimentTest, ForwardAndBackwardComesHome) {
     // The table of the last variant stays behind.
     for (int k = 1; k <= TimeStepCount; ++k)
         for (int j = 1; j <= 3; ++j)
-            EXPECT_EQ(FormatReal(StepResiduals[k][j], 22, 16), prt[tables[5] + k].substr(6 + 22 * (j - 1), 22));
+            EXPECT_EQ(FormatReal(run.StepResiduals[k][j], 22, 16), prt[tables[5] + k].substr(6 + 22 * (j - 1), 22));
 }
 
 // The protocol and the console depend on the seed alone; the two experiments
 // draw 36 angles between them.
 TEST_F(ExperimentTest, SameSeedGivesTheSameOutput) {
-    RoundTripExperiment();
-    ForwardBackwardExperiment();
+    RoundTripExperiment(run);
+    ForwardBackwardExperiment(run);
     const std::string firstProtocol = protocolText, firstConsole = consoleText;
     std::uint32_t seed = Seed;
     for (int i = 0; i < 36; ++i) seed = seed * 134775813u + 1u;
-    EXPECT_EQ(randomSeed, seed);
+    EXPECT_EQ(run.randomSeed, seed);
 
     protocolText.clear();
     consoleText.clear();
-    randomSeed = Seed;
-    RoundTripExperiment();
-    ForwardBackwardExperiment();
+    run.randomSeed = Seed;
+    RoundTripExperiment(run);
+    ForwardBackwardExperiment(run);
     EXPECT_EQ(protocolText, firstProtocol);
     EXPECT_EQ(consoleText, firstConsole);
     EXPECT_EQ(Lines(consoleText).size(), 36u + 42u);

@@ -30,9 +30,10 @@ extended Reduced(extended x) { return std::remainder(x, 2.0L * pi); }
 class KeplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetEarthModel();
-        BuildTestOrbits();
+        SetEarthModel(run);
+        BuildTestOrbits(run);
     }
+    RunState run;
 };
 
 TEST(SolveKepler, CircularOrbitGivesTheMeanAnomalyItself) {
@@ -58,11 +59,11 @@ TEST(SolveKepler, SolvesKeplersEquation) {
 }
 
 TEST_F(KeplerTest, CircularOrbitHasCircularSpeedAndNoRadialMotion) {
-    const extended a = testA[1];
+    const extended a = run.testA[1];
     Vector3 r, v;
-    KeplerToState(keplerMu, {a, 0.0L, 51.2L}, {30.0L, 40.0L, 123.0L}, r, v);
+    KeplerToState(run.keplerMu, {a, 0.0L, 51.2L}, {30.0L, 40.0L, 123.0L}, r, v);
     EXPECT_EXT_REL(Norm(r), a, 1e-18L);
-    EXPECT_EXT_REL(Norm(v), std::sqrt(keplerMu / a), 1e-18L);
+    EXPECT_EXT_REL(Norm(v), std::sqrt(run.keplerMu / a), 1e-18L);
     EXPECT_EXT_NEAR(Dot(r, v) / (Norm(r) * Norm(v)), 0.0L, 1e-18L);
 }
 
@@ -70,12 +71,12 @@ TEST_F(KeplerTest, CircularOrbitHasCircularSpeedAndNoRadialMotion) {
 // vis-viva law there.
 TEST_F(KeplerTest, ZeroMeanAnomalyIsThePericentre) {
     for (int variant = 1; variant <= TestOrbitCount; ++variant) {
-        const extended a = testA[variant], e = testE[variant];
+        const extended a = run.testA[variant], e = run.testE[variant];
         EXPECT_EQ(SolveKepler(e, 0.0L), 0.0L);
         Vector3 r, v;
-        KeplerToState(keplerMu, {a, e, testIncl[variant]}, {200.0L, 75.0L, 0.0L}, r, v);
+        KeplerToState(run.keplerMu, {a, e, run.testIncl[variant]}, {200.0L, 75.0L, 0.0L}, r, v);
         EXPECT_EXT_REL(Norm(r), a * (1.0L - e), 1e-18L) << "variant " << variant;
-        EXPECT_EXT_REL(Norm(v), std::sqrt(keplerMu / (a * (1.0L - e * e))) * (1.0L + e), 1e-18L)
+        EXPECT_EXT_REL(Norm(v), std::sqrt(run.keplerMu / (a * (1.0L - e * e))) * (1.0L + e), 1e-18L)
             << "variant " << variant;
         EXPECT_EXT_NEAR(Dot(r, v) / (Norm(r) * Norm(v)), 0.0L, 1e-18L) << "variant " << variant;
     }
@@ -84,14 +85,14 @@ TEST_F(KeplerTest, ZeroMeanAnomalyIsThePericentre) {
 // In the equator with all angles zero the pericentre lies on the x axis and the
 // motion starts along y.
 TEST_F(KeplerTest, AllAnglesZeroInTheEquator) {
-    const extended a = testA[6], e = testE[6];
+    const extended a = run.testA[6], e = run.testE[6];
     Vector3 r, v;
-    KeplerToState(keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, 0.0L}, r, v);
+    KeplerToState(run.keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, 0.0L}, r, v);
     EXPECT_EXT_ULPS(r[0], a * (1.0L - e), 1);
     EXPECT_EQ(r[1], 0.0L);
     EXPECT_EQ(r[2], 0.0L);
     EXPECT_EQ(v[0], 0.0L);
-    EXPECT_EXT_ULPS(v[1], std::sqrt(keplerMu / ((1.0L - e * e) * a)) * (1.0L + e), 2);
+    EXPECT_EXT_ULPS(v[1], std::sqrt(run.keplerMu / ((1.0L - e * e) * a)) * (1.0L + e), 2);
     EXPECT_EQ(v[2], 0.0L);
 }
 
@@ -100,7 +101,7 @@ TEST_F(KeplerTest, AllAnglesZeroInTheEquator) {
 // of the position in the orbital plane is checked against the half-angle formula
 // all round the orbit, including both sides of the apocentre.
 TEST_F(KeplerTest, TrueAnomalyStaysInTheHalfTurnOfTheEccentricAnomaly) {
-    const extended a = testA[6], e = 0.7L;
+    const extended a = run.testA[6], e = 0.7L;
     extended largest = 0;
     for (int tenth = 0; tenth < 3600; ++tenth) {
         const extended Mdeg = tenth / 10.0L;
@@ -109,7 +110,7 @@ TEST_F(KeplerTest, TrueAnomalyStaysInTheHalfTurnOfTheEccentricAnomaly) {
                                                  std::sqrt(1.0L - e) * std::cos(E / 2.0L));
         largest = std::fmax(largest, std::fabs(Reduced(vTrue - E)));
         Vector3 r, v;
-        KeplerToState(keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, Mdeg}, r, v);
+        KeplerToState(run.keplerMu, {a, e, 0.0L}, {0.0L, 0.0L, Mdeg}, r, v);
         EXPECT_EXT_NEAR(Reduced(std::atan2(r[1], r[0]) - vTrue), 0.0L, 1e-17L) << "M " << Show(Mdeg);
         EXPECT_EXT_REL(Norm(r), a * (1.0L - e * std::cos(E)), 1e-18L) << "M " << Show(Mdeg);
     }
@@ -126,12 +127,12 @@ TEST_F(KeplerTest, StateCarriesTheTwoBodyIntegrals) {
         {0.0L, 0.0L, 0.0L}, {17.0L, 250.0L, 359.0L}, {359.0L, 359.0L, 180.0L},
         {123.0L, 45.0L, 271.0L}, {-40.0L, 725.0L, 1000.0L},
     };
-    const extended mu = keplerMu;
+    const extended mu = run.keplerMu;
     for (int variant = 1; variant <= TestOrbitCount; ++variant) {
-        const extended a = testA[variant], e = testE[variant], incl = testIncl[variant];
+        const extended a = run.testA[variant], e = run.testE[variant], incl = run.testIncl[variant];
         for (const KeplerAngles& angles : angleCases) {
             Vector3 r, v;
-            KeplerToState(keplerMu, {a, e, incl}, angles, r, v);
+            KeplerToState(run.keplerMu, {a, e, incl}, angles, r, v);
             const extended energy = Dot(v, v) / 2.0L - mu / Norm(r);
             const Vector3 hVec = Cross(r, v);
             const extended h = Norm(hVec);
@@ -158,27 +159,28 @@ TEST_F(KeplerTest, StateCarriesTheTwoBodyIntegrals) {
 // leaves eccentricities and inclinations alone.
 TEST(TestOrbits, SemiMajorAxesFollowTheModelRadius) {
     const extended re = earth::JGM3().re;
-    keplerRe = re;
-    BuildTestOrbits();
+    RunState run;
+    run.keplerRe = re;
+    BuildTestOrbits(run);
     extended a1[TestOrbitCount + 1], e1[TestOrbitCount + 1], i1[TestOrbitCount + 1];
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        a1[v] = testA[v], e1[v] = testE[v], i1[v] = testIncl[v];
+        a1[v] = run.testA[v], e1[v] = run.testE[v], i1[v] = run.testIncl[v];
         const earth::TestOrbit& k = earth::testOrbits[v - 1];
-        EXPECT_EQ(testA[v], k.aOverRe * re) << "variant " << v;
-        EXPECT_EQ(testE[v], k.e) << "variant " << v;
-        EXPECT_EQ(testIncl[v], k.inclDeg) << "variant " << v;
+        EXPECT_EQ(run.testA[v], k.aOverRe * re) << "variant " << v;
+        EXPECT_EQ(run.testE[v], k.e) << "variant " << v;
+        EXPECT_EQ(run.testIncl[v], k.inclDeg) << "variant " << v;
     }
-    keplerRe = 2.0L * re;
-    BuildTestOrbits();
+    run.keplerRe = 2.0L * re;
+    BuildTestOrbits(run);
     for (int v = 1; v <= TestOrbitCount; ++v) {
-        EXPECT_EQ(testA[v], 2.0L * a1[v]) << "variant " << v;
-        EXPECT_EQ(testE[v], e1[v]);
-        EXPECT_EQ(testIncl[v], i1[v]);
+        EXPECT_EQ(run.testA[v], 2.0L * a1[v]) << "variant " << v;
+        EXPECT_EQ(run.testE[v], e1[v]);
+        EXPECT_EQ(run.testIncl[v], i1[v]);
         // Every pericentre lies above the surface.
-        EXPECT_GT(testA[v] * (1.0L - testE[v]), keplerRe) << "variant " << v;
+        EXPECT_GT(run.testA[v] * (1.0L - run.testE[v]), run.keplerRe) << "variant " << v;
     }
-    EXPECT_EXT_REL(testA[6] * (1.0L - testE[6]), 1.2L * keplerRe, 1e-18L);
-    EXPECT_EXT_REL(testA[1] * (1.0L - testE[1]), 1.0989L * keplerRe, 1e-18L);
+    EXPECT_EXT_REL(run.testA[6] * (1.0L - run.testE[6]), 1.2L * run.keplerRe, 1e-18L);
+    EXPECT_EXT_REL(run.testA[1] * (1.0L - run.testE[1]), 1.0989L * run.keplerRe, 1e-18L);
     EXPECT_EQ(TimeSteps[1], 0.0L);
     EXPECT_EQ(TimeSteps[TimeStepCount], 500.0L);
 }

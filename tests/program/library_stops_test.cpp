@@ -13,6 +13,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "program/run_model.hpp"
+#include "program/run_state.hpp"
 #include "program/run_time_stop.hpp"
 #include "tests/pramutik/model/model_files.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -106,7 +107,8 @@ TEST(LibraryStopsDeathTest, BrokenModelFilesStopWithTheirNumbers) {
         EXPECT_EXIT(
             {
                 ::dup2(STDERR_FILENO, STDOUT_FILENO);
-                RunOrStop([&] { ReadRunModel(k.path); });
+                RunState run;
+                RunOrStop([&] { ReadRunModel(run, k.path); });
             },
             ::testing::ExitedWithCode(k.stop), std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.")
             << k.path;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "program/run_model.hpp"
 #include "program/run_time_stop.hpp"
 #include "program/text_output.hpp"
 #include "pramutik/model/gravity_model.hpp"
@@ -40,16 +39,11 @@ void ExpectLines(const std::vector<std::string>& got, const std::vector<std::str
     EXPECT_EQ(got.size(), wanted.size()) << sink;
 }
 
+// The two channels of a run, each collecting its lines.
 struct Captured {
     std::string consoleText, protocolText;
-    Captured() {
-        console.capture = &consoleText;
-        protocol.capture = &protocolText;
-    }
-    ~Captured() {
-        console.capture = nullptr;
-        protocol.capture = nullptr;
-    }
+    TextSink console{-1, {}, &consoleText};
+    TextSink protocol{-1, {}, &protocolText};
 };
 
 const std::string zonalHeading = "coefficients for zonal harmonics";
@@ -66,7 +60,7 @@ TEST(ModelReport, SmallModelLineByLine) {
     ComputeTwoCentreParameters(model);
     ReadTesseralHarmonics(path, model);
     Captured out;
-    WriteModelReport("jgm3.dat", model);
+    WriteModelReport(out.protocol, out.console, "jgm3.dat", model);
 
     std::vector<std::string> consoleWanted = {
         zonalHeading,
@@ -131,7 +125,7 @@ TEST(ModelReport, NothingListedOutsideDegreeAndOrderOneToTen) {
     model.tesseral[MaxTesseralTerms] = {0, 4, 1e-6L, 1e-6L};
     model.tesseralLoaded = true;
     Captured out;
-    WriteModelReport("jgm3.dat", model);
+    WriteModelReport(out.protocol, out.console, "jgm3.dat", model);
     std::vector<std::string> consoleLines = Lines(out.consoleText);
     std::vector<std::string> protocolLines = Lines(out.protocolText);
     ASSERT_EQ(consoleLines.size(), 2u + 15u + 2u);
@@ -147,16 +141,14 @@ TEST(TwoCentreParameters, ShippedModelRunsWithTrapsEnabled) {
     EXPECT_EXIT(
         {
             EnableFloatingPointTraps();
-            std::string consoleText;
-            std::string protocolText;
-            console.capture = &consoleText;
-            protocol.capture = &protocolText;
-            ReadModelConstants(path, gravityModel);
-            ReadZonalHarmonics(path, gravityModel);
-            ComputeTwoCentreParameters(gravityModel);
-            ReadTesseralHarmonics(path, gravityModel);
-            WriteModelReport("jgm3.dat", gravityModel);
-            ::_exit(consoleText.empty() || protocolText.empty() ? 1 : 0);
+            Captured out;
+            GravityModel model;
+            ReadModelConstants(path, model);
+            ReadZonalHarmonics(path, model);
+            ComputeTwoCentreParameters(model);
+            ReadTesseralHarmonics(path, model);
+            WriteModelReport(out.protocol, out.console, "jgm3.dat", model);
+            ::_exit(out.consoleText.empty() || out.protocolText.empty() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

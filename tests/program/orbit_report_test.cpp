@@ -40,8 +40,7 @@ extended NumberAt(const std::string& line, std::size_t from, std::size_t width) 
 
 struct CaptureProtocol : ::testing::Test {
     std::string text;
-    void SetUp() override { protocol.capture = &text; }
-    void TearDown() override { protocol.capture = nullptr; }
+    TextSink protocol{-1, {}, &text};
 };
 
 using OrbitReport = CaptureProtocol;
@@ -55,7 +54,7 @@ TEST_F(OrbitReport, ElementsLinesForARetrogradeOrbit) {
     o.nL = 2 * pi / 6000;                    // one turn in 6000 s: 14.4 revolutions per day
     o.nG = (pi / 180) / 86400 * 3.5L;        // 3.5 degrees per day
     o.nH = -(pi / 180) / 86400 * 4.5L;       // -4.5 degrees per day
-    WriteEulerElements(o);
+    WriteEulerElements(protocol, o);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "    a=" + Pad(7) + "7000.500000000000000000  km");
@@ -94,7 +93,7 @@ TEST_F(OrbitReport, AngleBesideSFollowsTheSignOfAlpha) {
         EulerOrbit o;
         o.s = c.s;
         o.alpha = c.alpha;
-        WriteEulerElements(o);
+        WriteEulerElements(protocol, o);
         const std::vector<std::string> lines = Lines(text);
         ASSERT_EQ(lines.size(), 7u);
         SCOPED_TRACE(lines[2]);
@@ -103,7 +102,7 @@ TEST_F(OrbitReport, AngleBesideSFollowsTheSignOfAlpha) {
 }
 
 TEST_F(OrbitReport, AnglesInDegreesNotReduced) {
-    WriteEulerAngles(pi, -pi / 2, 7 * pi);
+    WriteEulerAngles(protocol, pi, -pi / 2, 7 * pi);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "    l=" + Pad(8) + "180.000000  degree");
@@ -114,7 +113,7 @@ TEST_F(OrbitReport, AnglesInDegreesNotReduced) {
 TEST_F(OrbitReport, DegreeFactorIsTheNearestToOneEightyOverPi) {
     // 1 rad printed to six decimals gives 57.295780; 1e6 rad shows the factor to
     // 13 digits: 57295779.513082.
-    WriteEulerAngles(1, 1e6L, -1e-9L);
+    WriteEulerAngles(protocol, 1, 1e6L, -1e-9L);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "    l=" + Pad(9) + "57.295780  degree");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "program/random.hpp"
@@ -12,29 +13,30 @@ namespace pramutik {
 namespace {
 
 TEST(Random, FirstDrawFromSeedZero) {
-    randomSeed = 0;
-    EXPECT_EQ(RandomBelow(360), 0);
+    std::uint32_t randomSeed = 0;
+    EXPECT_EQ(RandomBelow(randomSeed, 360), 0);
     EXPECT_EQ(randomSeed, 1u);
     // (1*134775813 + 1) * 360 / 2^32 = 11.29...
-    EXPECT_EQ(RandomBelow(360), 11);
+    EXPECT_EQ(RandomBelow(randomSeed, 360), 11);
     EXPECT_EQ(randomSeed, 134775814u);
 }
 
 TEST(Random, StaysBelowItsBoundAndCoversIt) {
-    randomSeed = 0xFFFFFFFFu; // the largest state gives the largest product
+    std::uint32_t randomSeed = 0xFFFFFFFFu; // the largest state gives the largest product
     std::set<int> seen;
     for (int i = 0; i < 20000; ++i) {
-        const int r = RandomBelow(360);
+        const int r = RandomBelow(randomSeed, 360);
         ASSERT_LT(r, 360);
         seen.insert(r);
     }
     EXPECT_EQ(seen.size(), 360u) << "every angle can be drawn";
     randomSeed = 0xFFFFFFFEu; // next state 0xFFFFFFFF * ... mod 2^32
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(RandomBelow(1), 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(RandomBelow(randomSeed, 1), 0);
 }
 
 TEST(Random, SeedFromClockPacksTheTimeOfDay) {
-    SeedRandomFromClock();
+    std::uint32_t randomSeed = 0;
+    SeedRandomFromClock(randomSeed);
     std::uint32_t hoursMinutes = randomSeed & 0xFFFFu;
     std::uint32_t secondsHundredths = randomSeed >> 16;
     EXPECT_LT(hoursMinutes >> 8, 24u);

@@ -53,20 +53,18 @@ std::string Number(extended x) {
 class ResultsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetEarthModel();
+        SetEarthModel(run);
         EnableFloatingPointTraps();
-        BuildTestOrbits();
         dir = NewTemporaryFolder();
         path = (dir / "pramutik.rgp").string();
-        protocol.capture = &captured;
+        run.protocol.capture = &captured;
 
         Vector3 r, v;
-        KeplerToState(keplerMu, {testA[1], testE[1], testIncl[1]}, {30.0L, 40.0L, 50.0L}, r, v);
-        FillOrbitConstants(orbit, gravityModel);
+        KeplerToState(run.keplerMu, TestOrbitElements(1, run.keplerRe), {30.0L, 40.0L, 50.0L}, r, v);
+        FillOrbitConstants(orbit, run.gravityModel);
         StateToElements(r, v, orbit, l0, g0, h0);
     }
     void TearDown() override {
-        protocol.capture = nullptr;
         std::filesystem::remove_all(dir);
     }
 
@@ -106,7 +104,7 @@ protected:
 
     // Runs the experiment and splits what follows the heading into table lines.
     std::vector<DailyLine> Run() {
-        IntegrationComparison(path);
+        IntegrationComparison(run, path);
         EXPECT_EQ(captured.substr(0, Heading.size()), Heading);
         std::vector<DailyLine> lines;
         std::istringstream rest(captured.substr(Heading.size()));
@@ -125,6 +123,7 @@ protected:
     std::filesystem::path dir;
     std::string path;
     std::string captured;
+    RunState run;
     EulerOrbit orbit;
     extended l0 = 0, g0 = 0, h0 = 0;
 };
@@ -158,10 +157,10 @@ TEST_F(ResultsFileTest, MinuteRecordsGiveTheRunningMaximaAtEveryWholeDay) {
     for (const DailyLine& line : lines) EXPECT_EXT_NEAR(line.dy, 0.0L, NearZero) << line.day;
     EXPECT_EXT_NEAR(lines[1].dz, 1e-3L, NearZero);
     EXPECT_EXT_NEAR(lines[2].dz, 2e-3L, NearZero);
-    EXPECT_EQ(resultsFile.fd, -1);
+    EXPECT_EQ(run.resultsFile.fd, -1);
     // The orbit of the experiment is the one the records came from.
-    EXPECT_EXT_REL(comparisonOrbit.nL, orbit.nL, 1e-15L);
-    EXPECT_EXT_REL(comparisonOrbit.a, orbit.a, 1e-15L);
+    EXPECT_EXT_REL(run.comparisonOrbit.nL, orbit.nL, 1e-15L);
+    EXPECT_EXT_REL(run.comparisonOrbit.a, orbit.a, 1e-15L);
 }
 
 // Lines come at whole days of elapsed time; the first column is the time of the
@@ -190,7 +189,7 @@ TEST_F(ResultsFileTest, TrailingBlankLinesAndTheEndMarkEndTheRecords) {
         const std::vector<DailyLine> lines = Run();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1].day, "   1.0");
-        EXPECT_EQ(resultsFile.fd, -1);
+        EXPECT_EQ(run.resultsFile.fd, -1);
     }
 }
 
@@ -212,11 +211,11 @@ TEST_F(ResultsFileTest, MarkerIsSearchedInTheFirst255Characters) {
 TEST_F(ResultsFileTest, FileWithoutMarkerStopsAtItsEnd) {
     const std::string text = std::string(236, 'x') + "step by step numeric\r\n" + Records(0.0L, 86400.0L, 86400.0L);
     WriteFile(text);
-    EXPECT_EXIT(IntegrationComparison(path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
+    EXPECT_EXIT(IntegrationComparison(run, path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
     WriteFile("");
-    EXPECT_EXIT(IntegrationComparison(path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
+    EXPECT_EXIT(IntegrationComparison(run, path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
     WriteFile(std::string("step by step\r\n\x1a numeric\r\n"));
-    EXPECT_EXIT(IntegrationComparison(path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
+    EXPECT_EXIT(IntegrationComparison(run, path), ::testing::ExitedWithCode(ErrorNoNumericSection), "");
 }
 
 // A record cut short by the end of the file reads its missing numbers as 0: the
@@ -238,21 +237,21 @@ TEST_F(ResultsFileTest, RecordCutShortReadsZero) {
 TEST_F(ResultsFileTest, MalformedNumberStopsWithError106) {
     const std::string good = Records(0.0L, 43200.0L, 43200.0L);
     WriteFile(Preamble() + good + " 86400.0\r\n 1.0D+03 2.0 3.0\r\n 1.0 2.0 3.0\r\n");
-    EXPECT_EXIT(RunOrStop([&] { IntegrationComparison(path); }), ::testing::ExitedWithCode(106), "");
+    EXPECT_EXIT(RunOrStop([&] { IntegrationComparison(run, path); }), ::testing::ExitedWithCode(106), "");
 }
 
 // A missing file stops the run with error 2 when it is first opened, after the
 // heading lines have reached the protocol.
 TEST_F(ResultsFileTest, MissingFileStopsWithError2AfterTheHeading) {
-    protocol.capture = nullptr;
+    run.protocol.capture = nullptr;
     const std::string protocolPath = (dir / "pramutik.prt").string();
-    OpenProtocol(protocolPath.c_str());
-    EXPECT_EXIT(RunOrStop([&] { IntegrationComparison(path); }), ::testing::ExitedWithCode(2), "");
+    OpenProtocol(run.protocol, protocolPath.c_str());
+    EXPECT_EXIT(RunOrStop([&] { IntegrationComparison(run, path); }), ::testing::ExitedWithCode(2), "");
     std::ifstream in(protocolPath, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), Heading);
-    CloseProtocol();
+    CloseProtocol(run.protocol);
 }
 
 // The elapsed time is rounded to the second, ties to even, before the test for a
@@ -280,14 +279,14 @@ TEST(PrintDailyMaxima, WritesAtWholeDaysOfRoundedElapsedTime) {
         {0.0L, -24856.0L * 86400.0L, nullptr},
         {-1e30L, 1e30L, nullptr},
     };
-    maxResidual[1] = 1.5e6L;
-    maxResidual[2] = -2.0L;
-    maxResidual[3] = -1e10L;
+    RunState run;
+    run.maxResidual[1] = 1.5e6L;
+    run.maxResidual[2] = -2.0L;
+    run.maxResidual[3] = -1e10L;
     for (const Case& c : cases) {
         std::string captured;
-        protocol.capture = &captured;
-        PrintDailyMaxima(c.t0, c.t);
-        protocol.capture = nullptr;
+        run.protocol.capture = &captured;
+        PrintDailyMaxima(run, c.t0, c.t);
         if (c.line == nullptr) {
             EXPECT_EQ(captured, "") << Show(c.t0) << " " << Show(c.t);
         } else {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "program/program.hpp"
-#include "program/random.hpp"
+#include "program/run_state.hpp"
 #include "program/run_time_stop.hpp"
 
 int main(int argc, char** argv) {
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     pramutik::StopWhenMemoryRunsOut();
     pramutik::EnableFloatingPointTraps();
-    pramutik::randomSeed = static_cast<std::uint32_t>(seed);
-    return pramutik::RunAfterSeeding();
+    static pramutik::RunState run; // in static storage, as pramutik's (program/main.cpp)
+    run.randomSeed = static_cast<std::uint32_t>(seed);
+    return pramutik::RunAfterSeeding(run);
 }
