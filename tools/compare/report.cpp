@@ -259,17 +259,19 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
         }
         if (!out) throw OutputError("cannot write the plot's data in " + scratch.path.string());
     }
-    // The log axis from a decade below the largest residual's fourth decade
-    // down (or the smallest residual, if larger): the round trip at the first
-    // record (1e-16 km) would squeeze the curves into the top of the panel.
+    // The log axis over every curve drawn, the plain orbit's too, from the
+    // largest residual down five decades (or to the smallest residual, if
+    // larger): the round trip at the first record (1e-16 km) would squeeze the
+    // curves into the top of the panel.
     extended largest = 0, smallest = INFINITY;
     for (std::size_t i = 0; i < t.size(); ++i)
-        for (extended x : {c.fromFirst[i].dr, fitted ? c.fitted[i].dr : c.fromFirst[i].dr}) {
+        for (extended x : {c.fromFirst[i].dr, fitted ? c.fitted[i].dr : c.fromFirst[i].dr,
+                           plain ? plain->fromFirst[i].dr : c.fromFirst[i].dr}) {
             largest = std::fmax(largest, x);
             if (x > 0) smallest = std::fmin(smallest, x);
         }
     const double top = std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)) + 0.05));
-    const double bottom = std::pow(10.0, std::floor(std::log10(static_cast<double>(std::fmax(smallest, largest * 1e-4L)))));
+    const double bottom = std::pow(10.0, std::floor(std::log10(static_cast<double>(std::fmax(smallest, largest * 1e-5L)))));
     const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
                               Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150) +
                               (labels.correction.empty() ? "" : "\n" + Folded(labels.correction, 150));
