@@ -258,6 +258,16 @@ void RateSensitivities(const TesseralCorrection& tc, double R, double J2, double
     K[2][1] += tc.ratePeri;
 }
 
+// The zonal long-period drift of the eccentricity vector and of i as a term of
+// zero frequency: dE_q = g_q t + sum_p K_qp g_p t^2/2.
+void AddZeroFrequencyDrift(TesseralCorrection& tc, const TesseralSettings& set, const double K[6][6]) {
+    const double g[6] = {0, set.eccentricityDrift[0], set.eccentricityDrift[1], set.inclinationDrift, 0, 0};
+    for (int q = 0; q < 6; ++q) {
+        tc.secular[q] += g[q];
+        for (int p = 0; p < 6; ++p) tc.quadratic[q] += 0.5 * K[q][p] * g[p];
+    }
+}
+
 // A harmonic field of the tesseral bounds (its sums are not used: only its
 // recursion, through FillHarmonicTable).
 std::shared_ptr<const HarmonicField> TableField(const GravityModel& model, const TesseralField& f) {
@@ -402,6 +412,9 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     int threads = settings.threads > 0 ? settings.threads : int(std::clamp(hw, 1u, 8u));
     threads = std::min(threads, samples);
     tc.threads = threads;
+    double K[6][6];
+    RateSensitivities(tc, static_cast<double>(model.re), static_cast<double>(model.J[2]), K);
+    AddZeroFrequencyDrift(tc, settings, K);
     if (!field.any) {
         tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
         return tc;
@@ -434,8 +447,6 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     // 3. Closed-form integration of every term from the start, and the cut.
     const double n = std::sqrt(tc.mu / (s.a * s.a * s.a));
     const double kappa = -1.5 * n / s.a; // dn/da
-    double K[6][6];
-    RateSensitivities(tc, static_cast<double>(model.re), static_cast<double>(model.J[2]), K);
     const double Lx[6] = {1, s.a, s.a, s.a, s.a, s.a}; // km per unit of each element
     constexpr double resonant = 1e-13; // rad/s
     for (int m = 1; m <= field.order; ++m) {
@@ -500,6 +511,14 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     }
     tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
     return tc;
+}
+
+void CarryZonalDrift(const ZonalCorrection& zonal, TesseralSettings& settings) {
+    const double w = static_cast<double>(zonal.ellipse.omega);
+    const double eRate = static_cast<double>(zonal.rates.eRate);
+    settings.eccentricityDrift[0] = eRate * std::cos(w);
+    settings.eccentricityDrift[1] = eRate * std::sin(w);
+    settings.inclinationDrift = static_cast<double>(zonal.rates.iRate);
 }
 
 void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {

@@ -81,7 +81,8 @@
 //    part of what remains: a de over 7 days is 95 m for orbit 1 and 48 m for
 //    orbit 2 (J2..J70), and their residuals after the best-fitting frequencies
 //    are still 0.19 km and 0.10 km, twice that. The rates are returned (eRate,
-//    iRate) so that callers can show them.
+//    iRate); the tesseral correction carries them as a drift of the
+//    eccentricity vector and of i (CarryZonalDrift, convert/tesseral_correction.hpp).
 // Residuals with the correction (plain in brackets), km: J2..J70 0.196 (1.52),
 // 0.102 (1.40), 0.012 (0.59), 0.006 (0.41), 0.007 (0.105), 0.008 (0.112);
 // J2..J4 0.021 (2.82), 0.007 (1.26), 0.008 (0.61), 0.006 (0.40), 0.005 (0.104),
@@ -129,8 +130,8 @@ struct ZonalRates {
     extended node = 0;        // dOmega/dt, added to nH
     extended pericentre = 0;  // domega/dt, added to nG
     extended meanAnomaly = 0; // dM/dt - n, added to nL
-    extended eRate = 0;       // de/dt (long period; not applied)
-    extended iRate = 0;       // di/dt (long period; not applied)
+    extended eRate = 0;       // de/dt (long period; not in the frequencies: CarryZonalDrift)
+    extended iRate = 0;       // di/dt (long period; not in the frequencies: CarryZonalDrift)
 };
 
 // Everything the correction of one start state consists of.

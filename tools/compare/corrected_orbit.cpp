@@ -27,14 +27,15 @@ TesseralCorrection FirstTesseralCorrection(const GravityModel& m, const Correcti
                                            const StartState& first) {
     EulerAngles angles;
     EulerOrbit orbit;
+    TesseralSettings set = choice.tesseralSettings;
     if (choice.zonal) {
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, choice.degree, first.r, first.v);
         orbit = z.orbit;
         angles = z.angles;
+        CarryZonalDrift(z.correction, set); // the zonal drift of e and i rides on the tesseral terms
     } else {
         orbit = OrbitOfState(m, {first.r, first.v}, angles);
     }
-    TesseralSettings set = choice.tesseralSettings;
     set.degree = set.order = choice.degree;
     set.startTime = first.t0;
     const extended rad = std::numbers::pi_v<extended> / 180;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/tesseral_correction.hpp"
 #include "pramutik/convert/zonal_corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
@@ -32,15 +33,26 @@ extended Distance(const Vector3& a, const Vector3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Largest |dr| (km) of an orbit moved along from its start angles over the records.
-extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, const std::vector<Record>& records) {
-    extended worst = 0;
-    for (const Record& rec : records) {
-        const EulerAngles now = AdvanceAngles(orbit, start, rec.t - records[0].t);
-        Vector3 r, v;
-        ElementsToState(orbit, now.l, now.g, now.h, r, v);
-        worst = std::fmax(worst, Distance(r, rec.r));
+// The position of an orbit moved along from its start angles by dt, with the
+// correction of a TesseralCorrection added when one is given.
+Vector3 PositionAt(const EulerOrbit& orbit, const EulerAngles& start, extended dt, const TesseralCorrection* drift) {
+    const EulerAngles now = AdvanceAngles(orbit, start, dt);
+    Vector3 r, v;
+    ElementsToState(orbit, now.l, now.g, now.h, r, v);
+    if (drift) {
+        Vector3 dr, dv;
+        TesseralCorrectionAt(*drift, dt, dr, dv);
+        for (int k = 0; k < 3; ++k) r[k] += dr[k];
     }
+    return r;
+}
+
+// Largest |dr| (km) of an orbit moved along from its start angles over the records.
+extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, const std::vector<Record>& records,
+                         const TesseralCorrection* drift = nullptr) {
+    extended worst = 0;
+    for (const Record& rec : records)
+        worst = std::fmax(worst, Distance(PositionAt(orbit, start, rec.t - records[0].t, drift), rec.r));
     return worst;
 }
 
@@ -80,7 +92,8 @@ Residuals Compare(const GravityModel& model, int degree, const std::string& orbi
 // The frequencies nL, nG, nH that fit the records best (linear least squares
 // on the position residuals, the derivatives dr/dn = t dr/d(angle) by central
 // differences of 1e-7 rad), found in three Gauss-Newton passes from the orbit's.
-EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std::vector<Record>& records) {
+EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std::vector<Record>& records,
+                          const TesseralCorrection* drift = nullptr) {
     auto position = [&](EulerAngles a) {
         Vector3 r, v;
         ElementsToState(orbit, a.l, a.g, a.h, r, v);
@@ -91,7 +104,7 @@ EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std:
         for (const Record& rec : records) {
             const extended dt = rec.t - records[0].t;
             const EulerAngles now = AdvanceAngles(orbit, start, dt);
-            const Vector3 r = position(now);
+            const Vector3 r = PositionAt(orbit, start, dt, drift);
             Vector3 J[3];
             for (int k = 0; k < 3; ++k) {
                 EulerAngles up = now, down = now;
@@ -206,6 +219,41 @@ TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
                     "a de/dt T = %.4Lf km; left after the best frequencies %.4Lf km\n",
                     orbit, alongTrack / (rates.meanAnomaly + rates.pericentre), (best.nH - z.orbit.nH) / rates.node,
                     drift, left);
+    }
+}
+
+TEST(ZonalCorrection, LongPeriodDriftOfTheEccentricityFollowsTheTrajectory) {
+    // Two days of the zonal field J2..J70 every 300 s. The odd dJ_n push the
+    // eccentricity vector of the near-circular orbits 1 and 2 at a de/dt that no
+    // frequency can follow: a once-per-revolution along-track term growing from
+    // the start. Carried as the zero-frequency term of the correction (and
+    // nothing else: the model has no tesseral terms), it takes most of the
+    // residual that is left after the best-fitting frequencies. Measured: a de/dt T
+    // 27 and 14 m; from the first state 61 -> 10.5 and 30 -> 5.8 m; after the best
+    // frequencies 60 -> 8.3 and 29 -> 5.6 m, that is 2.2 and 0.3-0.4 times a de/dt T.
+    const GravityModel model = Jgm3();
+    for (const char* orbit : {"1", "2"}) {
+        SCOPED_TRACE(std::string("test orbit ") + orbit);
+        const std::vector<Record> records =
+            Trajectory(orbit, {"--field", "zonal", "--degree", std::to_string(MaxDegree)}, "2");
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, records[0].r, records[0].v);
+        TesseralSettings set;
+        set.startTime = records[0].t;
+        CarryZonalDrift(z.correction, set);
+        const TesseralCorrection drift = MakeTesseralCorrection(model, z.orbit, z.angles, records[0].r, records[0].v, set);
+        EXPECT_TRUE(drift.terms.empty());
+        const extended plainFirst = LargestDistance(z.orbit, z.angles, records);
+        const extended driftFirst = LargestDistance(z.orbit, z.angles, records, &drift);
+        const extended plainBest = LargestDistance(FitFrequencies(z.orbit, z.angles, records), z.angles, records);
+        const extended driftBest =
+            LargestDistance(FitFrequencies(z.orbit, z.angles, records, &drift), z.angles, records, &drift);
+        const extended aDe = z.correction.ellipse.a * std::fabs(z.correction.rates.eRate) * 2 * 86400;
+        std::printf("test orbit %s, 2 days: a de/dt T = %.4Lf km; first state %.4Lf -> %.4Lf km, best frequencies "
+                    "%.4Lf -> %.4Lf km with the drift\n",
+                    orbit, aDe, plainFirst, driftFirst, plainBest, driftBest);
+        EXPECT_GT(plainBest, 1.5L * aDe) << "the drift is what the frequencies leave";
+        EXPECT_LT(driftBest, 0.5L * aDe);
+        EXPECT_LT(driftFirst, 0.25L * plainFirst);
     }
 }
 
