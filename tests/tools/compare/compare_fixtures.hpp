@@ -42,6 +42,20 @@ inline Comparison CompareFile(const std::string& file, extended fitDays = 0) {
     return CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
 }
 
+// A fit cut off after one iteration, on one day of test orbit 1 in the zonal
+// field J2..J8 sampled every `step` s: a comparison whose fit has not converged.
+struct CutOffFit {
+    Trajectory trajectory;
+    Comparison comparison;
+};
+inline CutOffFit FitCutOffAfterOneIteration(const TempFolder& folder, const std::string& step) {
+    CutOffFit f{ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", step})), {}};
+    ComparisonSettings settings;
+    settings.fit.maxIterations = 1;
+    f.comparison = CompareWithOrbit(ModelBuilder(), f.trajectory.t, f.trajectory.r, f.trajectory.v, settings);
+    return f;
+}
+
 struct ToolRun {
     int status = 0;
     std::string out;

@@ -50,11 +50,9 @@ TEST(StartFit, TwoCentreTrajectoryIsFittedByItsFirstState) {
 // first state, and the comparison has no fitted residuals.
 TEST(StartFit, NonConvergenceIsReported) {
     TempFolder folder;
-    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
-    const Trajectory tr = ReadTrajectory(rgp);
-    ComparisonSettings settings;
-    settings.fit.maxIterations = 1;
-    const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
+    const CutOffFit f = FitCutOffAfterOneIteration(folder, "300");
+    const Trajectory& tr = f.trajectory;
+    const Comparison& c = f.comparison;
     EXPECT_FALSE(c.fit.converged);
     EXPECT_NE(c.fit.failure.find("no convergence in 1 iterations"), std::string::npos) << c.fit.failure;
     EXPECT_EQ(c.fit.start.r, c.first.r);

@@ -82,11 +82,9 @@ TEST(CompareProgram, CsvReadsBackToThePrintedTableAndThePlotIsAPng) {
 // Without a converged fit the CSV holds the first-state columns only.
 TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     TempFolder folder;
-    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "600"});
-    const Trajectory tr = ReadTrajectory(rgp);
-    ComparisonSettings settings;
-    settings.fit.maxIterations = 1;
-    const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v, settings);
+    const CutOffFit f = FitCutOffAfterOneIteration(folder, "600");
+    const Trajectory& tr = f.trajectory;
+    const Comparison& c = f.comparison;
     ASSERT_FALSE(c.fit.converged);
     const std::string csv = folder / "residuals.csv";
     WriteResidualsCsv(csv, tr.t, c);
