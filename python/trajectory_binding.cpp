@@ -291,7 +291,8 @@ Given:
                       without them from r[0] and the velocity of the polynomial
                       through the first 9 positions
     zonal_degree      (keyword) highest zonal degree of the correction, 2..70
-    threads           (keyword) threads of the fit, 0: one per hardware thread
+    threads           (keyword) threads of the fit, 0: one per core the process
+                      may run on (its CPU affinity mask)
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
     rms and rms_first (km).

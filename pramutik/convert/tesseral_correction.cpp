@@ -6,6 +6,7 @@
 #include <fftw3.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/threads.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/model/harmonic_field.hpp"
 
@@ -408,8 +409,7 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     tc.samples = samples;
     const TesseralField field = MakeTesseralField(model, settings.degree, settings.order);
     const int M1 = field.order + 1;
-    unsigned hw = std::thread::hardware_concurrency();
-    int threads = settings.threads > 0 ? settings.threads : int(std::clamp(hw, 1u, 8u));
+    int threads = settings.threads > 0 ? settings.threads : int(std::clamp(AvailableCores(), 1u, 8u));
     threads = std::min(threads, samples);
     tc.threads = threads;
     double K[6][6];

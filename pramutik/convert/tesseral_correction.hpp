@@ -183,7 +183,7 @@ struct TesseralSettings {
     extended startTime = 0;            // s, time of the start state
     double tolerance = 1e-5;           // km, smallest kept term (position effect)
     int samples = 0;                   // points in L, a power of two; 0: by eccentricity
-    int threads = 0;                   // set-up threads; 0: hardware, at most 8
+    int threads = 0;                   // set-up threads; 0: the available cores (AvailableCores), at most 8
     bool meanEllipse = true;           // reference: the orbit's mean ellipse (else the start's osculating)
     // The zonal long-period drift (5. above; CarryZonalDrift fills it): rates of
     // e cos w, e sin w (1/s) and i (rad/s) that the orbit's frequencies leave out.

@@ -27,7 +27,7 @@ struct RtnResidual {
 RtnResidual RtnComponents(const Vector3& dr, const Vector3& r, const Vector3& v);
 
 // The residuals of an orbit at every record of a trajectory, spread over
-// `threads` threads (0: the hardware's).
+// `threads` threads (0: AvailableCores()).
 std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span<const extended> t,
                                         std::span<const Vector3> r, std::span<const Vector3> v,
                                         unsigned threads = 0);

@@ -14,6 +14,7 @@
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/threads.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 
 namespace pramutik {
@@ -55,7 +56,7 @@ std::size_t RecordsWithinDays(std::span<const extended> t, extended days) {
 }
 
 void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = AvailableCores();
     // Blocks of at least 64 records: fewer threads for short spans.
     const std::size_t blocks = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 64));
     if (blocks == 1) {

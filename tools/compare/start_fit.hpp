@@ -99,7 +99,7 @@ struct FitIteration {
 
 struct FitSettings {
     int maxIterations = 50;
-    unsigned threads = 0;    // 0: one per hardware thread
+    unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;
 };
@@ -130,7 +130,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
 // (all of them for days <= 0).
 std::size_t RecordsWithinDays(std::span<const extended> t, extended days);
 
-// Runs body(begin, end) on `threads` threads (0: the hardware's) over [0, n) in
+// Runs body(begin, end) on `threads` threads (0: AvailableCores()) over [0, n) in
 // contiguous blocks; the first exception thrown by a block is thrown again.
 void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body);
 

@@ -42,7 +42,10 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
                   integration.greenwichDeg != 0 ? ("; greenwich " + ShowReal(integration.greenwichDeg)).c_str() : "");
     c.setup = setup;
     std::string message;
-    if (!SelectOrbitBuilder(corrections, *model, c.builder, message))
+    // Every orbit runs on one thread, its corrections' set-up too.
+    OrbitCorrections perOrbit = corrections;
+    perOrbit.threads = 1;
+    if (!SelectOrbitBuilder(perOrbit, *model, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
     return c;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/cpu_mask.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
 #include "tools/compare/earth_orientation.hpp"
 
@@ -124,6 +125,29 @@ TEST(CompareProgram, ZonalAndTesseralCorrectionsSideBySide) {
         RunCompare({"--model", ModelFile, "--degree", "8", "--tesseral-correction", "--greenwich", "190", rgp});
     ASSERT_EQ(wrong.status, 0);
     EXPECT_GT(AllLine(wrong.out, "maxima per day of the residuals").at(0), 5 * all[4]);
+}
+
+TEST(CompareProgram, TheTesseralSetUpRunsOnTheThreadsItReports) {
+    // The set-up's threads: by default one per CPU of the affinity mask (as
+    // taskset or Slurm leave it), --threads N when given; the report names the
+    // number really used.
+    TempFolder folder;
+    const std::string rgp =
+        Integrate(folder, "t.rgp", {"--degree", "4", "--greenwich", "100", "--days", "1", "--step", "900"});
+    auto setUpLine = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"--model", ModelFile, "--degree", "4", "--tesseral-correction"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(rgp);
+        const ToolRun run = RunCompare(args);
+        EXPECT_EQ(run.status, 0) << run.out;
+        const std::size_t at = run.out.find("tesseral correction: degree and order 4");
+        return at == std::string::npos ? run.out : run.out.substr(at, run.out.find('\n', at) - at);
+    };
+    RestrictedCpuMask two(2);
+    if (!two.ok) GTEST_SKIP() << "the process may not run on 2 CPUs of its own";
+    EXPECT_TRUE(setUpLine({}).ends_with(" on 2 threads")) << setUpLine({});
+    const std::string one = setUpLine({"--threads", "1"});
+    EXPECT_TRUE(one.ends_with(" on 1 thread")) << one;
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
 
+#include "tests/support/cpu_mask.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
 #include "pramutik/base/error.hpp"
@@ -146,6 +150,23 @@ TEST(DailyMaxima, RecordsAtWholeDaysCloseTheirDay) {
     EXPECT_EQ(days[1].R, 4.0L);
     EXPECT_EQ(days[2].day, 3);
     EXPECT_EQ(days[2].dr, 5.0L);
+}
+
+// The fit's and the residuals' default threads (0, also the Python fit's) are
+// one per CPU of the affinity mask; every record is visited once.
+TEST(ParallelFor, DefaultThreadsAreTheCpusOfTheAffinityMask) {
+    RestrictedCpuMask two(2);
+    if (!two.ok) GTEST_SKIP() << "the process may not run on 2 CPUs of its own";
+    std::mutex guard;
+    std::set<std::thread::id> threads;
+    std::size_t visited = 0;
+    ParallelFor(1000, 0, [&](std::size_t begin, std::size_t end) {
+        std::lock_guard<std::mutex> lock(guard);
+        threads.insert(std::this_thread::get_id());
+        visited += end - begin;
+    });
+    EXPECT_EQ(threads.size(), 2u);
+    EXPECT_EQ(visited, 1000u);
 }
 
 } // namespace

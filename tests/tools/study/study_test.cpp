@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/cpu_mask.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tools/compare/compare_tool.hpp"
 #include "tools/compare/report.hpp"
@@ -164,6 +165,18 @@ TEST(StudyPool, OneTwoAndManyThreadsWriteTheSameFile) {
     const ResultsTable t = ReadResultsCsv(folder / "t1.csv");
     ASSERT_EQ(t.rows.size(), 9u);
     for (const std::string& status : Column(t, "status")) EXPECT_EQ(status, "ok");
+}
+
+TEST(StudyPool, WithoutThreadsOneThreadPerCpuOfTheAffinityMask) {
+    // As taskset -c 0,1 or a Slurm job of two CPUs leaves the process.
+    TemporaryFolder folder("study");
+    const std::string& single = SingleRun();
+    RestrictedCpuMask two(2);
+    if (!two.ok) GTEST_SKIP() << "the process may not run on 2 CPUs of its own";
+    const ToolRun r = Study(Args({"--out", folder / "mask.csv"}));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("9 to run on 2 threads"), std::string::npos) << r.out;
+    EXPECT_EQ(Slurp(folder / "mask.csv"), single);
 }
 
 TEST(StudyShards, ThreeShardsMergedGiveTheSingleRun) {
