@@ -2,6 +2,7 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
+#include "pramutik/base/version.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -54,7 +55,9 @@ Classes and functions:
     orbit.propagate(angles, t)    positions and velocities at many times
     read_trajectory(path)         a results file or a CCSDS OEM: t, r, v
     fit(model, t, r, ...)         the orbit's start fitted to a trajectory
-    residuals_rtn(orbit, ...)     |dr| and its radial, along-track, cross-track parts)";
+    residuals_rtn(orbit, ...)     |dr| and its radial, along-track, cross-track parts
+    __version__                   the version of the pramutik system, e.g. "1.0.0")";
+    module.attr("__version__") = pramutik::Version;
     pramutik::python::BindErrors(module);
     pramutik::python::BindModel(module);
     pramutik::python::BindOrbit(module);

@@ -15,6 +15,8 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/installed_data.hpp"
+#include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
@@ -141,9 +143,9 @@ int Run(const CompareOptions& o) {
         const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
                                                               StartState{tr.t.front(), tr.r.front(), tr.v.front()});
         std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
-                    "%d samples in L, set-up %.3f s on %d threads\n",
+                    "%d samples in L, set-up %.3f s on %d thread%s\n",
                     ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance,
-                    tc.samples, tc.setupSeconds, tc.threads);
+                    tc.samples, tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
     }
 
     if (zonal)
@@ -249,6 +251,7 @@ int Run(const CompareOptions& o) {
 } // namespace
 
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o, std::string& message) {
+    bool modelGiven = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         auto value = [&](std::string& out) {
@@ -263,8 +266,12 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         if (a == "--help" || a == "-h") {
             o.help = true;
             return true;
+        } else if (a == "--version") {
+            o.version = true;
+            return true;
         } else if (a == "--model") {
             if (!value(o.modelFile)) return false;
+            modelGiven = true;
         } else if (a == "--fit-days") {
             if (!value(v)) return false;
             if (!PositiveNumber(v, o.fitDays)) {
@@ -283,6 +290,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
             o.threads = static_cast<unsigned>(n);
+            o.corrections.threads = static_cast<int>(n);
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
         } else if (a == "--tesseral-correction") {
@@ -328,6 +336,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "no trajectory file given (see --help)";
         return false;
     }
+    if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
     if (o.corrections.degree > 0 && !o.corrections.zonal) {
         message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
         return false;
@@ -354,6 +363,7 @@ CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
     choice.greenwichDeg = k.greenwichDeg;
     choice.firstTime = k.greenwichTime;
     choice.tesseralSettings.tolerance = k.tesseralTolerance;
+    choice.tesseralSettings.threads = k.threads;
     return choice;
 }
 
@@ -406,7 +416,8 @@ epoch with the IAU 2006/2000A precession-nutation of ERFA); TIME_SYSTEM UTC,
 TAI, TT or TDB (elapsed times in TT).
 
 Options:
-  --model FILE       gravity model file (default jgm3.dat): mu, re, J2, J3
+  --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
+                     current folder, else the installed one, PREFIX/share/pramutik)
   --fit-days D       fit the start to the records of the first D days (default:
                      all records); at least 7 records are needed
   --csv FILE         every record: t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,
@@ -414,7 +425,9 @@ Options:
                      the fit_ columns only when the fit converged)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
                      both starts and R, T, N of the fitted start
-  --threads N        threads for the fit and the residuals (default: all cores)
+  --threads N        threads for the fit, the residuals and the tesseral set-up
+                     (default: one per core this process may run on, its CPU
+                     affinity; at most 8 for the set-up)
   --zonal-correction correct the orbit of both starts to first order for the
                      zonal harmonics of the model that the two centres leave
                      out: secular rates of the node, the pericentre and the mean
@@ -444,6 +457,7 @@ Options:
                      two-centre orbit, the zonal correction and both corrections
                      side by side, each from the first state and fitted
   --help             this text
+  --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
 precision with a forward-difference Jacobian, prints its iterations and rms,
@@ -462,6 +476,10 @@ int RunCompareTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(CompareHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("compare %s\n", Version);
         return 0;
     }
     try {

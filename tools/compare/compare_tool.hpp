@@ -25,16 +25,18 @@ struct OrbitCorrections {
     extended greenwichDeg = 0;  // --greenwich DEG, Earth-fixed x from inertial x at greenwichTime
     extended greenwichTime = 0; // s, when greenwichDeg holds (compare: the first record)
     double tesseralTolerance = 1e-5; // --tesseral-tolerance KM, smallest kept term
+    int threads = 0;        // the tesseral set-up's threads (compare's --threads); 0: the available cores, at most 8
 };
 
 struct CompareOptions {
     bool help = false;
-    std::string modelFile = "jgm3.dat";
+    bool version = false;   // --version
+    std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
     extended fitDays = 0;   // 0: the whole trajectory
     std::string csvFile;    // empty: none
     std::string plotFile;   // empty: none
     std::string trajectoryFile;
-    unsigned threads = 0;   // 0: one per hardware thread
+    unsigned threads = 0;   // 0: one per available core (AvailableCores)
     OrbitCorrections corrections;
 };
 

@@ -15,6 +15,7 @@
 #include "program/kepler.hpp"
 #include "program/test_orbits.hpp"
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/version.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tools/integrate/propagation.hpp"
 #include "tools/integrate/results_file.hpp"
@@ -259,6 +260,10 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("integrate %s\n", Version);
         return 0;
     }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "pramutik/base/installed_data.hpp"
 #include "program/test_orbits.hpp"
 #include "tools/integrate/results_file.hpp"
 
@@ -122,6 +123,10 @@ std::string Show(extended x) {
 bool ReadOne(ArgumentReader& in, const std::string& option, Options& o, std::string& message) {
     if (option == "--help" || option == "-h") {
         o.help = true;
+        return true;
+    }
+    if (option == "--version") {
+        o.version = true;
         return true;
     }
     if (option == "--model") return in.Text(option, o.modelFile);
@@ -272,7 +277,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             return Fail(message, "option " + option + " is given twice");
         if (!ReadOne(in, option, options, message)) return false;
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
+    if (!given.count("--model")) options.modelFile = DefaultDataFile(options.modelFile);
     if (options.order < 0) options.order = options.degree;
     return CheckValues(options, given, message);
 }
@@ -295,7 +301,8 @@ and mean anomaly 50 degrees, the full 70 x 70 field of jgm3.dat, 7 days from
 t = 0 with an output every 60 s.
 
 Force model:
-  --model FILE            gravity model file (default jgm3.dat)
+  --model FILE            gravity model file (default jgm3.dat in the current
+                          folder, else the installed one, PREFIX/share/pramutik)
   --field KIND            full (default): spherical harmonics rotating with the Earth;
                           zonal: the zonal harmonics J2..Jn only;
                           two-centre: the potential of the two fixed centres (c and
@@ -338,6 +345,7 @@ Output:
   --object-name TEXT      OEM OBJECT_NAME (default made from the initial state)
   --object-id TEXT        OEM OBJECT_ID
   --help                  this text
+  --version               the program's name and version
 
 A progress line on standard error shows the days done when it is a terminal.
 )";

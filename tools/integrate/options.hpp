@@ -13,7 +13,8 @@ enum class InitialStateKind { TestOrbit, Kepler, Cartesian };
 
 struct Options {
     bool help = false;
-    std::string modelFile = "jgm3.dat";
+    bool version = false; // --version
+    std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
     std::string outputFile = "pramutik.rgp";
     std::string oemFile; // empty: no OEM
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pramutik/base/version.hpp"
 #include "tools/modelconv/model_conversion.hpp"
 
 namespace pramutik {
@@ -77,11 +78,21 @@ bool WriteWholeFile(const std::string& name, const std::string& text, std::strin
 } // namespace pramutik
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: modelconv INPUT OUTPUT\n"
+                        "  INPUT  a gravity-field model, GMAT .cof or ICGEM .gfc (fully_normalized)\n"
+                        "  OUTPUT the model file of the batch program (CR LF lines)\n"
+                        "       modelconv --help | --version\n";
+    const std::string first = argc == 2 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("modelconv %s\n", pramutik::Version);
+        return 0;
+    }
     if (argc != 3) {
-        std::fputs("usage: modelconv INPUT OUTPUT\n"
-                   "  INPUT  a gravity-field model, GMAT .cof or ICGEM .gfc (fully_normalized)\n"
-                   "  OUTPUT the model file of the batch program (CR LF lines)\n",
-                   stderr);
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string inputName = argv[1];

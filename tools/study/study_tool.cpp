@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/threads.hpp"
+#include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_orbit_run.hpp"
@@ -160,6 +162,10 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
         const std::string& a = args[k];
         if (a == "--help" || a == "-h") {
             o.help = true;
+            return true;
+        }
+        if (a == "--version") {
+            o.version = true;
             return true;
         }
         const bool flag = a == "--zonal-correction" || a == "--no-progress";
@@ -472,7 +478,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
         }
     }
 
-    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = o.threads ? o.threads : AvailableCores();
     threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
     std::printf("study: %zu orbit%s%s, %s%s; %zu to run on %u thread%s%s\n", inShard, inShard == 1 ? "" : "s",
                 o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
@@ -576,7 +582,7 @@ or
                           or x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s, one orbit a line
 
 Field and integration (as integrate takes them):
-  --model FILE            gravity model (default jgm3.dat)
+  --model FILE            gravity model (default jgm3.dat here, else the installed one)
   --field full|zonal|two-centre   (default full)
   --degree N --order M    (default 70 x 70)
   --days D                duration of each integration (default 1)
@@ -586,11 +592,12 @@ Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
   --zonal-correction      the orbit corrected for the zonals the two centres leave out
 Run:
-  --threads N             threads (default 0: all cores)
+  --threads N             threads (default 0: one per core this process may run on)
   --shard K/N             only the orbits K, K + N, K + 2N, ... (0 <= K < N)
   --out FILE              results CSV (default study.csv); an existing one is resumed
   --map FILE.png          map of max |dr| after day 1 and the last day
   --no-progress           no progress bar on a terminal
+  --help, --version       this text; the program's name and version
 
 The results CSV has one row per orbit in the orbits' order: the orbit's number
 and elements, its status (ok, fit-failed, integration-failed, not-bound,
@@ -612,6 +619,10 @@ int RunStudyTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(StudyHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("study %s\n", Version);
         return 0;
     }
     return RunStudy(o);

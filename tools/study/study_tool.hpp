@@ -24,12 +24,13 @@ namespace pramutik {
 
 struct StudyOptions {
     bool help = false;
+    bool version = false;          // --version
     // Passed on to integrate's parser: --model --field --degree --order --days
     // --step --rel-tol --abs-tol --greenwich.
     std::vector<std::string> integrateArgs;
     extended fitDays = 0;          // 0: the whole trajectory
     OrbitCorrections corrections;  // --zonal-correction
-    unsigned threads = 0;          // 0: one per hardware thread
+    unsigned threads = 0;          // 0: one per available core (AvailableCores)
     std::size_t shard = 0, shards = 1;
     std::string outFile = "study.csv";
     std::string mapFile;           // empty: none

@@ -1,0 +1,94 @@
+# The programs as a user installs them: `cmake --install` of the components
+# programs, data and library into a prefix under the build folder; every
+# installed program answers --version with its name and the project's version;
+# then one small real call of each from a folder without jgm3.dat, so that the
+# tools must find the installed model (and the batch program must not: it reads
+# ./jgm3.dat alone).
+# -DBUILD=build folder -DWORK=scratch folder -DVERSION=the project's version
+# -DPROGRAMS=the installed programs (the global property PRAMUTIK_PROGRAMS)
+# (The Python component goes to the interpreter's site folder, which may lie
+# outside any prefix; its installation is tested through pip.)
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE "${WORK}")
+set(prefix "${WORK}/prefix")
+set(run "${WORK}/run")
+file(MAKE_DIRECTORY "${run}")
+
+function(fail text)
+  file(REMOVE_RECURSE "${WORK}")
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# Runs the command in the run folder; `wanted` the exit status.
+function(run_in wanted)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${run}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status STREQUAL "${wanted}")
+    string(REPLACE ";" " " command "${ARGN}")
+    fail("${command}: status ${status}, wanted ${wanted}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+foreach(component programs data library)
+  run_in(0 ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component ${component})
+endforeach()
+foreach(f share/pramutik/jgm3.dat share/pramutik/JGM3.cof share/pramutik/NOTICE share/pramutik/LICENSE
+          include/pramutik/base/version.hpp)
+  if(NOT EXISTS "${prefix}/${f}")
+    fail("not installed: ${f}")
+  endif()
+endforeach()
+
+set(bin "${prefix}/bin")
+foreach(program pramutik integrate modelconv compare study)
+  if(NOT program IN_LIST PROGRAMS)
+    fail("${program} is not among the installed programs: ${PROGRAMS}")
+  endif()
+endforeach()
+foreach(program ${PROGRAMS})
+  run_in(0 "${bin}/${program}" --version)
+  if(NOT out STREQUAL "${program} ${VERSION}\n")
+    fail("${program} --version printed \"${out}\", not \"${program} ${VERSION}\"")
+  endif()
+endforeach()
+
+# The tools without --model and no jgm3.dat here: the installed model.
+run_in(0 "${bin}/integrate" --degree 4 --days 1 --step 3600 --output pramutik.rgp)
+file(READ "${run}/pramutik.rgp" preamble LIMIT 2000)
+if(NOT preamble MATCHES "share/pramutik/jgm3.dat")
+  fail("integrate did not name the installed model:\n${preamble}")
+endif()
+run_in(0 "${bin}/compare" --threads 2 pramutik.rgp)
+if(NOT out MATCHES "compare: model [^\n]*/share/pramutik/jgm3.dat: mu = 398600.4415 ")
+  fail("compare did not read the installed model:\n${out}")
+endif()
+run_in(0 "${bin}/study" --field zonal --degree 4 --days 0.25 --step 900 --hp 400:1400:2 --i 20:100:1
+       --e 0.002 --threads 2 --no-progress --out study.csv)
+file(STRINGS "${run}/study.csv" rows)
+list(LENGTH rows count)
+if(NOT count EQUAL 3)
+  fail("study.csv has ${count} lines, not a header and 2 orbits")
+endif()
+run_in(0 "${bin}/modelconv" "${prefix}/share/pramutik/JGM3.cof" converted.dat)
+file(SHA256 "${run}/converted.dat" converted)
+file(SHA256 "${prefix}/share/pramutik/jgm3.dat" installed)
+if(NOT converted STREQUAL installed)
+  fail("modelconv of the installed JGM3.cof differs from the installed jgm3.dat")
+endif()
+
+# The batch program reads ./jgm3.dat and nothing else: without it, stop 002.
+run_in(2 "${bin}/pramutik")
+file(COPY_FILE "${prefix}/share/pramutik/jgm3.dat" "${run}/jgm3.dat")
+run_in(0 "${bin}/pramutik")
+file(READ "${run}/pramutik.prt" protocol LIMIT 200)
+if(NOT protocol MATCHES "^model from the file  jgm3.dat")
+  fail("the installed batch program did not run through:\n${out}")
+endif()
+# A jgm3.dat of the current folder comes before the installed one.
+run_in(0 "${bin}/integrate" --degree 2 --days 1 --step 43200 --output here.rgp)
+file(READ "${run}/here.rgp" preamble LIMIT 2000)
+if(NOT preamble MATCHES "\nmodel file jgm3.dat: ")
+  fail("integrate did not take ./jgm3.dat:\n${preamble}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
