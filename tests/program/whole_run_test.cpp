@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "pramutik/base/version.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 namespace pramutik {
@@ -27,17 +28,21 @@ namespace {
 struct RunResult {
     int status = -1;    // exit status, or -1 when not exited normally
     std::string output; // standard output
+    std::string error;  // standard error
 };
 
-// Runs a program in `folder` with standard output to a file; `addressSpace`
+// Runs a program in `folder` with standard output and error to files; `addressSpace`
 // (bytes, 0 for none) limits the program's virtual memory.
 RunResult RunIn(const std::string& folder, const std::vector<std::string>& argv, rlim_t addressSpace = 0) {
     std::string outName = folder + "/../stdout-" + std::to_string(::getpid()) + ".txt";
+    std::string errName = folder + "/../stderr-" + std::to_string(::getpid()) + ".txt";
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, STDOUT_FILENO);
+        int errFd = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errFd, STDERR_FILENO);
         if (addressSpace != 0) {
             struct rlimit limit{addressSpace, addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
@@ -52,11 +57,13 @@ RunResult RunIn(const std::string& folder, const std::vector<std::string>& argv,
     ::waitpid(pid, &wstatus, 0);
     RunResult result;
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    std::ifstream in(outName, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
-    ::unlink(outName.c_str());
+    for (auto [name, text] : {std::pair{&outName, &result.output}, std::pair{&errName, &result.error}}) {
+        std::ifstream in(*name, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        *text = content.str();
+        ::unlink(name->c_str());
+    }
     return result;
 }
 
@@ -338,6 +345,73 @@ std::string LineOfFile(const std::string& file, int number) {
     for (int k = 0; k < number && std::getline(in, line); ++k) {
     }
     return line;
+}
+
+// The files of a folder with their contents.
+std::vector<std::pair<std::string, std::string>> FolderContents(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : {"jgm3.dat", "pramutik.rgp", "pramutik.prt"}) {
+        struct stat st;
+        if (::stat((folder + "/" + name).c_str(), &st) == 0) files.emplace_back(name, ReadFile(folder + "/" + name));
+    }
+    return files;
+}
+
+// The program takes no arguments: --help and --version answer on standard
+// output and exit 0 before any file is opened (no protocol is made, the inputs
+// stay as they were, even when they would stop the run); any other argument is
+// named on standard error and the run goes on as without it.
+TEST(WholeRun, HelpAndVersionAnswerWithoutTouchingAFileOtherArgumentsAreIgnored) {
+    const std::string version = std::string("pramutik ") + Version + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* output; // the whole standard output, or its start for the help
+    } answered[] = {
+        {{"--version"}, version.c_str()},
+        {{"--help"}, "usage: pramutik            (no arguments)\n"},
+        {{"-h"}, "usage: pramutik"},
+        {{"extra", "--version"}, version.c_str()},
+    };
+    for (const Case& c : answered) {
+        for (bool inputs : {true, false}) {
+            std::string folder = NewRunFolder();
+            if (inputs) {
+                CopyFile(ShippedModel, folder + "/jgm3.dat");
+                WriteSmallResults(folder);
+            }
+            const auto before = FolderContents(folder);
+            std::vector<std::string> argv = {PRAMUTIK_BINARY};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            RunResult run = RunIn(folder, argv);
+            EXPECT_EQ(run.status, 0) << c.args.front();
+            EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << c.args.front() << ": " << run.output;
+            EXPECT_EQ(run.error, "") << c.args.front();
+            EXPECT_EQ(FolderContents(folder), before) << c.args.front() << ": a file was touched";
+        }
+    }
+    RunResult help = RunIn(NewRunFolder(), {PRAMUTIK_BINARY, "--help"});
+    for (const char* named : {"jgm3.dat", "pramutik.rgp", "pramutik.prt", "--version", "Runtime error NNN"})
+        EXPECT_NE(help.output.find(named), std::string::npos) << "the help names " << named;
+
+    // With another argument: a word on standard error, then the whole run,
+    // whose protocol has the lines of a run without arguments.
+    std::string plain = NewRunFolder(), extra = NewRunFolder();
+    for (const std::string& folder : {plain, extra}) {
+        CopyFile(ShippedModel, folder + "/jgm3.dat");
+        WriteSmallResults(folder);
+    }
+    RunResult without = RunIn(plain, {PRAMUTIK_BINARY});
+    RunResult with = RunIn(extra, {PRAMUTIK_BINARY, "--seed", "5"});
+    ASSERT_EQ(without.status, 0) << without.output;
+    EXPECT_EQ(with.status, 0) << with.output;
+    EXPECT_EQ(with.error, "pramutik: takes no arguments; '--seed' is ignored\n"
+                          "pramutik: takes no arguments; '5' is ignored\n");
+    EXPECT_EQ(without.error, "");
+    const std::vector<std::string> linesWithout = Lines(ReadFile(plain + "/pramutik.prt"));
+    const std::vector<std::string> linesWith = Lines(ReadFile(extra + "/pramutik.prt"));
+    ASSERT_EQ(linesWith.size(), linesWithout.size());
+    EXPECT_EQ(linesWith.front(), "model from the file  jgm3.dat");
+    EXPECT_EQ(Lines(with.output).size(), Lines(without.output).size());
 }
 
 // The place of a stop, looked up with addr2line in the built program, is the
