@@ -13,9 +13,26 @@ if(NOT IS_ABSOLUTE "${PRAMUTIK_PYTHON_INSTALL_DIR}")
   endif()
   add_test(NAME python.install
            COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPYTHON=${Python_EXECUTABLE}
-                   -DSITE=${PRAMUTIK_PYTHON_INSTALL_DIR}
+                   -DSITE=${PRAMUTIK_PYTHON_INSTALL_DIR} -DVERSION=${PROJECT_VERSION}
                    -DWORK=${pramutik_temporary}/pramutik_python_install_${pramutik_install_tag}
                    -P ${CMAKE_CURRENT_LIST_DIR}/install_module.cmake)
+endif()
+
+# pip of the same interpreter, with Debian's setuptools (python3-pip,
+# python3-setuptools): pyproject.toml builds and installs the module.
+execute_process(COMMAND "${Python_EXECUTABLE}" -c "import setuptools, pip"
+                RESULT_VARIABLE pramutik_pip_status OUTPUT_QUIET ERROR_QUIET)
+if(pramutik_pip_status EQUAL 0)
+  string(RANDOM LENGTH 8 pramutik_pip_tag)
+  add_test(NAME python.pip_install
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
+                   -DPYTHON=${Python_EXECUTABLE} -DVERSION=${PROJECT_VERSION}
+                   -DWORK=${CMAKE_BINARY_DIR}/pip_install_${pramutik_pip_tag}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/pip_install.cmake)
+  set_tests_properties(python.pip_install PROPERTIES TIMEOUT 300)
+else()
+  message(WARNING "pip or setuptools not found for ${Python_EXECUTABLE} (Debian: python3-pip "
+                  "python3-setuptools): the installation with pip is not tested")
 endif()
 
 execute_process(COMMAND "${Python_EXECUTABLE}" -c "import pytest"
