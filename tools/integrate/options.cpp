@@ -273,7 +273,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     std::set<std::string> given;
     while (in.next < args.size()) {
         const std::string option = args[in.next++];
-        if (option != "--help" && option != "-h" && !given.insert(option).second)
+        if (option != "--help" && option != "-h" && option != "--version" && !given.insert(option).second)
             return Fail(message, "option " + option + " is given twice");
         if (!ReadOne(in, option, options, message)) return false;
     }
