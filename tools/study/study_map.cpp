@@ -44,7 +44,7 @@ std::string IndexTics(const std::vector<double>& values) {
     for (std::size_t j = 0; j < m; ++j) {
         const std::size_t k = m == 1 ? 0 : (j * (n - 1) + (m - 1) / 2) / (m - 1);
         char t[64];
-        std::snprintf(t, sizeof t, "%s\"%.4g\" %zu", j ? ", " : "", values[k], k);
+        std::snprintf(t, sizeof t, "%s'%.4g' %zu", j ? ", " : "", values[k], k);
         s += t;
     }
     return s + ")";

@@ -48,10 +48,11 @@ void EllipseOfStart(const StudyOrbit& o, extended mu, extended re, extended out[
                     : 0.0L;
 }
 
+// A text as one cell: no commas (as ';'), quotes or control characters (as ' ').
 std::string CleanReason(std::string s) {
     for (char& c : s)
-        if (c == ',' ) c = ';';
-        else if (c == '"' || c == '\n' || c == '\r') c = ' ';
+        if (c == ',') c = ';';
+        else if (c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     return s;
 }
 
@@ -146,6 +147,10 @@ std::string RowFault(const std::vector<std::string>& c, std::size_t columns) {
     if (c.size() != columns)
         return std::to_string(c.size()) + " cells where the header names " + std::to_string(columns);
     if (!IsDigits(c[0])) return "a row must begin with its orbit number";
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (char ch : c[k])
+            if (static_cast<unsigned char>(ch) < 32 || ch == 127)
+                return "a control character in cell " + std::to_string(k + 1);
     constexpr std::size_t status = 10, firstFigure = 11;
     if (c[status].empty() || c[status].find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos)
         return "the status '" + c[status] + "' is not a word";
@@ -229,8 +234,11 @@ void WriteResultsTable(const ResultsTable& table, const std::string& file) {
     const std::string temporary = TemporaryNextTo(target);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) FileFailure(ErrorCode::FileNotOpened, temporary);
-    bool ok = std::fprintf(f, "%s\n", table.header.c_str()) > 0;
-    for (const std::string& row : table.rows) ok = ok && std::fprintf(f, "%s\n", row.c_str()) > 0;
+    auto line = [f](const std::string& text) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fputc('\n', f) != EOF;
+    };
+    bool ok = line(table.header);
+    for (const std::string& row : table.rows) ok = ok && line(row);
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int saved = errno;

@@ -53,7 +53,8 @@ struct ResultsTable {
 // Throws pramutik::Error (MalformedFile with the line) for a header that is
 // not ResultsHeader of either orbit form and D >= 1 days, and for a malformed
 // row: not as many cells as the header, an orbit number missing, repeated or
-// not increasing, an empty status, or a cell of figures that is neither empty
+// not increasing, a control character, a status that is not a word of
+// lower-case letters and hyphens, or a cell of figures that is neither empty
 // nor a number.
 ResultsTable ReadResultsCsv(const std::string& file);
 

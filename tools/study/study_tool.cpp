@@ -332,14 +332,8 @@ std::string HoldResultsFile(const std::string& file, HeldResults& h) {
     return {};
 }
 
-// What an existing results file already holds of this study.
-struct Resumption {
-    bool resumed = false;   // the file exists and is this study's
-    ResultsTable existing;
-    std::vector<bool> done; // by orbit number
-};
+} // namespace
 
-// Empty, or why the file cannot be resumed by this study.
 std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const StudyContext& context,
                            const std::string& header, int days, Resumption& r) {
     const std::size_t count = OrbitCount(set);
@@ -370,6 +364,8 @@ std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const Stu
     r.resumed = true;
     return {};
 }
+
+namespace {
 
 // The rows of the orbits `work`, computed by `threads` threads and handed to
 // `write` in the order of `work`; stops taking orbits on SIGINT. `taken` (or

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "tools/compare/compare_tool.hpp"
+#include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_orbits.hpp"
+#include "tools/study/study_results.hpp"
 
 namespace pramutik {
 
@@ -42,6 +44,21 @@ struct StudyOptions {
 // message for an unknown option, a missing or malformed value, grid options
 // beside --orbits, or an output that coincides with an input.
 bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& options, std::string& message);
+
+// What an existing results file already holds of this study.
+struct Resumption {
+    bool resumed = false;   // the file exists, is not empty and is this study's
+    ResultsTable existing;
+    std::vector<bool> done; // by orbit number
+};
+
+// Given: the options (outFile, shard), the orbits, the context (its setup
+// naming the orbits), the results header and the days. Returned: empty, with
+// `r` filled, or why the file cannot be resumed by this study (read errors with
+// file and line; another header; a row of another grid, orbits file, shard or
+// settings). A missing or empty file is nothing to resume.
+std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const StudyContext& context,
+                           const std::string& header, int days, Resumption& r);
 
 // Called with an orbit's number: by the thread that takes the orbit, before it
 // starts on it, and after the orbit's row is written (for tests that interrupt
