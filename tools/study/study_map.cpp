@@ -212,7 +212,11 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
     std::vector<std::vector<std::string>> rows;
     for (const std::string& r : table.rows) {
         rows.push_back(SplitCells(r));
-        if (rows.back().size() != names.size()) rows.pop_back();
+        bool placed = rows.back().size() == names.size();
+        // A start that is no ellipse (inf or nan in its axes) has no place on the map.
+        for (int a = 0; a < 3 && placed; ++a)
+            placed = std::isfinite(AxisValueOf(rows.back(), column(Axes[a].column), Axes[a]));
+        if (!placed) rows.pop_back();
     }
     // The two main axes.
     std::set<double> distinct[3];
@@ -237,8 +241,10 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
         for (std::size_t p = 0; p < panels.size(); ++p) {
             const std::string& text = c[column(panels[p].first)];
             if (text.empty()) continue;
+            // No residual of an orbit lies outside [1e-300, 1e300] km: such a
+            // cell (nan, inf, or an edited file) is left empty.
             const double x = std::strtod(text.c_str(), nullptr);
-            if (!(x > 0)) continue;
+            if (!(x >= 1e-300 && x <= 1e300)) continue;
             v[p] = std::isnan(v[p]) ? x : std::max(v[p], x);
             lo = std::min(lo, x);
             hi = std::max(hi, x);

@@ -633,7 +633,7 @@ Field and integration (as integrate takes them):
   --field full|zonal|two-centre   (default full)
   --degree N --order M    (default 70 x 70)
   --days D                duration of each integration (default 1)
-  --step S                output step, s (default 60)
+  --step S                output step, s, > 0 (default 60)
   --rel-tol, --abs-tol, --greenwich   as for integrate
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)

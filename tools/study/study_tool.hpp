@@ -41,8 +41,10 @@ struct StudyOptions {
 };
 
 // Fills `options` from the arguments (without the program name); false with a
-// message for an unknown option, a missing or malformed value, grid options
-// beside --orbits, or an output that coincides with an input.
+// message for an unknown option, a missing or malformed value (numbers are
+// decimal and within the range of a double; the step is > 0), grid options
+// beside --orbits, or an output that coincides with an input or another
+// output (names compared once made absolute, links and ".." resolved).
 bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& options, std::string& message);
 
 // What an existing results file already holds of this study.
@@ -68,7 +70,8 @@ struct StudyHooks {
     std::function<void(std::size_t orbit)> rowWritten;
 };
 
-// Runs a study; returns the exit status: 0 done, 1 a failed input or output,
+// Runs a study; returns the exit status: 0 done, 1 a failed input or output
+// (a results file that is no regular file, or that another run holds locked),
 // 2 a faulty command line, 130 interrupted by SIGINT (the file then holds the
 // rows finished so far; a run with the same options resumes it).
 int RunStudy(const StudyOptions& options, const StudyHooks& hooks = {});
@@ -78,7 +81,9 @@ int RunStudyMerge(const std::vector<std::string>& args);
 
 std::string StudyHelpText();
 
-// The whole program: "merge" as the first argument, or a study.
+// The whole program: "merge" as the first argument, or a study. A report that
+// cannot be written to standard output (a full disk, /dev/full) makes the exit
+// status 1 where it would be 0.
 int RunStudyTool(const std::vector<std::string>& args);
 
 } // namespace pramutik
