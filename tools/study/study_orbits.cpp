@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/text_input.hpp"
@@ -110,6 +111,10 @@ StudyOrbit OrbitAt(const OrbitSet& set, std::size_t k) {
 }
 
 OrbitSet ReadOrbitsFile(const std::string& file) {
+    // A device (/dev/zero) could be read without end; a pipe is a list made on the fly.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        throw Error(ErrorCode::FileNotOpened, "not a regular file or a pipe", file);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(ErrorCode::FileNotOpened, std::strerror(errno), file);
     OrbitSet set;

@@ -82,8 +82,8 @@ constexpr const char* StateOrbitsHeader = "x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_
 // Keplerian elements the inclination within [0, 180] deg and the three angles
 // within [-360, 360] deg.
 // Throws pramutik::Error (FileNotOpened, FileNotRead, MalformedFile naming the
-// line) for a file that cannot be read, another header, a malformed line (hex
-// floats, inf and nan too), or no orbit at all.
+// line) for a file that cannot be read or is a device or a folder, another
+// header, a malformed line (hex floats, inf and nan too), or no orbit at all.
 OrbitSet ReadOrbitsFile(const std::string& file);
 
 // What defines the orbits of a set, for the setup cell of the results:

@@ -164,6 +164,10 @@ std::string RowFault(const std::vector<std::string>& c, std::size_t columns) {
 } // namespace
 
 ResultsTable ReadResultsCsv(const std::string& file) {
+    // A device or a pipe could be read without end.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Error(ErrorCode::FileNotOpened, "not a regular file (a device, a pipe or a folder)", file);
     std::ifstream in(file, std::ios::binary);
     if (!in) FileFailure(ErrorCode::FileNotOpened, file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

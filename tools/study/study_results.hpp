@@ -50,7 +50,8 @@ struct ResultsTable {
 
 // Reads a results file. A last line without its LF (a run killed while it
 // wrote) is left out, completeBytes ends before it and cutLine names it.
-// Throws pramutik::Error (MalformedFile with the line) for a header that is
+// Throws pramutik::Error (FileNotOpened) for a file that is no regular file,
+// and (MalformedFile with the line) for a header that is
 // not ResultsHeader of either orbit form and D >= 1 days, and for a malformed
 // row: not as many cells as the header, an orbit number missing, repeated or
 // not increasing, a control character, a status that is not a word of

@@ -227,6 +227,11 @@ TEST(StudyMerge, RefusesIncompleteMixedMalformedAndSameFileInputs) {
         EXPECT_FALSE(fs::exists("h22b_merged.csv")) << c.says;
         EXPECT_TRUE(r.out.empty()) << c.says << ": " << r.out;
     }
+    // A device as a shard, or as the orbits file, is refused at once (/dev/zero was read without end).
+    const ToolRun zero = Study({"merge", "--out", out, s.s0, "/dev/zero"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("/dev/zero: not a regular file"), std::string::npos) << zero.err;
+    EXPECT_THROW(ReadOrbitsFile("/dev/zero"), Error);
     // A merge into a pipe is refused; the pipe is not replaced by a file.
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     const ToolRun r = Study({"merge", "--out", folder / "pipe", s.s0, s.s1});
