@@ -1,12 +1,21 @@
 #include "tools/study/study_map.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/compare/report.hpp"
 
@@ -35,15 +44,157 @@ std::string IndexTics(const std::vector<double>& values) {
     for (std::size_t j = 0; j < m; ++j) {
         const std::size_t k = m == 1 ? 0 : (j * (n - 1) + (m - 1) / 2) / (m - 1);
         char t[64];
-        std::snprintf(t, sizeof t, "%s\"%.4g\" %zu", j ? ", " : "", values[k], k);
+        std::snprintf(t, sizeof t, "%s'%.4g' %zu", j ? ", " : "", values[k], k);
         s += t;
     }
     return s + ")";
 }
 
+// Tics of the log colour scale over [lo, hi]: at m 10^k for the mantissas m of
+// the finest of the sequences 1; 1, 2, 5; 1, 2, 3, 5, 7; 1 to 9 that gives
+// at most ten tics, and the finest one at all while it gives fewer than four;
+// with fewer than four still (a range within a tenth of a decade), lo and hi
+// themselves as well. More than ten decades: every second, third, ... decade.
+std::string ColourTics(double lo, double hi) {
+    static const std::vector<std::vector<int>> sequences = {{1}, {1, 2, 5}, {1, 2, 3, 5, 7}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    const int k0 = static_cast<int>(std::floor(std::log10(lo))), k1 = static_cast<int>(std::ceil(std::log10(hi)));
+    auto within = [&](const std::vector<int>& m, int every) {
+        std::vector<double> t;
+        for (int k = k0; k <= k1; ++k)
+            for (int d : m) {
+                const double x = d * std::pow(10.0, k);
+                if ((k - k0) % every == 0 && x >= lo * (1 - 1e-12) && x <= hi * (1 + 1e-12)) t.push_back(x);
+            }
+        return t;
+    };
+    std::vector<double> tics = within(sequences[0], 1);
+    for (int every = 2; tics.size() > 10; ++every) tics = within(sequences[0], every);
+    for (std::size_t s = 1; s < sequences.size(); ++s) {
+        const std::vector<double> finer = within(sequences[s], 1);
+        if (finer.size() > 10 && tics.size() >= 4) break;
+        tics = finer;
+        if (tics.size() >= 4) break;
+    }
+    if (tics.size() < 4) {
+        tics.insert(tics.begin(), lo);
+        tics.push_back(hi);
+    }
+    std::string s = "(";
+    for (std::size_t j = 0; j < tics.size(); ++j) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%s'%.2g' %.6e", j ? ", " : "", tics[j], tics[j]);
+        s += t;
+    }
+    return s + ")";
+}
+
+// The CRC-32 of PNG chunks (ISO 3309, as zlib's crc32).
+std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t k = 0; k < 256; ++k) {
+            std::uint32_t c = k;
+            for (int j = 0; j < 8; ++j) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[k] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t k = 0; k < n; ++k) c = table[(c ^ p[k]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t BigEndian(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// True when the bytes are a whole PNG of width x height px: the signature,
+// IHDR first, every chunk within the file with its CRC right, IEND last and
+// nothing after it. A PNG cut by a full disk fails here.
+bool WholePng(const std::string& bytes, int width, int height) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (n < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+    std::size_t at = 8;
+    bool first = true;
+    while (n - at >= 12) {
+        const std::uint32_t length = BigEndian(p + at);
+        if (length > n - at - 12) return false;
+        const unsigned char* type = p + at + 4;
+        if (Crc32(type, length + 4) != BigEndian(type + 4 + length)) return false;
+        if (first && (std::memcmp(type, "IHDR", 4) != 0 || length < 8 ||
+                      BigEndian(type + 4) != static_cast<std::uint32_t>(width) ||
+                      BigEndian(type + 8) != static_cast<std::uint32_t>(height)))
+            return false;
+        first = false;
+        at += 12 + length;
+        if (std::memcmp(type, "IEND", 4) == 0) return at == n;
+    }
+    return false;
+}
+
+std::string ReadBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        done += static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+// Puts the PNG's bytes into `file`: an existing file that is no regular file
+// (a device, a link) is written into, anything else by a temporary file in
+// the same folder renamed over it.
+void InstallPng(const std::string& bytes, const std::string& file) {
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) == 0 && !S_ISREG(link.st_mode)) {
+        struct stat target {};
+        if (::stat(file.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            throw OutputError(file + ": is a folder, not a file for the map");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw OutputError("cannot open " + file + " for the map: " + std::strerror(errno));
+        const bool written = WriteAll(fd, bytes);
+        const int saved = errno;
+        if (::close(fd) != 0 || !written)
+            throw OutputError("cannot write the map into " + file + ": " + std::strerror(written ? errno : saved));
+        return;
+    }
+    std::string temporary = file + ".tmpXXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw OutputError("cannot make a temporary file beside " + file + ": " + std::strerror(errno));
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, 0644) == 0;
+    int why = errno;
+    if (::close(fd) != 0 && ok) ok = false, why = errno;
+    if (ok && std::rename(temporary.c_str(), file.c_str()) != 0) ok = false, why = errno;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        throw OutputError("cannot write the map " + file + ": " + std::strerror(why));
+    }
+}
+
 } // namespace
 
-void WriteStudyMap(const ResultsTable& table, const std::string& file, const std::string& title) {
+std::string GnuplotLiteral(const std::string& text) {
+    std::string s = "'";
+    for (char ch : text) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (ch == '\n') s += "'.\"\\n\".'";
+        else if (ch == '\'') s += "''";
+        else if (u < 32 || u == 127) s += '?';
+        else s += ch;
+    }
+    return s + "'";
+}
+
+StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& title, const std::string& dataFile,
+                              const std::string& pngFile) {
     const std::vector<std::string> names = SplitCells(table.header);
     auto column = [&](const std::string& name) {
         return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
@@ -61,7 +212,11 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
     std::vector<std::vector<std::string>> rows;
     for (const std::string& r : table.rows) {
         rows.push_back(SplitCells(r));
-        if (rows.back().size() != names.size()) rows.pop_back();
+        bool placed = rows.back().size() == names.size();
+        // A start that is no ellipse (inf or nan in its axes) has no place on the map.
+        for (int a = 0; a < 3 && placed; ++a)
+            placed = std::isfinite(AxisValueOf(rows.back(), column(Axes[a].column), Axes[a]));
+        if (!placed) rows.pop_back();
     }
     // The two main axes.
     std::set<double> distinct[3];
@@ -86,45 +241,42 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
         for (std::size_t p = 0; p < panels.size(); ++p) {
             const std::string& text = c[column(panels[p].first)];
             if (text.empty()) continue;
+            // No residual of an orbit lies outside [1e-300, 1e300] km: such a
+            // cell (nan, inf, or an edited file) is left empty.
             const double x = std::strtod(text.c_str(), nullptr);
-            if (!(x > 0)) continue;
+            if (!(x >= 1e-300 && x <= 1e300)) continue;
             v[p] = std::isnan(v[p]) ? x : std::max(v[p], x);
             lo = std::min(lo, x);
             hi = std::max(hi, x);
         }
     }
-    if (!(hi > 0)) throw OutputError(file + ": no orbit of the results has figures to map");
+    if (!(hi > 0)) throw OutputError(pngFile + ": no orbit of the results has figures to map");
     if (!(hi > lo)) hi = lo * 10;
     const bool grid = cells.size() == xs.size() * ys.size();
 
-    const ScratchFolder scratch;
-    const std::string data = (scratch.path / "map.dat").string();
-    {
-        std::ofstream out(data);
-        for (std::size_t j = 0; j < ys.size(); ++j)
-            for (std::size_t i = 0; i < xs.size(); ++i) {
-                const auto it = cells.find({xs[i], ys[j]});
-                if (it == cells.end()) continue;
-                char line[64];
-                if (grid) std::snprintf(line, sizeof line, "%zu %zu", i, j);
-                else std::snprintf(line, sizeof line, "%.10g %.10g", xs[i], ys[j]);
-                out << line;
-                for (double v : it->second) {
-                    std::snprintf(line, sizeof line, " %.6e", v);
-                    out << (std::isnan(v) ? std::string(" NaN") : std::string(line));
-                }
-                out << "\n";
+    StudyMapPlot plot;
+    for (std::size_t j = 0; j < ys.size(); ++j)
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const auto it = cells.find({xs[i], ys[j]});
+            if (it == cells.end()) continue;
+            char line[64];
+            if (grid) std::snprintf(line, sizeof line, "%zu %zu", i, j);
+            else std::snprintf(line, sizeof line, "%.10g %.10g", xs[i], ys[j]);
+            plot.data += line;
+            for (double v : it->second) {
+                std::snprintf(line, sizeof line, " %.6e", v);
+                plot.data += std::isnan(v) ? std::string(" NaN") : std::string(line);
             }
-        if (!out) throw OutputError("cannot write the map's data in " + scratch.path.string());
-    }
+            plot.data += "\n";
+        }
     const int rowsOfPanels = panels.size() > 2 ? 2 : 1;
     std::string gp = "set terminal pngcairo size " + std::to_string(MapWidth) + "," + std::to_string(MapHeight) +
-                     " font 'DejaVu Sans,11'\n";
-    gp += "set output " + Quoted(file) + "\n";
+                     " noenhanced font 'DejaVu Sans,11'\n";
+    gp += "set output " + GnuplotLiteral(pngFile) + "\n";
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout " + std::to_string(rowsOfPanels) + ",2 title " +
-          Quoted(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
-    gp += "set logscale cb\nset format cb '%.0e'\nset mcbtics 10\nset cblabel 'max |dr| (km)' offset 0.8,0\n";
+          GnuplotLiteral(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
+    gp += "set logscale cb\nset cbtics " + ColourTics(lo, hi) + "\nset mcbtics 10\nset cblabel 'max |dr| (km)' offset 0.8,0\n";
     char range[96];
     std::snprintf(range, sizeof range, "set cbrange [%.6e:%.6e]\n", lo, hi);
     gp += range;
@@ -138,12 +290,36 @@ void WriteStudyMap(const ResultsTable& table, const std::string& file, const std
         gp += "set offsets graph 0.05, graph 0.05, graph 0.05, graph 0.05\n";
     }
     for (std::size_t p = 0; p < panels.size(); ++p) {
-        gp += "set title " + Quoted(panels[p].second) + "\n";
-        gp += "plot " + Quoted(data) + " using 1:2:" + std::to_string(p + 3) +
+        gp += "set title " + GnuplotLiteral(panels[p].second) + "\n";
+        gp += "plot " + GnuplotLiteral(dataFile) + " using 1:2:" + std::to_string(p + 3) +
               (grid ? " with image notitle\n" : " with points pt 5 ps 2.5 lc palette notitle\n");
     }
     gp += "unset multiplot\nset output\n";
-    DrawWithGnuplot(scratch, gp, file, MapWidth, MapHeight);
+    plot.script = std::move(gp);
+    return plot;
+}
+
+void WriteStudyMap(const ResultsTable& table, const std::string& file, const std::string& title) {
+    std::optional<ScratchFolder> scratch;
+    try {
+        scratch.emplace();
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw OutputError(std::string("cannot make a temporary folder for the map: ") + e.what());
+    }
+    const std::string data = (scratch->path / "map.dat").string(), png = (scratch->path / "map.png").string();
+    const StudyMapPlot plot = MakeStudyMapPlot(table, title, data, png);
+    {
+        std::ofstream out(data, std::ios::binary);
+        out << plot.data;
+        out.close();
+        if (!out) throw OutputError("cannot write the map's data in " + scratch->path.string());
+    }
+    DrawWithGnuplot(*scratch, plot.script, png, MapWidth, MapHeight);
+    const std::string bytes = ReadBytes(png);
+    if (!WholePng(bytes, MapWidth, MapHeight))
+        throw OutputError(file + ": gnuplot wrote no whole PNG of " + std::to_string(MapWidth) + " x " +
+                          std::to_string(MapHeight) + " px (is the disk full?)");
+    InstallPng(bytes, file);
 }
 
 } // namespace pramutik

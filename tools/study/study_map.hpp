@@ -10,6 +10,13 @@
 // these values, the cells are drawn as an image over the grid's indices with
 // the values as tic labels; otherwise each orbit as a filled square. Orbits
 // without figures (outside the domain, failed fits) leave their cells empty.
+//
+// No text of an input reaches gnuplot where it could be evaluated: gnuplot
+// writes the PNG into a private temporary folder, so the map's file name never
+// enters the script, and the title (which may hold text from a results file)
+// enters it only as single-quoted strings, in which gnuplot substitutes
+// nothing (no backquotes, no macros), with every control character shown as
+// '?' and each line a string of its own.
 #include <string>
 
 #include "tools/study/study_results.hpp"
@@ -19,10 +26,32 @@ namespace pramutik {
 constexpr int MapWidth = 1600;  // px
 constexpr int MapHeight = 1200; // px
 
+// The gnuplot script of a map and the data file it plots.
+struct StudyMapPlot {
+    std::string script;
+    std::string data;
+};
+
+// Given: the results, the title (lines separated by LF), and the names of the
+// data file and of the PNG that the script is to use (written into the script
+// as GnuplotLiteral makes them). Returned: the script and the data.
+// Notes: throws OutputError when no orbit has figures.
+StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& title, const std::string& dataFile,
+                              const std::string& pngFile);
+
+// A text as a gnuplot string expression of single-quoted strings joined by
+// "\n" (one for each line of the text), control characters as '?'.
+std::string GnuplotLiteral(const std::string& text);
+
 // Given: the results and a title line (the field and the run's settings).
 // Writes a PNG of MapWidth x MapHeight px by gnuplot.
-// Notes: throws OutputError (report.hpp) when gnuplot is missing or fails,
-// when no orbit has figures, or when the file written is no PNG of that size.
+// Notes: throws OutputError (report.hpp) when the temporary folder cannot be
+// made, gnuplot is missing or fails, no orbit has figures, the PNG that
+// gnuplot wrote is not whole (every chunk up to IEND, with its CRC) or not of
+// that size, or when it cannot be written to `file`. The PNG is copied into a
+// temporary file beside `file` and renamed over it; an existing `file` that is
+// no regular file (a device, a link) is written into instead, never replaced.
+// Nothing of the PNG is left behind on failure.
 void WriteStudyMap(const ResultsTable& table, const std::string& file, const std::string& title);
 
 } // namespace pramutik

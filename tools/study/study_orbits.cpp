@@ -1,13 +1,17 @@
 #include "tools/study/study_orbits.hpp"
 
 #include <cerrno>
+#include <cfloat>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/text_input.hpp"
 #include "program/kepler.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 
@@ -35,20 +39,39 @@ extended DrawDegrees(std::uint64_t& state) {
     return static_cast<extended>(SplitMix(state) >> 11) * 0x1p-53L * 360.0L;
 }
 
-// Six comma-separated finite numbers; false when the line is not that.
+// Six comma-separated decimal numbers within the double range; false when the
+// line is not that. The form is that of the project's number reader
+// (ParseReal: no hex, inf or nan); the value is strtold's, as before.
 bool ParseSix(const std::string& line, extended value[6]) {
     const char* p = line.c_str();
     for (int k = 0; k < 6; ++k) {
         while (*p == ' ' || *p == '\t') ++p;
+        const char* q = p;
+        while (*q && *q != ',' && *q != ' ' && *q != '\t') ++q;
+        extended checked = 0;
+        if (!ParseReal(std::string_view(p, static_cast<std::size_t>(q - p)), checked)) return false;
         char* end = nullptr;
         errno = 0;
         value[k] = std::strtold(p, &end);
-        if (end == p || errno == ERANGE || !std::isfinite(value[k])) return false;
+        if (end != q || errno == ERANGE || !(std::fabs(value[k]) <= DBL_MAX)) return false;
         p = end;
         while (*p == ' ' || *p == '\t') ++p;
         if (k < 5 && *p++ != ',') return false;
     }
     return *p == '\0';
+}
+
+// Empty, or why Keplerian angles are out of range.
+std::string AngleFault(const extended v[6]) {
+    if (!(v[2] >= 0 && v[2] <= 180)) return "the inclination " + Num(v[2]) + " deg is not within [0, 180]";
+    for (int k = 3; k < 6; ++k)
+        if (!(std::fabs(v[k]) <= 360)) return "the angle " + Num(v[k]) + " deg is not within [-360, 360]";
+    return {};
+}
+
+// FNV-1a, 64 bits.
+void Hash(std::uint64_t& h, const std::string& text) {
+    for (unsigned char ch : text) h = (h ^ ch) * 0x100000001B3ULL;
 }
 
 } // namespace
@@ -88,6 +111,10 @@ StudyOrbit OrbitAt(const OrbitSet& set, std::size_t k) {
 }
 
 OrbitSet ReadOrbitsFile(const std::string& file) {
+    // A device (/dev/zero) could be read without end; a pipe is a list made on the fly.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        throw Error(ErrorCode::FileNotOpened, "not a regular file or a pipe", file);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(ErrorCode::FileNotOpened, std::strerror(errno), file);
     OrbitSet set;
@@ -113,12 +140,49 @@ OrbitSet ReadOrbitsFile(const std::string& file) {
         o.index = set.listed.size();
         o.form = set.form;
         if (!ParseSix(line, o.value))
-            throw Error(ErrorCode::MalformedFile, "an orbit is six finite numbers separated by commas", file, number);
+            throw Error(ErrorCode::MalformedFile,
+                        "an orbit is six decimal numbers within the range of a double, separated by commas", file,
+                        number);
+        if (set.form == OrbitForm::Kepler)
+            if (const std::string fault = AngleFault(o.value); !fault.empty())
+                throw Error(ErrorCode::MalformedFile, fault, file, number);
         set.listed.push_back(o);
     }
     if (in.bad()) throw Error(ErrorCode::FileNotRead, std::strerror(errno), file);
     if (set.listed.empty()) throw Error(ErrorCode::MalformedFile, "the file lists no orbit", file);
     return set;
+}
+
+std::string OrbitSetIdentity(const OrbitSet& set) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    auto add = [&](extended x) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.21Lg,", x);
+        Hash(h, t);
+    };
+    if (set.fromGrid) {
+        const OrbitGrid& g = set.grid;
+        Hash(h, g.sizeKind == SizeAxis::SemiMajorAxis ? "a," : "hp,");
+        for (const GridAxis* a : {&g.size, &g.e, &g.i}) {
+            add(a->from);
+            add(a->to);
+            Hash(h, std::to_string(a->count) + ",");
+        }
+        for (const GridAngle* a : {&g.node, &g.peri, &g.mean}) {
+            Hash(h, a->drawn ? "random," : "fixed,");
+            add(a->drawn ? 0 : a->deg);
+        }
+        Hash(h, std::to_string(g.seed) + ",");
+        add(set.re);
+    } else {
+        Hash(h, set.form == OrbitForm::Kepler ? "kepler," : "state,");
+        for (const StudyOrbit& o : set.listed)
+            for (extended x : o.value) add(x);
+    }
+    char t[96];
+    std::snprintf(t, sizeof t, "%zu orbits (%s %016llx)", OrbitCount(set), set.fromGrid ? "grid" : "list",
+                  static_cast<unsigned long long>(h));
+    return t;
 }
 
 void StartStateOf(const StudyOrbit& orbit, extended mu, Vector3& r, Vector3& v) {

@@ -77,11 +77,20 @@ constexpr const char* KeplerOrbitsHeader = "a_km,e,i_deg,node_deg,peri_deg,mean_
 constexpr const char* StateOrbitsHeader = "x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s";
 
 // Reads an orbits file: one of the two header lines, then one orbit a line of
-// six finite numbers separated by commas (blank lines skipped; LF or CR LF).
+// six decimal numbers within the range of a double (at most 1.8e308 in
+// magnitude) separated by commas (blank lines skipped; LF or CR LF); for
+// Keplerian elements the inclination within [0, 180] deg and the three angles
+// within [-360, 360] deg.
 // Throws pramutik::Error (FileNotOpened, FileNotRead, MalformedFile naming the
-// line) for a file that cannot be read, another header, a malformed line, or
-// no orbit at all.
+// line) for a file that cannot be read or is a device or a folder, another
+// header, a malformed line (hex floats, inf and nan too), or no orbit at all.
 OrbitSet ReadOrbitsFile(const std::string& file);
+
+// What defines the orbits of a set, for the setup cell of the results:
+// "N orbits (grid H)" or "N orbits (list H)", H the 64-bit FNV-1a hash (16 hex
+// digits) of the grid's definition (size kind, axes, angles, seed and the
+// reference radius, every value to 21 digits) or of the listed values.
+std::string OrbitSetIdentity(const OrbitSet& set);
 
 // The start state of an orbit (Keplerian elements through KeplerToState about
 // a body of gravitational parameter mu, km^3/s^2).

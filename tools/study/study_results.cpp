@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pramutik/base/error.hpp"
@@ -46,10 +48,11 @@ void EllipseOfStart(const StudyOrbit& o, extended mu, extended re, extended out[
                     : 0.0L;
 }
 
+// A text as one cell: no commas (as ';'), quotes or control characters (as ' ').
 std::string CleanReason(std::string s) {
     for (char& c : s)
-        if (c == ',' ) c = ';';
-        else if (c == '"' || c == '\n' || c == '\r') c = ' ';
+        if (c == ',') c = ';';
+        else if (c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     return s;
 }
 
@@ -124,29 +127,75 @@ int DaysOfHeader(const std::string& header) {
     return days;
 }
 
+namespace {
+
+bool IsDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A cell of figures as ResultsRow writes it: a number that strtod reads whole
+// (the ellipse of a start that is no ellipse may be inf or nan).
+bool IsNumberCell(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && s.find_first_of(" \t\n\r\f\v") == std::string::npos;
+}
+
+// Empty, or what is wrong with a row of `columns` cells (the header's).
+std::string RowFault(const std::vector<std::string>& c, std::size_t columns) {
+    if (c.size() != columns)
+        return std::to_string(c.size()) + " cells where the header names " + std::to_string(columns);
+    if (!IsDigits(c[0])) return "a row must begin with its orbit number";
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (char ch : c[k])
+            if (static_cast<unsigned char>(ch) < 32 || ch == 127)
+                return "a control character in cell " + std::to_string(k + 1);
+    constexpr std::size_t status = 10, firstFigure = 11;
+    if (c[status].empty() || c[status].find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos)
+        return "the status '" + c[status] + "' is not a word";
+    for (std::size_t k = 1; k < status; ++k)
+        if (!IsNumberCell(c[k])) return "cell " + std::to_string(k + 1) + " is no number";
+    for (std::size_t k = firstFigure; k + 2 < columns; ++k)
+        if (!c[k].empty() && !IsNumberCell(c[k])) return "cell " + std::to_string(k + 1) + " is neither empty nor a number";
+    return {};
+}
+
+} // namespace
+
 ResultsTable ReadResultsCsv(const std::string& file) {
+    // A device or a pipe could be read without end.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Error(ErrorCode::FileNotOpened, "not a regular file (a device, a pipe or a folder)", file);
     std::ifstream in(file, std::ios::binary);
     if (!in) FileFailure(ErrorCode::FileNotOpened, file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) FileFailure(ErrorCode::FileNotRead, file);
     ResultsTable table;
-    std::size_t pos = 0;
+    std::size_t pos = 0, columns = 0;
     int line = 0;
     while (pos < text.size()) {
         const std::size_t lf = text.find('\n', pos);
-        if (lf == std::string::npos) break; // cut short: left out
-        std::string l = text.substr(pos, lf - pos);
         ++line;
+        if (lf == std::string::npos) { // cut short: left out
+            table.cutLine = line;
+            break;
+        }
+        std::string l = text.substr(pos, lf - pos);
         if (line == 1) {
-            if (l.rfind("orbit,", 0) != 0 || DaysOfHeader(l) == 0)
+            const int days = DaysOfHeader(l);
+            if (days < 1 || (l != ResultsHeader(OrbitForm::Kepler, days) && l != ResultsHeader(OrbitForm::State, days)))
                 throw Error(ErrorCode::MalformedFile, "no header line of a study's results", file, 1);
             table.header = l;
+            columns = SplitCells(l).size();
         } else {
-            char* end = nullptr;
+            if (const std::string fault = RowFault(SplitCells(l), columns); !fault.empty())
+                throw Error(ErrorCode::MalformedFile, "malformed row: " + fault, file, line);
             errno = 0;
-            const unsigned long long k = std::strtoull(l.c_str(), &end, 10);
-            if (end == l.c_str() || *end != ',' || errno == ERANGE)
-                throw Error(ErrorCode::MalformedFile, "a row must begin with its orbit number", file, line);
+            const unsigned long long k = std::strtoull(l.c_str(), nullptr, 10);
+            if (errno == ERANGE)
+                throw Error(ErrorCode::MalformedFile, "malformed row: the orbit number is too large", file, line);
             if (!table.orbit.empty() && k <= table.orbit.back())
                 throw Error(ErrorCode::MalformedFile,
                             "orbit " + std::to_string(k) + " follows orbit " + std::to_string(table.orbit.back()),
@@ -161,14 +210,41 @@ ResultsTable ReadResultsCsv(const std::string& file) {
     return table;
 }
 
+bool OrbitCountOfSetup(const std::string& setup, std::size_t& count) {
+    const std::size_t at = setup.rfind("; ");
+    if (at == std::string::npos) return false;
+    const std::size_t space = setup.find(' ', at + 2);
+    if (space == std::string::npos || setup.compare(space, 9, " orbits (") != 0 || setup.back() != ')') return false;
+    const std::string n = setup.substr(at + 2, space - at - 2);
+    unsigned long long k = 0;
+    errno = 0;
+    if (!IsDigits(n) || (k = std::strtoull(n.c_str(), nullptr, 10), errno == ERANGE)) return false;
+    count = static_cast<std::size_t>(k);
+    return true;
+}
+
 void WriteResultsTable(const ResultsTable& table, const std::string& file) {
-    const std::string temporary = TemporaryNextTo(file);
+    // A link is followed (the file it names is replaced), and no device, pipe or
+    // folder is ever renamed over.
+    std::string target = file;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        target = std::filesystem::weakly_canonical(file, ec).string();
+        if (ec) target = file;
+    }
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Error(ErrorCode::FileNotOpened, "not a regular file (a device, a pipe or a folder)", file);
+    const std::string temporary = TemporaryNextTo(target);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) FileFailure(ErrorCode::FileNotOpened, temporary);
-    bool ok = std::fprintf(f, "%s\n", table.header.c_str()) > 0;
-    for (const std::string& row : table.rows) ok = ok && std::fprintf(f, "%s\n", row.c_str()) > 0;
+    auto line = [f](const std::string& text) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fputc('\n', f) != EOF;
+    };
+    bool ok = line(table.header);
+    for (const std::string& row : table.rows) ok = ok && line(row);
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int saved = errno;
         std::remove(temporary.c_str());
         errno = saved;
@@ -179,33 +255,66 @@ void WriteResultsTable(const ResultsTable& table, const std::string& file) {
 void MergeResults(const std::vector<std::string>& shards, const std::string& out) {
     if (shards.empty()) throw Error(ErrorCode::InvalidArgument, "no shard file to merge");
     ResultsTable merged;
+    std::string setup, setupFile; // the setup cell of the first row, and its file
     std::map<std::size_t, std::pair<std::string, std::string>> rows; // orbit -> row, file
+    // The setup cell without its orbits part, and that part.
+    auto settingsOf = [](const std::string& cell) { return cell.substr(0, cell.rfind("; ")); };
     for (const std::string& file : shards) {
         ResultsTable t = ReadResultsCsv(file);
+        if (t.cutLine)
+            throw Error(ErrorCode::MalformedFile, "malformed row: the last line has no line end (an unfinished shard?)",
+                        file, t.cutLine);
         if (merged.header.empty()) merged.header = t.header;
         else if (t.header != merged.header)
             throw Error(ErrorCode::MalformedFile, "its header differs from that of " + shards.front(), file, 1);
         for (std::size_t j = 0; j < t.rows.size(); ++j) {
-            if (SetupOfRow(t.rows[j]) != SetupOfRow(rows.empty() ? t.rows[0] : rows.begin()->second.first))
+            const int line = static_cast<int>(j) + 2;
+            const std::string cell = SetupOfRow(t.rows[j]);
+            const std::string orbit = "orbit " + std::to_string(t.orbit[j]);
+            if (setup.empty()) {
+                setup = cell;
+                setupFile = file;
+                std::size_t count = 0;
+                if (!OrbitCountOfSetup(setup, count))
+                    throw Error(ErrorCode::MalformedFile,
+                                "the setup cell names no number of orbits ('; N orbits (...)' at its end)", file, line);
+            }
+            if (cell != setup) {
+                const bool grid = settingsOf(cell) == settingsOf(setup);
                 throw Error(ErrorCode::MalformedFile,
-                            "orbit " + std::to_string(t.orbit[j]) + " was run with other settings (" +
-                                SetupOfRow(t.rows[j]) + ") than the files before",
-                            file);
+                            orbit + (grid ? " is of another grid or orbits list (" + cell.substr(cell.rfind("; ") + 2) +
+                                                ") than " + setupFile + " (" + setup.substr(setup.rfind("; ") + 2) + ")"
+                                          : " was run with other settings (" + cell + ") than " + setupFile + " (" +
+                                                setup + ")"),
+                            file, line);
+            }
             const auto [it, added] = rows.emplace(t.orbit[j], std::make_pair(std::move(t.rows[j]), file));
-            if (!added)
-                throw Error(ErrorCode::MalformedFile,
-                            "orbit " + std::to_string(t.orbit[j]) + " is in " + it->second.second + " as well", file);
+            if (!added) throw Error(ErrorCode::MalformedFile, orbit + " is in " + it->second.second + " as well", file, line);
         }
     }
-    std::size_t expected = 0;
+    if (rows.empty()) throw Error(ErrorCode::InvalidArgument, "no shard file holds an orbit");
+    std::size_t count = 0;
+    OrbitCountOfSetup(setup, count);
+    if (rows.rbegin()->first >= count)
+        throw Error(ErrorCode::MalformedFile,
+                    "orbit " + std::to_string(rows.rbegin()->first) + " is beyond the study's " +
+                        std::to_string(count) + " orbits",
+                    rows.rbegin()->second.second);
+    std::vector<std::size_t> missing;
+    for (std::size_t k = 0; k < count; ++k)
+        if (!rows.count(k)) missing.push_back(k);
+    if (!missing.empty()) {
+        std::string list;
+        for (std::size_t j = 0; j < missing.size() && j < 10; ++j) list += (j ? ", " : "") + std::to_string(missing[j]);
+        if (missing.size() > 10) list += ", ...";
+        throw Error(ErrorCode::InvalidArgument,
+                    std::string("no shard holds orbit") + (missing.size() == 1 ? " " : "s ") + list + " (" +
+                        std::to_string(missing.size()) + " of the study's " + std::to_string(count) +
+                        " orbits): a shard is missing or unfinished");
+    }
     for (auto& [k, row] : rows) {
-        if (k != expected)
-            throw Error(ErrorCode::InvalidArgument,
-                        "no shard holds orbit " + std::to_string(expected) + " (the next one held is " +
-                            std::to_string(k) + "): a shard is missing or unfinished");
         merged.orbit.push_back(k);
         merged.rows.push_back(std::move(row.first));
-        ++expected;
     }
     WriteResultsTable(merged, out);
 }

@@ -16,7 +16,10 @@
 //   osc_dK_dr_km,osc_dK_R_km,osc_dK_T_km,osc_dK_N_km  for each day K = 1..D:
 //                              max |dr|, |R|, |T|, |N| within day K from the first state
 //   fit_dK_dr_km,...           the same from the fitted start (empty unless ok)
-//   setup                      the settings of the orbit's figures (StudyContext::setup)
+//   setup                      the settings of the orbit's figures (StudyContext::setup),
+//                              ending in "; N orbits (grid H)" or "; N orbits (list H)":
+//                              the number of orbits of the study and a 64-bit
+//                              hash H of what defines them (OrbitSetIdentity)
 //   reason                     why not ok, in words (no commas or quotes), last
 // Residuals in km with 17 significant digits, as compare's CSV writes them.
 #include <cstddef>
@@ -42,13 +45,23 @@ struct ResultsTable {
     std::vector<std::size_t> orbit; // the orbit column of each row
     std::vector<std::string> rows;
     std::size_t completeBytes = 0;  // bytes up to the end of the last complete line
+    int cutLine = 0;                // the line number of a last line without its LF, 0 when none
 };
 
 // Reads a results file. A last line without its LF (a run killed while it
-// wrote) is left out and completeBytes ends before it. Throws pramutik::Error
-// (MalformedFile with the line) for a file without a header or a row whose
-// orbit number is missing, repeated or not increasing.
+// wrote) is left out, completeBytes ends before it and cutLine names it.
+// Throws pramutik::Error (FileNotOpened) for a file that is no regular file,
+// and (MalformedFile with the line) for a header that is
+// not ResultsHeader of either orbit form and D >= 1 days, and for a malformed
+// row: not as many cells as the header, an orbit number missing, repeated or
+// not increasing, a control character, a status that is not a word of
+// lower-case letters and hyphens, or a cell of figures that is neither empty
+// nor a number.
 ResultsTable ReadResultsCsv(const std::string& file);
+
+// The number of orbits N that a setup cell names ("; N orbits (...)" at its
+// end); false when it names none.
+bool OrbitCountOfSetup(const std::string& setup, std::size_t& count);
 
 // The cells of a line split at commas.
 std::vector<std::string> SplitCells(const std::string& line);
@@ -57,10 +70,14 @@ std::vector<std::string> SplitCells(const std::string& line);
 int DaysOfHeader(const std::string& header);
 
 // Joins shard files into the file of a single run: the same header in every
-// file, rows sorted by orbit number, every number from 0 to the largest once.
-// Throws pramutik::Error naming the file for a different header or setup, an
-// orbit in two files, or a number that no file holds. Writes `out` through a temporary
-// file in its folder, renamed in place at the end (nothing is left on failure).
+// file, rows sorted by orbit number, every number from 0 to N - 1 once, where
+// N is the number of orbits that the setup cells name.
+// Throws pramutik::Error naming the file (and the line) for a malformed file or
+// row, a file whose last row is cut short (an unfinished shard), a different
+// header, settings or grid, an orbit in two files or beyond N, and names the
+// orbits that no file holds. Every file is read and checked before `out` is
+// written, through a temporary file in its folder renamed in place at the end
+// (nothing is left on failure).
 void MergeResults(const std::vector<std::string>& shards, const std::string& out);
 
 // Writes the table (header and rows) to `file` by a temporary file renamed in

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cfloat>
+#include <fcntl.h>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,9 +19,12 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/text_input.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
@@ -36,17 +41,23 @@ namespace fs = std::filesystem;
 constexpr int MaxAxisCount = 100000;
 constexpr std::size_t MaxOrbits = 100000000;
 
+// True when the two names are one file: the same file where both exist, else
+// the same absolute name once links, "." and ".." are resolved.
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, ec), ec), y = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return x.lexically_normal() == y.lexically_normal();
 }
 
+// A decimal number within the range of a double (the form of ParseReal).
 bool Real(const std::string& text, extended& value) {
+    extended checked = 0;
+    if (!ParseReal(text, checked)) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtold(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(value);
+    return !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::fabs(value) <= DBL_MAX;
 }
 
 bool Count(const std::string& text, unsigned long long& value) {
@@ -180,6 +191,9 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             return false;
         };
         unsigned long long n = 0;
+        extended step = 0;
+        if (a == "--step" && (!Real(v, step) || !(step > 0)))
+            return bad("an output step > 0 s (a study integrates forwards in time)");
         if (a == "--model" || a == "--field" || a == "--degree" || a == "--order" || a == "--days" || a == "--step" ||
             a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich") {
             o.integrateArgs.push_back(a);
@@ -287,20 +301,51 @@ int StudyIntegration(const StudyOptions& o, Options& integration) {
     return 0;
 }
 
-// What an existing results file already holds of this study.
-struct Resumption {
-    bool resumed = false;   // the file exists and is this study's
-    ResultsTable existing;
-    std::vector<bool> done; // by orbit number
+// The results file held by this run: opened (made when missing), a regular
+// file, and locked (flock, exclusive) against a second run on it until this
+// run ends. A file that this run made and left empty is removed at the end.
+struct HeldResults {
+    std::string file;
+    int fd = -1;
+    bool made = false;
+    HeldResults() = default;
+    HeldResults(const HeldResults&) = delete;
+    HeldResults& operator=(const HeldResults&) = delete;
+    ~HeldResults() {
+        if (fd < 0) return;
+        struct stat st {};
+        if (made && ::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(file.c_str());
+        ::close(fd);
+    }
 };
 
-// Empty, or why the file cannot be resumed by this study.
+// Empty, or why the results file cannot be held.
+std::string HoldResultsFile(const std::string& file, HeldResults& h) {
+    const std::string notRegular = "the results file '" + file +
+                                   "' is not a regular file (a device, a pipe or a folder); give a file to --out";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notRegular;
+    h.file = file;
+    h.fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    h.made = h.fd >= 0;
+    if (h.fd < 0 && errno == EEXIST) h.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (h.fd < 0) return "cannot open the results file '" + file + "': " + std::strerror(errno);
+    if (::fstat(h.fd, &st) != 0 || !S_ISREG(st.st_mode)) return notRegular;
+    if (::flock(h.fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? "another study is running on the results file '" + file +
+                                          "' (it is locked); wait for it to end or give another --out"
+                                    : "cannot lock the results file '" + file + "': " + std::strerror(errno);
+    return {};
+}
+
+} // namespace
+
 std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const StudyContext& context,
                            const std::string& header, int days, Resumption& r) {
     const std::size_t count = OrbitCount(set);
     r.done.assign(count, false);
     std::error_code ec;
-    if (!fs::exists(o.outFile, ec)) return {};
+    if (!fs::exists(o.outFile, ec) || fs::file_size(o.outFile, ec) == 0) return {}; // nothing yet: start afresh
     try {
         r.existing = ReadResultsCsv(o.outFile);
     } catch (const Error& e) {
@@ -325,6 +370,8 @@ std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const Stu
     r.resumed = true;
     return {};
 }
+
+namespace {
 
 // The rows of the orbits `work`, computed by `threads` threads and handed to
 // `write` in the order of `work`; stops taking orbits on SIGINT. `taken` (or
@@ -414,9 +461,7 @@ int Summarise(const StudyOptions& o, const Options& integration) {
                               (o.fitDays > 0 ? ShowReal(o.fitDays) + " days" : std::string("the whole arc")));
             std::printf("study: map written to %s\n", o.mapFile.c_str());
         }
-    } catch (const Error& e) {
-        return Failed(e.what());
-    } catch (const OutputError& e) {
+    } catch (const std::exception& e) {
         return Failed(e.what());
     }
     std::printf("study: results in %s\n", o.outFile.c_str());
@@ -448,9 +493,13 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
         const bool refused = e.code() == ErrorCode::InvalidArgument; // a correction not available
         return Failed(refused ? std::string(e.message()) : std::string(e.what())), refused ? 2 : 1;
     }
+    // Each row names the study's orbits, so that a merge knows their number and grid.
+    context.setup += "; " + OrbitSetIdentity(set);
     const int days = static_cast<int>(std::ceil(integration.days - 1e-9L));
     const std::string header = ResultsHeader(set.form, days);
     const std::size_t count = OrbitCount(set);
+    HeldResults held;
+    if (const std::string why = HoldResultsFile(o.outFile, held); !why.empty()) return Failed(why);
     Resumption r;
     if (const std::string why = ReadResumption(o, set, context, header, days, r); !why.empty()) return Failed(why);
 
@@ -494,14 +543,14 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
     bar.total = inShard;
     bar.before = inShard - work.size();
     bool writeFailed = false;
-    std::vector<std::string> held; // the rows of a file with holes, in work order
+    std::vector<std::string> holed; // the rows of a file with holes, in work order
     std::size_t handed = 0;
     const std::size_t written = RunPool(context, set, work, days, threads, bar, hooks.orbitTaken, [&](std::string&& row) {
         if (out) {
             writeFailed = writeFailed || std::fputs(row.c_str(), out) < 0 || std::fflush(out) != 0;
         } else {
             row.pop_back();
-            held.push_back(std::move(row));
+            holed.push_back(std::move(row));
         }
         if (hooks.rowWritten) hooks.rowWritten(work[handed]);
         ++handed;
@@ -511,7 +560,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
         return Failed("cannot write the results file '" + o.outFile + "' (it holds the rows up to the failure)");
     if (!out) {
         try {
-            WriteResultsTable(MergedRows(header, r.existing, work, held), o.outFile);
+            WriteResultsTable(MergedRows(header, r.existing, work, holed), o.outFile);
         } catch (const Error& e) {
             return Failed(e.what());
         }
@@ -544,15 +593,19 @@ int RunStudyMerge(const std::vector<std::string>& args) {
     for (const std::string& s : shards)
         if (SamePath(s, out) || (!map.empty() && SamePath(s, map)))
             return Failed("study merge: an output would overwrite the shard '" + s + "'"), 2;
+    if (!map.empty() && SamePath(out, map))
+        return Failed("study merge: --out and --map name the same file '" + out + "'"), 2;
     try {
         MergeResults(shards, out);
         const ResultsTable table = ReadResultsCsv(out);
         std::printf("study merge: %zu orbits from %zu files into %s\n", table.rows.size(), shards.size(), out.c_str());
         std::fputs(ResultsSummary(table).c_str(), stdout);
-        if (!map.empty()) WriteStudyMap(table, map, "intermediate orbit against the integration: " + out);
-    } catch (const Error& e) {
-        return Failed(e.what());
-    } catch (const OutputError& e) {
+        if (!map.empty()) {
+            // The title from the settings of the rows (text of the shards: see WriteStudyMap).
+            WriteStudyMap(table, map, "intermediate orbit against the integration: " + SetupOfRow(table.rows.front()));
+            std::printf("study merge: map written to %s\n", map.c_str());
+        }
+    } catch (const std::exception& e) {
         return Failed(e.what());
     }
     return 0;
@@ -586,7 +639,7 @@ Field and integration (as integrate takes them):
   --field full|zonal|two-centre   (default full)
   --degree N --order M    (default 70 x 70)
   --days D                duration of each integration (default 1)
-  --step S                output step, s (default 60)
+  --step S                output step, s, > 0 (default 60)
   --rel-tol, --abs-tol, --greenwich   as for integrate
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
@@ -609,7 +662,9 @@ study merge joins the files of all shards into the file of a single run.
 )";
 }
 
-int RunStudyTool(const std::vector<std::string>& args) {
+namespace {
+
+int RunStudyCommand(const std::vector<std::string>& args) {
     if (!args.empty() && args.front() == "merge") return RunStudyMerge({args.begin() + 1, args.end()});
     StudyOptions o;
     std::string message;
@@ -626,6 +681,18 @@ int RunStudyTool(const std::vector<std::string>& args) {
         return 0;
     }
     return RunStudy(o);
+}
+
+} // namespace
+
+int RunStudyTool(const std::vector<std::string>& args) {
+    const int status = RunStudyCommand(args);
+    // A report that reached nobody is a failure, as a protocol that cannot be written is.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "study: cannot write the report to standard output: %s\n", std::strerror(errno));
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 } // namespace pramutik

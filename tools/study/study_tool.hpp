@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "tools/compare/compare_tool.hpp"
+#include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_orbits.hpp"
+#include "tools/study/study_results.hpp"
 
 namespace pramutik {
 
@@ -40,9 +42,26 @@ struct StudyOptions {
 };
 
 // Fills `options` from the arguments (without the program name); false with a
-// message for an unknown option, a missing or malformed value, grid options
-// beside --orbits, or an output that coincides with an input.
+// message for an unknown option, a missing or malformed value (numbers are
+// decimal and within the range of a double; the step is > 0), grid options
+// beside --orbits, or an output that coincides with an input or another
+// output (names compared once made absolute, links and ".." resolved).
 bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& options, std::string& message);
+
+// What an existing results file already holds of this study.
+struct Resumption {
+    bool resumed = false;   // the file exists, is not empty and is this study's
+    ResultsTable existing;
+    std::vector<bool> done; // by orbit number
+};
+
+// Given: the options (outFile, shard), the orbits, the context (its setup
+// naming the orbits), the results header and the days. Returned: empty, with
+// `r` filled, or why the file cannot be resumed by this study (read errors with
+// file and line; another header; a row of another grid, orbits file, shard or
+// settings). A missing or empty file is nothing to resume.
+std::string ReadResumption(const StudyOptions& o, const OrbitSet& set, const StudyContext& context,
+                           const std::string& header, int days, Resumption& r);
 
 // Called with an orbit's number: by the thread that takes the orbit, before it
 // starts on it, and after the orbit's row is written (for tests that interrupt
@@ -52,7 +71,8 @@ struct StudyHooks {
     std::function<void(std::size_t orbit)> rowWritten;
 };
 
-// Runs a study; returns the exit status: 0 done, 1 a failed input or output,
+// Runs a study; returns the exit status: 0 done, 1 a failed input or output
+// (a results file that is no regular file, or that another run holds locked),
 // 2 a faulty command line, 130 interrupted by SIGINT (the file then holds the
 // rows finished so far; a run with the same options resumes it).
 int RunStudy(const StudyOptions& options, const StudyHooks& hooks = {});
@@ -62,7 +82,9 @@ int RunStudyMerge(const std::vector<std::string>& args);
 
 std::string StudyHelpText();
 
-// The whole program: "merge" as the first argument, or a study.
+// The whole program: "merge" as the first argument, or a study. A report that
+// cannot be written to standard output (a full disk, /dev/full) makes the exit
+// status 1 where it would be 0.
 int RunStudyTool(const std::vector<std::string>& args);
 
 } // namespace pramutik
