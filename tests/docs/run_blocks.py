@@ -35,10 +35,19 @@ TIMEOUT_S = 120
 def blocks_of(path):
     """(line of the opening fence, language, text, reason not run or None) for each block."""
     lines = open(path, encoding="utf-8").read().split("\n")
-    found, k = [], 0
+    found, k, in_list = [], 0, False
     while k < len(lines):
         m = re.match(r"^(\s*)(```+|~~~+)\s*([^\s`]*)\s*$", lines[k])
         if not m:
+            # An indented code block (four spaces after a blank line, outside a list
+            # item, whose text is indented anyway) would escape the run: fence it.
+            if re.match(r"^(- |\* |[0-9]+\. )", lines[k]):
+                in_list = True
+            elif lines[k] and not lines[k][0].isspace():
+                in_list = False
+            if (not in_list and lines[k].startswith("    ") and lines[k].strip() and k > 0
+                    and not lines[k - 1].strip()):
+                raise SystemExit(f"{path}:{k + 1}: an indented code block: fence it with a language tag")
             k += 1
             continue
         indent, fence, lang = m.group(1), m.group(2), m.group(3).lower()

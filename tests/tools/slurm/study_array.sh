@@ -104,6 +104,7 @@ up=
 for _ in $(seq 100); do
   state=$(sinfo -h -n "$node" -o %t 2> /dev/null)
   case $state in idle*|mix*|alloc*) up=1; break ;; esac
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2> /dev/null || break 2; done
   sleep 0.2
 done
 [ -n "$up" ] || { show_logs; skip "the node did not come up (state '${state:-none}')"; }
