@@ -13,7 +13,7 @@
 # Exit status 0 passed, 1 failed, 77 skipped (no root, no Slurm, or the
 # daemons did not come up: the reason is printed).
 set -uo pipefail
-study=$1 model=$2 doc=$3 work=$4
+study=$1 model=$2 doc=$3 work=$(realpath -m "$4")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 
@@ -24,12 +24,31 @@ for p in munged mungekey slurmctld slurmd sbatch squeue scontrol sinfo; do
 done
 PATH=$PATH:/usr/sbin
 
+# The job steps of this cluster (slurmstepd, which outlives a slurmd that is
+# killed) are known by the slurm.conf in their environment.
+stop_steps() {
+  for pid in $(pgrep -x slurmstepd); do
+    { tr '\0' '\n' < "/proc/$pid/environ"; } 2> /dev/null | grep -qxF "SLURM_CONF=$work/slurm.conf" &&
+      kill -9 "$pid" 2> /dev/null
+  done
+}
+# Daemons that an earlier run of this test left behind (one killed from outside,
+# whose trap never ran) are known by their pid files under WORK.
+stop_steps
+for f in "$work/slurmctld.pid" "$work/slurmd.pid" "$work/munge/munged.pid"; do
+  pid=$(cat "$f" 2> /dev/null) || continue
+  { tr '\0' ' ' < "/proc/$pid/cmdline"; } 2> /dev/null | grep -qF -- "$work" || continue
+  kill "$pid" 2> /dev/null
+  for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2> /dev/null
+done
 rm -rf "$work"
 mkdir -p "$work"/{munge,state,spool,log,jobs}
 chmod 711 "$work/munge"
-work=$(cd "$work" && pwd)
 pids=()
 cleanup() {
+  [ "${SLURM_CONF:-}" = "$work/slurm.conf" ] && scancel --quiet --full --user=root 2> /dev/null
+  stop_steps
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
