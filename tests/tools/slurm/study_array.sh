@@ -154,19 +154,35 @@ study --model jgm3.dat --hp 300:2000:2 --i 10:170:2 --threads 1 --no-progress --
   { cat single.log; fail "the single-process study run"; }
 
 merge='study merge --out study.csv --map study.png shard-*.csv'
+# Waits for every task of the job JOB to end (at most LIMIT s, polled every 0.2 s,
+# where sbatch --wait polls every 2 s and more); status 0 when all completed.
+wait_job() {
+  local job=$1 limit=$2 states
+  local deadline=$((SECONDS + limit))
+  while :; do
+    states=$(scontrol -o show job "$job" 2> /dev/null | grep -o 'JobState=[A-Z_]*' | cut -d= -f2)
+    [ -n "$states" ] && ! grep -qE '^(PENDING|CONFIGURING|RUNNING|COMPLETING|SUSPENDED|REQUEUED|RESIZING)$' <<< "$states" &&
+      break
+    [ "$SECONDS" -lt "$deadline" ] || { echo "job $job: no end after $limit s: $(echo $states)"; return 1; }
+    sleep 0.2
+  done
+  grep -qvx COMPLETED <<< "$states" && { echo "job $job: $(echo $states)"; return 1; }
+  return 0
+}
 job_logs() { for f in study-*.log slurm-*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; show_logs; }
 # 4 array tasks, then the merge once all of them have ended well; bounded.
 job=$(sbatch --parsable --array=0-3 study-array.sh) || { show_logs; fail "sbatch of the array"; }
-timeout 120 sbatch --wait --quiet --dependency=afterok:"$job" --wrap "$merge" ||
-  { job_logs; squeue; fail "the array $job or its merge did not end well"; }
+merge_job=$(sbatch --parsable --dependency=afterok:"$job" --wrap "$merge") || fail "sbatch of the merge"
+wait_job "$job" 120 && wait_job "$merge_job" 60 ||
+  { job_logs; squeue; fail "the array $job or its merge $merge_job did not end well"; }
 cmp single.csv study.csv || { job_logs; fail "the merged file differs from the single run"; }
 [ -s study.png ] || fail "the merge job drew no map"
 echo "array of 4 tasks and the merge: study.csv equals the single run's file"
 
 # A task resubmitted alone: its shard file rewritten, the merge the same again.
 rm -f shard-2.csv study.csv study-*.log
-timeout 60 sbatch --wait --quiet --array=2 study-array.sh || { job_logs; fail "the resubmitted task 2"; }
-timeout 60 sbatch --wait --quiet --wrap "$merge" || { job_logs; fail "the merge after the resubmitted task"; }
+job=$(sbatch --parsable --array=2 study-array.sh) && wait_job "$job" 60 || { job_logs; fail "the resubmitted task 2"; }
+job=$(sbatch --parsable --wrap "$merge") && wait_job "$job" 60 || { job_logs; fail "the merge after the resubmitted task"; }
 cmp single.csv study.csv || { job_logs; fail "after resubmitting task 2 the merged file differs from the single run"; }
 echo "task 2 resubmitted alone (--array=2): study.csv equals the single run's file"
 exit 0
