@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(number_readers model_readers results_file modelconv integrate_options)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(number_readers model_readers results_file modelconv integrate_options compare_results_reader
+  compare_oem_reader calendar_times)
 jobs=${JOBS:-$(( $(nproc) < 2 ? $(nproc) : 2 ))}
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fnon-call-exceptions"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None -DPRAMUTIK_FUZZ=ON -DPRAMUTIK_TESTS=OFF \

@@ -135,6 +135,8 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
         {"a CSV over the trajectory", {"--csv", good, good}, "", 2, "is an input file"},
+        {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
+        {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
     };
     for (const BadRun& c : cases) {
