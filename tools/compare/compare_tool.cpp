@@ -460,14 +460,20 @@ Options:
                      smallest position amplitude of a kept tesseral term (default 1e-5)
   --side-by-side     --tesseral-correction, and a table of the daily |dr| of the
                      two-centre orbit, the zonal correction and both corrections
-                     side by side, each from the first state and fitted
+                     side by side, each from the first state and fitted; the CSV
+                     then holds the columns of all three (osc_..., osc_zonal_...,
+                     osc_zonal_tesseral_..., each with its fit_ columns) and the
+                     plot the |dr| of all three from the first state
   --help             this text
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
 precision with a forward-difference Jacobian, prints its iterations and rms,
 and reports when it does not converge (then no fitted columns are written).
-Exit status: 0 done, 1 bad input or a failed output (no output file is left
-behind), 2 a faulty command line.
+An output named by a link goes to the link's target; one named by a device or
+a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
+(a full disk or device, a PNG that gnuplot could not finish, a report that
+cannot be written to standard output; no output file is left behind), 2 a
+faulty command line.
 )";
 }
 

@@ -253,8 +253,13 @@ std::string Folded(const std::string& text, std::size_t width) {
 }
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pramutik_plot_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw OutputError("cannot make a temporary folder for the plot");
+    std::error_code ec;
+    const std::filesystem::path system = std::filesystem::temp_directory_path(ec);
+    if (ec) throw OutputError("cannot make a temporary folder for the plot: " + ec.message() + " (TMPDIR)");
+    std::string pattern = (system / "pramutik_plot_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw OutputError("cannot make a temporary folder for the plot in " + system.string() + ": " +
+                          std::strerror(errno));
     path = pattern;
 }
 
@@ -278,7 +283,7 @@ int RunGnuplot(const std::string& script, const std::string& log) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 

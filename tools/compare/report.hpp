@@ -118,15 +118,16 @@ bool PngComplete(const std::string& file);
 // when there is more than one piece. Other control characters become '?'. Safe for any text from an input or a file name, in any place of
 // a script where a string stands (set output, title, plot file names).
 std::string Quoted(const std::string& text);
-// A private folder under the system's temporary folder, removed with its
-// content when the variable ends; OutputError when it cannot be made.
+// A private folder under the system's temporary folder ($TMPDIR, else /tmp),
+// removed with its content when the variable ends; OutputError when it cannot
+// be made (also when TMPDIR names a missing folder).
 struct ScratchFolder {
     std::filesystem::path path;
     ScratchFolder();
     ~ScratchFolder();
 };
 // Runs gnuplot on a script file, its messages into the file `log`; returns its
-// exit status, -1 when it cannot be run.
+// exit status (128 + N when signal N ended it), -1 when it cannot be run.
 int RunGnuplot(const std::string& script, const std::string& log);
 // Runs the gnuplot script `gp` (kept in the scratch folder) that writes the PNG
 // `file`; throws OutputError when gnuplot is missing or fails (with its

@@ -89,23 +89,29 @@ TEST(CompareOutputs, TextsOfATrajectoryAndFileNamesRunNothing) {
 
 // A device is written into and stays a device; /dev/full gives status 1 and
 // "cannot write", with nothing else left behind. A link stays a link, its
-// target (made anew when it did not exist) holding the output.
+// target (made anew when it did not exist) holding the output. The devices
+// are named through links in the test's folder: code that renamed over the
+// name would replace a link there, not a device of the machine.
 TEST(CompareOutputs, DevicesAndLinksAreWrittenThroughNeverReplaced) {
     TempFolder folder;
     const std::string rgp =
         Integrate(folder, "t.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    ASSERT_EQ(::symlink("/dev/full", (folder / "full").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder / "null").c_str()), 0);
     ::testing::internal::CaptureStderr();
-    const ToolRun full = RunCompare({"--model", ModelFile, "--csv", folder / "a.csv", "--plot", "/dev/full", rgp});
+    const ToolRun full = RunCompare({"--model", ModelFile, "--csv", folder / "a.csv", "--plot", folder / "full", rgp});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(full.status, 1);
-    EXPECT_NE(err.find("/dev/full: cannot write"), std::string::npos) << err;
+    EXPECT_NE(err.find(folder / "full: cannot write the output: No space left on device"), std::string::npos) << err;
     EXPECT_EQ(full.out.find("wrote"), std::string::npos) << full.out;
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_FALSE(std::filesystem::exists(folder / "a.csv"));
 
-    const ToolRun null = RunCompare({"--model", ModelFile, "--csv", "/dev/null", rgp});
+    const ToolRun null = RunCompare({"--model", ModelFile, "--csv", folder / "null", rgp});
     EXPECT_EQ(null.status, 0);
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    for (const char* device : {"full", "null"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / device)) << device;
+        EXPECT_TRUE(std::filesystem::is_character_file(folder / device)) << device;
+    }
 
     std::ofstream(folder / "old.csv") << "old\n";
     ASSERT_EQ(::symlink("old.csv", (folder / "to_old.csv").c_str()), 0);
