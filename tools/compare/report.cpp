@@ -414,16 +414,44 @@ bool CopyInto(const std::string& from, int fd) {
 
 } // namespace
 
+// The descriptor that the name stands for when it, or a link on the way from
+// it, is one of this process's /proc/self/fd/N (/dev/stdout, /dev/fd/N lead
+// there): an open file, written through that descriptor so that it keeps its
+// place; -1 for any other name.
+int OpenDescriptorNamed(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (int links = 0; !ec && links < 40; ++links) {
+        const std::string text = p.lexically_normal().string();
+        for (const std::string& folder : {std::string("/proc/self/fd/"), own})
+            if (text.rfind(folder, 0) == 0) {
+                const std::string number = text.substr(folder.size());
+                if (!number.empty() && number.size() < 10 &&
+                    number.find_first_not_of("0123456789") == std::string::npos)
+                    return std::stoi(number);
+            }
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return -1;
+}
+
 std::string PendingOutputs::Add(const std::string& final) {
     namespace fs = std::filesystem;
     if (final.empty()) throw OutputError("an output file name is empty");
     Output o;
     o.shown = final;
-    o.target = ResolvedPath(final).string();
+    // What the name stands for, every link followed by the system (also the
+    // links of /proc, /dev/stdout among them, that name no path).
     struct stat st;
-    const bool exists = ::stat(o.target.c_str(), &st) == 0;
+    const bool exists = ::stat(final.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw OutputError(final + ": is a folder, not a file name for the output");
-    o.device = exists && !S_ISREG(st.st_mode);
+    o.descriptor = exists ? OpenDescriptorNamed(final) : -1;
+    o.device = exists && (!S_ISREG(st.st_mode) || o.descriptor >= 0);
+    o.target = o.device ? final : ResolvedPath(final).string();
     const std::string suffix = ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(outputs_.size());
     if (o.device) {
         if (!scratch_) scratch_ = std::make_unique<ScratchFolder>();
@@ -440,6 +468,14 @@ void PendingOutputs::Commit() {
     // nothing has been put in place yet.
     for (const Output& o : outputs_) {
         if (!o.device) continue;
+        if (o.descriptor >= 0) {
+            // One of this process's open files (standard output): written
+            // through its descriptor, at its place, after what it holds.
+            std::fflush(nullptr);
+            if (!CopyInto(o.temporary, o.descriptor))
+                throw OutputError(o.shown + ": cannot write the output: " + std::strerror(errno));
+            continue;
+        }
         const int fd = ::open(o.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) throw OutputError(o.shown + ": cannot open the output: " + std::strerror(errno));
         bool ok = CopyInto(o.temporary, fd);

@@ -140,9 +140,11 @@ void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const 
 // everything has worked, so that a failed run leaves no output behind.
 // Add gives the name to write an output under: next to the file the final
 // name stands for (ResolvedPath: a link's target, so that the link stays), or
-// in a private folder when that file is a device or a pipe. Commit first
-// writes those into their device or pipe (OutputError "cannot write" when that
-// fails, as on /dev/full), then renames the others over their files; when one
+// in a private folder when that file is a device or a pipe, or one of the
+// process's open files (/dev/stdout, /dev/fd/N, /proc/self/fd/N). Commit
+// first writes those into their device, pipe or open file (through its
+// descriptor, so that it keeps its place) (OutputError "cannot write" when
+// that fails, as on /dev/full), then renames the others over their files; when one
 // rename fails, the outputs already renamed are taken back (a file that was
 // there before is restored from a hard link kept until the end). The
 // temporaries not committed are removed when the object ends.
@@ -160,6 +162,7 @@ class PendingOutputs {
     struct Output {
         std::string temporary, target, shown; // shown: the name as given
         bool device = false;                  // written into, not renamed over
+        int descriptor = -1;                  // of an open file of the process
     };
     std::vector<Output> outputs_;
     std::unique_ptr<ScratchFolder> scratch_; // for the outputs into devices

@@ -5,6 +5,7 @@
 // closed standard output) ends the run with status 1 and leaves no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -200,7 +201,8 @@ TEST(CompareOutputs, OnlyAWholePngIsComplete) {
 }
 
 // The program as a process: a standard output that cannot be written (a full
-// device) gives status 1 and leaves no output; a disk that fills while gnuplot
+// device) gives status 1 and leaves no output; a CSV to /dev/stdout goes into
+// standard output at its place; a disk that fills while gnuplot
 // writes (a file size limit, its signal ignored, so that writes fail as on a
 // full disk) gives status 1, names the plot, and leaves no part of it.
 TEST(CompareOutputs, FullStandardOutputOrFullDiskEndsWithStatusOne) {
@@ -211,6 +213,17 @@ TEST(CompareOutputs, FullStandardOutputOrFullDiskEndsWithStatusOne) {
     const std::string err = folder / "err.txt";
     EXPECT_EQ(ExitStatus(std::system((program + " --csv " + (folder / "a.csv") + " " + rgp + " > /dev/full 2> " + err).c_str())), 1);
     EXPECT_NE(ReadAll(err).find("cannot write the report to standard output"), std::string::npos) << ReadAll(err);
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.csv"));
+
+    // /dev/stdout is standard output itself, a file here: the CSV follows the
+    // report in it, and the last line follows the CSV.
+    const std::string out = folder / "out.txt";
+    EXPECT_EQ(ExitStatus(std::system((program + " --csv /dev/stdout " + rgp + " > " + out).c_str())), 0);
+    const std::string text = ReadAll(out);
+    const std::size_t table = text.find("  all "), csv = text.find("\nt_s,osc_dr_km,"),
+                      wrote = text.find("compare: wrote /dev/stdout (19 records)\n");
+    EXPECT_TRUE(table < csv && csv < wrote && wrote != std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin() + csv + 1, text.begin() + wrote, '\n'), 1 + 19) << text;
     EXPECT_FALSE(std::filesystem::exists(folder / "a.csv"));
 
     const std::string limited = "ulimit -f 64; trap '' XFSZ; exec " + program + " --plot " + (folder / "p.png") + " " +
