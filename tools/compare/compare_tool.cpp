@@ -486,7 +486,7 @@ int RunCompareTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(CompareHelpText().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     try {
         return Run(o);

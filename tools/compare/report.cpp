@@ -440,7 +440,6 @@ int OpenDescriptorNamed(const std::string& name) {
 }
 
 std::string PendingOutputs::Add(const std::string& final) {
-    namespace fs = std::filesystem;
     if (final.empty()) throw OutputError("an output file name is empty");
     Output o;
     o.shown = final;

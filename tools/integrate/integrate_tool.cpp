@@ -295,7 +295,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
     GravityModel model;

@@ -214,6 +214,7 @@ TEST(CompareOutputs, FullStandardOutputOrFullDiskEndsWithStatusOne) {
     EXPECT_EQ(ExitStatus(std::system((program + " --csv " + (folder / "a.csv") + " " + rgp + " > /dev/full 2> " + err).c_str())), 1);
     EXPECT_NE(ReadAll(err).find("cannot write the report to standard output"), std::string::npos) << ReadAll(err);
     EXPECT_FALSE(std::filesystem::exists(folder / "a.csv"));
+    EXPECT_EQ(ExitStatus(std::system((program + " --help > /dev/full").c_str())), 1);
 
     // /dev/stdout is standard output itself, a file here: the CSV follows the
     // report in it, and the last line follows the CSV.

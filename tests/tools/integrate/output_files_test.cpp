@@ -193,6 +193,7 @@ TEST(OutputFiles, StandardOutputOnAFullDeviceEndsWithStatusOne) {
     EXPECT_NE(err.find("the files are complete"), std::string::npos) << err;
     int preamble = 0;
     EXPECT_EQ(ReadWithTheSystemReader(rgp, preamble).size(), 181u);
+    EXPECT_EQ(ExitStatus(std::system((std::string(INTEGRATE_PROGRAM) + " --help > /dev/full").c_str())), 1);
 }
 
 // SIGINT in the middle of a 200-day run ends it as a stopped integration
