@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -169,6 +170,23 @@ TEST(OutputFiles, ModelFileNameCannotSplitOrEndThePreamble) {
     const std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
     EXPECT_EQ(preamble, 10);
     EXPECT_EQ(records.size(), 181u);
+}
+
+// A model whose J2 gives no pair of centres is refused naming the file, as
+// the readers' own faults are.
+TEST(OutputFiles, AModelWithoutCentresIsRefusedNamingItsFile) {
+    TempFolder folder;
+    std::string zonal = ReadAll(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/model_zonal_only.dat");
+    zonal.replace(zonal.find("-484.165374886470"), 17, "0.0");
+    const std::string model = folder / "j2_zero.dat";
+    std::ofstream(model) << zonal;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunIntegrateTool({"--model", model, "--field", "two-centre", "--days", "0.125", "--output",
+                                folder / "run.rgp"}),
+              1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("the model file '" + model + "': no real pair of centres"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(folder / "run.rgp"));
 }
 
 // The program as a process, for what only a process shows: its exit status
