@@ -23,6 +23,11 @@ import pramutik  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 
+# The colours of compare's --plot (PlotColours in tools/compare/report.hpp):
+# the same curve has the same colour in both pictures.
+COLOURS = {"first state": "#1f77b4", "fitted": "#ff7f0e",
+           "radial R": "#1f77b4", "along-track T": "#ff7f0e", "cross-track N": "#2ca02c"}
+
 
 def preamble_line(path, key):
     """The text after `key` on the results file's preamble line that starts with it, or ''."""
@@ -62,8 +67,9 @@ def main():
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(11, 8), sharex=True, constrained_layout=True)
     fig.suptitle(f"Intermediate orbit minus the trajectory integrated in the {field}\n{orbit}", fontsize=10)
     x = days.astype(np.float64)
-    top.semilogy(x, osc.dr.astype(np.float64), lw=0.8, label="orbit from the first state")
-    top.semilogy(x, fitted.dr.astype(np.float64), lw=0.8,
+    top.semilogy(x, osc.dr.astype(np.float64), lw=0.8, color=COLOURS["first state"],
+                 label="orbit from the first state")
+    top.semilogy(x, fitted.dr.astype(np.float64), lw=0.8, color=COLOURS["fitted"],
                  label=f"start fitted {span}, equal weights (rms {float(fit.rms):.3f} km)")
     # The first state's residual starts at the rounding level; the axis shows the km scale.
     top.set_ylim(1e-3, 2 * float(max(osc.dr.max(), fitted.dr.max())))
@@ -71,7 +77,7 @@ def main():
     top.grid(True, which="both", alpha=0.3)
     top.legend(loc="lower right")
     for name, part in (("radial R", fitted.R), ("along-track T", fitted.T), ("cross-track N", fitted.N)):
-        bottom.plot(x, part.astype(np.float64), lw=0.8, label=name)
+        bottom.plot(x, part.astype(np.float64), lw=0.8, color=COLOURS[name], label=name)
     # Room above the curves for the legend.
     extent = 1.35 * float(max(np.abs(fitted.R).max(), np.abs(fitted.T).max(), np.abs(fitted.N).max()))
     bottom.set_ylim(-extent, extent)

@@ -41,6 +41,22 @@ py::object AsLongDoubleArray(py::handle object) {
 
 }  // namespace
 
+RealArray RealArrayOf(py::handle object, const char* what) {
+    PyObject* array = PyArray_FromAny(object.ptr(), PyArray_DescrFromType(NPY_LONGDOUBLE), 0, 0,
+                                      NPY_ARRAY_CARRAY_RO | NPY_ARRAY_FORCECAST, nullptr);
+    if (array != nullptr) return py::reinterpret_steal<RealArray>(array);
+    const bool valueError = PyErr_ExceptionMatches(PyExc_ValueError) != 0;
+    std::string reason;
+    {
+        py::error_already_set numpyError;  // takes numpy's exception and clears it
+        reason = numpyError.what();
+    }
+    const std::string type = py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+    if (valueError)
+        throw py::value_error(std::string(what) + " is no array of reals (" + type + "): " + reason);
+    throw py::type_error(std::string(what) + " must be an array of reals, not " + type);
+}
+
 bool RealFromPython(py::handle object, extended& value) {
     PyObject* o = object.ptr();
     if (PyArray_IsScalar(o, LongDouble)) {

@@ -35,6 +35,12 @@ struct Vec3 {
 // contiguous by numpy when it is not already.
 using RealArray = py::array_t<extended, py::array::c_style | py::array::forcecast>;
 
+// `object` as an array of reals, converted by numpy as RealArray converts
+// (the same check pybind11 makes of a RealArray argument); a ValueError when
+// numpy cannot read it as reals (a ragged list, a text), a TypeError for any
+// other object; both name the argument `what`.
+RealArray RealArrayOf(py::handle object, const char* what);
+
 // The shape of an array as Python writes it, "(2, 3)", for messages.
 std::string ShapeOf(const py::array& a);
 // The times of a one-dimensional array; a ValueError for any other shape.

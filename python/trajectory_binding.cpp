@@ -115,7 +115,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     if (v.is_none()) {
         first.v = VelocityFromPositions(times, positions);
     } else {
-        first.v = Rows(RealArray::ensure(v), times.size(), "v")[0];
+        first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
     const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree)

@@ -170,3 +170,47 @@ def test_example_writes_its_plot():
     # A PNG (signature, then the IHDR chunk) of 1100 x 800 pixels.
     assert header[:8] == b"\x89PNG\r\n\x1a\n" and header[12:16] == b"IHDR"
     assert int.from_bytes(header[16:20], "big") == 1100 and int.from_bytes(header[20:24], "big") == 800
+
+
+BAD_ARRAYS = [("a text", "abc"), ("an object", object()), ("a ragged list", [[1.0, 2.0, 3.0], [1.0, 2.0]]),
+              ("None", None), ("a dict", {"x": 1})]
+
+
+@pytest.mark.parametrize("what,bad", BAD_ARRAYS, ids=[name for name, _ in BAD_ARRAYS])
+def test_every_array_argument_that_is_no_array_of_reals_raises(model, trajectory, what, bad):
+    """Each array argument of the module's functions, given something that is
+    no array of reals, raises TypeError or ValueError (never a crash)."""
+    t, r, v = trajectory
+    t, r, v = t[:20], r[:20], v[:20]
+    orbit = pramutik.Orbit.from_state(model, r[0], v[0])
+    angles = orbit.angles(r[0], v[0])
+    calls = {
+        "fit t": lambda: pramutik.fit(model, bad, r),
+        "fit r": lambda: pramutik.fit(model, t, bad),
+        "fit v": lambda: pramutik.fit(model, t, r, v=bad),
+        "residuals_rtn t": lambda: pramutik.residuals_rtn(orbit, angles, bad, r, v),
+        "residuals_rtn r": lambda: pramutik.residuals_rtn(orbit, angles, t, bad, v),
+        "residuals_rtn v": lambda: pramutik.residuals_rtn(orbit, angles, t, r, bad),
+        "residuals_rtn angles": lambda: pramutik.residuals_rtn(orbit, bad, t, r, v),
+        "from_state r": lambda: pramutik.Orbit.from_state(model, bad, v[0]),
+        "from_state v": lambda: pramutik.Orbit.from_state(model, r[0], bad),
+        "angles r": lambda: orbit.angles(bad, v[0]),
+        "propagate t": lambda: orbit.propagate(angles, bad),
+        "propagate angles": lambda: orbit.propagate(bad, t),
+    }
+    if bad is None:
+        del calls["fit v"]  # v=None: no velocities given, the fit starts from the positions
+    for name, call in calls.items():
+        with pytest.raises((TypeError, ValueError)):
+            call()
+            print(name)  # reached only when nothing was raised
+
+
+def test_fit_names_the_velocity_argument_that_is_no_array(model, trajectory):
+    t, r, _ = trajectory
+    with pytest.raises(ValueError, match=r"v is no array of reals \(str\)"):
+        pramutik.fit(model, t, r, v="abc")
+    with pytest.raises(TypeError, match="v must be an array of reals, not object"):
+        pramutik.fit(model, t, r, v=object())
+    with pytest.raises(ValueError, match=r"v is no array of reals \(list\).*inhomogeneous"):
+        pramutik.fit(model, t[:2], r[:2], v=[[1.0, 2.0, 3.0], [1.0, 2.0]])

@@ -6,7 +6,9 @@ list(FILTER compare_test_sources EXCLUDE REGEX "full_field_test.cpp$")
 if(compare_test_sources AND TARGET compare_lib)
   add_executable(test_compare ${compare_test_sources})
   target_link_libraries(test_compare PRIVATE compare_lib pramutik_test_support GTest::gtest_main)
-  target_compile_definitions(test_compare PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(test_compare PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             COMPARE_PROGRAM="$<TARGET_FILE:compare>")
+  add_dependencies(test_compare compare)
   gtest_discover_tests(test_compare TEST_PREFIX "compare." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
   set(full_field_dir ${CMAKE_CURRENT_BINARY_DIR}/compare_full_field)

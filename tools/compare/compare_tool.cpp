@@ -3,6 +3,8 @@
 // temporary names that become the real ones only when everything has worked.
 #include "tools/compare/compare_tool.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/earth_orientation.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
+#include "tools/integrate/file_names.hpp"
 #include "tools/integrate/results_file.hpp"
 
 namespace pramutik {
@@ -35,42 +38,33 @@ namespace fs = std::filesystem;
 // The highest zonal degree of the correction: --degree, or every zonal of the model.
 int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : MaxDegree; }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 bool PositiveNumber(const std::string& text, extended& value) {
     char* end = nullptr;
     value = std::strtold(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) && value > 0;
 }
 
-// Output files written under temporary names next to their final ones, renamed
-// together at the end; removed when the run fails before.
-struct PendingOutputs {
-    std::vector<std::pair<std::string, std::string>> files; // temporary, final
-    std::string Add(const std::string& final) {
-        const std::string temporary = final + ".partial-" + std::to_string(::getpid());
-        files.emplace_back(temporary, final);
-        return temporary;
+// Throws OutputError when the report printed so far has not reached standard
+// output (a full disk, a closed pipe).
+void CheckStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputError(std::string("cannot write the report to standard output: ") + std::strerror(errno));
+}
+
+// Writes an output under its temporary name with `write`; an error names the
+// output as it was given, not its temporary name.
+template <class Write>
+void WriteOutput(PendingOutputs& outputs, const std::string& final, Write write) {
+    const std::string temporary = outputs.Add(final);
+    try {
+        write(temporary);
+    } catch (const OutputError& e) {
+        std::string message = e.what();
+        for (std::size_t at; (at = message.find(temporary)) != std::string::npos;)
+            message.replace(at, temporary.size(), final);
+        throw OutputError(message);
     }
-    void Commit() {
-        for (auto& [temporary, final] : files) {
-            std::error_code ec;
-            fs::rename(temporary, final, ec);
-            if (ec) throw OutputError(final + ": cannot rename the finished output: " + ec.message());
-        }
-        files.clear();
-    }
-    ~PendingOutputs() {
-        for (auto& entry : files) {
-            std::error_code ec;
-            fs::remove(entry.first, ec);
-        }
-    }
-};
+}
 
 std::string Days(extended seconds) {
     char text[32];
@@ -211,12 +205,12 @@ int Run(const CompareOptions& o) {
             std::printf("fit of the plain orbit: did not converge (%s)\n", plain.fit.failure.c_str());
     }
     std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
+    Comparison z;
     if (o.corrections.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
         quiet.fit.onIteration = nullptr;
-        const Comparison z =
-            CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections)), tr.t, tr.r, tr.v, quiet);
+        z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections)), tr.t, tr.r, tr.v, quiet);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {plain, z, c})
                        .c_str(),
@@ -224,7 +218,13 @@ int Run(const CompareOptions& o) {
     }
 
     PendingOutputs outputs;
-    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal, tesseral);
+    if (!o.csvFile.empty()) {
+        const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
+        std::vector<CsvOrbit> orbits;
+        if (o.corrections.sideBySide) orbits = {{"", &plain}, {"zonal_", &z}};
+        orbits.push_back({infix, &c});
+        WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits); });
+    }
     if (!o.plotFile.empty()) {
         PlotLabels labels;
         labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
@@ -239,12 +239,17 @@ int Run(const CompareOptions& o) {
             std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
         labels.fit = fitText;
         labels.correction = correction;
-        WriteResidualPlot(outputs.Add(o.plotFile), tr.t, c, labels, zonal ? &plain : nullptr);
+        WriteOutput(outputs, o.plotFile, [&](const std::string& file) {
+            WriteResidualPlot(file, tr.t, c, labels, zonal ? &plain : nullptr, o.corrections.sideBySide ? &z : nullptr);
+        });
     }
+    // The report must have reached its reader before the outputs are put in place.
+    CheckStandardOutput();
     outputs.Commit();
     if (!o.csvFile.empty()) std::printf("compare: wrote %s (%zu records)\n", o.csvFile.c_str(), tr.t.size());
     if (!o.plotFile.empty())
         std::printf("compare: wrote %s (PNG, %d x %d px)\n", o.plotFile.c_str(), PlotWidth, PlotHeight);
+    CheckStandardOutput();
     return 0;
 }
 
@@ -343,7 +348,13 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.plotFile, "--plot"}};
     for (const auto& [file, name] : outputs) {
-        if (file->empty()) continue;
+        if (file->empty()) {
+            if (std::find(args.begin(), args.end(), name) != args.end()) {
+                message = std::string(name) + " needs a file name, not an empty one";
+                return false;
+            }
+            continue;
+        }
         if (SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile)) {
             message = std::string(name) + " " + *file + " is an input file";
             return false;
@@ -388,7 +399,14 @@ GravityModel ReadCompareModel(const std::string& modelFile) {
     GravityModel model;
     ReadModelConstants(modelFile, model);
     ReadZonalHarmonics(modelFile, model);
-    SolveTwoCentreParameters(model);
+    // An empty or foreign file reads as no model at all: say so by its name.
+    if (!(model.mu > 0) || !(model.re > 0) || !std::isfinite(model.mu) || !std::isfinite(model.re))
+        throw Error(ErrorCode::MalformedFile, "the model file gives no positive mu and reference radius", modelFile);
+    try {
+        SolveTwoCentreParameters(model);
+    } catch (const Error& e) {
+        throw Error(e.code(), "the model's two centres: " + e.message(), modelFile);
+    }
     return model;
 }
 
@@ -455,15 +473,21 @@ Options:
                      smallest position amplitude of a kept tesseral term (default 1e-5)
   --side-by-side     --tesseral-correction, and a table of the daily |dr| of the
                      two-centre orbit, the zonal correction and both corrections
-                     side by side, each from the first state and fitted
+                     side by side, each from the first state and fitted; the CSV
+                     then holds the columns of all three (osc_..., osc_zonal_...,
+                     osc_zonal_tesseral_..., each with its fit_ columns) and the
+                     plot the |dr| of all three from the first state
   --help             this text
   --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
 precision with a forward-difference Jacobian, prints its iterations and rms,
 and reports when it does not converge (then no fitted columns are written).
-Exit status: 0 done, 1 bad input or a failed output (no output file is left
-behind), 2 a faulty command line.
+An output named by a link goes to the link's target; one named by a device or
+a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
+(a full disk or device, a PNG that gnuplot could not finish, a report that
+cannot be written to standard output; no output file is left behind), 2 a
+faulty command line.
 )";
 }
 
@@ -476,7 +500,7 @@ int RunCompareTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(CompareHelpText().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
         std::printf("compare %s\n", Version);

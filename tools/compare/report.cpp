@@ -1,6 +1,8 @@
 #include "tools/compare/report.hpp"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +11,11 @@
 #include <fstream>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tools/integrate/file_names.hpp"
 
 
 extern char** environ;
@@ -117,25 +122,31 @@ std::string SideBySideTable(const std::vector<std::string>& labels, const std::v
 
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal,
                        bool tesseral) {
+    const CsvOrbit orbit{tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "", &c};
+    WriteResidualsCsv(file, t, std::span<const CsvOrbit>(&orbit, 1));
+}
+
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std::span<const CsvOrbit> orbits) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
-    const bool fitted = !c.fitted.empty();
     std::string header = "t_s";
-    for (const char* start : {"osc", "fit"}) {
-        if (std::string(start) == "fit" && !fitted) break;
-        for (const char* part : {"dr", "R", "T", "N"})
-            header += std::string(",") + start + (tesseral ? "_zonal_tesseral_" : zonal ? "_zonal_" : "_") + part + "_km";
-    }
+    for (const CsvOrbit& orbit : orbits)
+        for (const char* start : {"osc", "fit"}) {
+            if (std::string(start) == "fit" && orbit.c->fitted.empty()) break;
+            for (const char* part : {"dr", "R", "T", "N"})
+                header += std::string(",") + start + "_" + orbit.infix + part + "_km";
+        }
     bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
     for (std::size_t i = 0; ok && i < t.size(); ++i) {
-        const RtnResidual& a = c.fromFirst[i];
-        if (fitted) {
-            const RtnResidual& b = c.fitted[i];
-            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R,
-                              a.T, a.N, b.dr, b.R, b.T, b.N) > 0;
-        } else {
-            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R, a.T, a.N) > 0;
+        ok = std::fprintf(f, "%.16Le", t[i]) > 0;
+        for (const CsvOrbit& orbit : orbits) {
+            const RtnResidual& a = orbit.c->fromFirst[i];
+            ok = ok && std::fprintf(f, ",%.16Le,%.16Le,%.16Le,%.16Le", a.dr, a.R, a.T, a.N) > 0;
+            if (orbit.c->fitted.empty()) continue;
+            const RtnResidual& b = orbit.c->fitted[i];
+            ok = ok && std::fprintf(f, ",%.16Le,%.16Le,%.16Le,%.16Le", b.dr, b.R, b.T, b.N) > 0;
         }
+        ok = ok && std::fputc('\n', f) != EOF;
     }
     if (std::fclose(f) != 0) ok = false;
     if (!ok) throw OutputError(file + ": cannot write the CSV");
@@ -153,18 +164,74 @@ bool PngSize(const std::string& file, int& width, int& height) {
     return true;
 }
 
-// A gnuplot string in double quotes.
-std::string Quoted(const std::string& text) {
-    std::string q = "\"";
-    for (char ch : text) {
-        if (ch == '"' || ch == '\\') q += '\\';
-        if (ch == '\n') {
-            q += "\\n";
-            continue;
+namespace {
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
+    // The CRC of PNG chunks (ISO 3309, the polynomial 0xedb88320 reflected).
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
         }
-        q += ch;
+        return t;
+    }();
+    for (std::size_t k = 0; k < size; ++k) crc = table[(crc ^ data[k]) & 0xff] ^ (crc >> 8);
+    return crc;
+}
+
+std::uint32_t BigEndian(const unsigned char* b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+} // namespace
+
+bool PngComplete(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || std::memcmp(b, signature, 8) != 0) return false;
+    std::size_t at = 8;
+    for (bool first = true;; first = false) {
+        if (bytes.size() - at < 12) return false;
+        const std::uint32_t length = BigEndian(b + at);
+        if (length > bytes.size() - at - 12) return false;
+        const unsigned char* type = b + at + 4;
+        if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+        const std::uint32_t crc = Crc32(type, 4 + std::size_t{length}, 0xffffffffu) ^ 0xffffffffu;
+        if (crc != BigEndian(type + 4 + length)) return false;
+        at += 12 + std::size_t{length};
+        if (std::memcmp(type, "IEND", 4) == 0) return at == bytes.size();
     }
-    return q + "\"";
+}
+
+std::string Quoted(const std::string& text) {
+    // Runs of plain characters in single quotes; a line end and a single
+    // quote as double-quoted constants of their own, which hold no backquote
+    // and no backslash but the one of "\n".
+    std::vector<std::string> pieces;
+    std::string run;
+    auto endRun = [&] {
+        if (!run.empty()) pieces.push_back("'" + run + "'");
+        run.clear();
+    };
+    for (char ch : text) {
+        if (ch == '\n' || ch == '\'') {
+            endRun();
+            pieces.push_back(ch == '\n' ? "\"\\n\"" : "\"'\"");
+        } else {
+            run += static_cast<unsigned char>(ch) < 32 || ch == 127 ? '?' : ch;
+        }
+    }
+    endRun();
+    if (pieces.empty()) return "''";
+    if (pieces.size() == 1) return pieces.front();
+    std::string joined = "(" + pieces.front();
+    for (std::size_t k = 1; k < pieces.size(); ++k) joined += "." + pieces[k];
+    return joined + ")";
 }
 
 // Folds a long line at blanks into lines of at most `width` characters.
@@ -186,8 +253,13 @@ std::string Folded(const std::string& text, std::size_t width) {
 }
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pramutik_plot_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw OutputError("cannot make a temporary folder for the plot");
+    std::error_code ec;
+    const std::filesystem::path system = std::filesystem::temp_directory_path(ec);
+    if (ec) throw OutputError("cannot make a temporary folder for the plot: " + ec.message() + " (TMPDIR)");
+    std::string pattern = (system / "pramutik_plot_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw OutputError("cannot make a temporary folder for the plot in " + system.string() + ": " +
+                          std::strerror(errno));
     path = pattern;
 }
 
@@ -211,7 +283,7 @@ int RunGnuplot(const std::string& script, const std::string& log) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 
@@ -232,29 +304,34 @@ void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const 
                                       : "gnuplot failed (exit status " + std::to_string(status) + "): " + messages);
     }
     int w = 0, h = 0;
-    if (!PngSize(file, w, h) || w != width || h != height)
-        throw OutputError(file + ": gnuplot wrote no PNG of " + std::to_string(width) + " x " +
-                          std::to_string(height) + " px");
+    if (!PngSize(file, w, h) || w != width || h != height || !PngComplete(file)) {
+        // A cut or foreign file in place of the picture goes (never a device).
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.c_str());
+        throw OutputError(file + ": gnuplot wrote no whole PNG of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " px (is the disk full?)");
+    }
 }
 
 void WriteResidualPlot(const std::string& file, std::span<const extended> t, const Comparison& c,
-                       const PlotLabels& labels, const Comparison* plain) {
+                       const PlotLabels& labels, const Comparison* plain, const Comparison* zonalOnly) {
     const ScratchFolder scratch;
     const std::string data = (scratch.path / "residuals.dat").string();
     const bool fitted = !c.fitted.empty();
     {
         std::ofstream out(data);
-        char row[256];
+        char row[320];
         // |dr| of 0 (exact at the first record) has no place on a log scale.
         auto logValue = [](extended x) { return x > 0 ? static_cast<double>(x) : NAN; };
         for (std::size_t i = 0; i < t.size(); ++i) {
             const RtnResidual& a = c.fromFirst[i];
             const RtnResidual& b = fitted ? c.fitted[i] : a;
             const extended plainDr = plain ? plain->fromFirst[i].dr : 0;
-            std::snprintf(row, sizeof row, "%.10g %.8e %.8e %.8e %.8e %.8e %.8e\n",
+            const extended zonalDr = zonalOnly ? zonalOnly->fromFirst[i].dr : 0;
+            std::snprintf(row, sizeof row, "%.10g %.8e %.8e %.8e %.8e %.8e %.8e %.8e\n",
                           static_cast<double>((t[i] - t[0]) / 86400.0L), logValue(a.dr), logValue(b.dr),
                           static_cast<double>(b.R), static_cast<double>(b.T), static_cast<double>(b.N),
-                          logValue(plainDr));
+                          logValue(plainDr), logValue(zonalDr));
             out << row;
         }
         if (!out) throw OutputError("cannot write the plot's data in " + scratch.path.string());
@@ -266,7 +343,8 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     extended largest = 0, smallest = INFINITY;
     for (std::size_t i = 0; i < t.size(); ++i)
         for (extended x : {c.fromFirst[i].dr, fitted ? c.fitted[i].dr : c.fromFirst[i].dr,
-                           plain ? plain->fromFirst[i].dr : c.fromFirst[i].dr}) {
+                           plain ? plain->fromFirst[i].dr : c.fromFirst[i].dr,
+                           zonalOnly ? zonalOnly->fromFirst[i].dr : c.fromFirst[i].dr}) {
             largest = std::fmax(largest, x);
             if (x > 0) smallest = std::fmin(smallest, x);
         }
@@ -275,6 +353,7 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     const std::string title = Folded("intermediate orbit minus trajectory: " + labels.orbit, 150) + "\n" +
                               Folded(labels.field, 150) + "\n" + Folded(labels.fit, 150) +
                               (labels.correction.empty() ? "" : "\n" + Folded(labels.correction, 150));
+    auto colour = [](const char* rgb) { return std::string(" lc rgb '") + rgb + "'"; };
     std::string gp;
     gp += "set terminal pngcairo size " + std::to_string(PlotWidth) + "," + std::to_string(PlotHeight) +
           " font 'DejaVu Sans,10' noenhanced\n";
@@ -289,20 +368,161 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     gp += range;
     gp += "set title 'position residual |dr|'\n";
     const std::string corrected = labels.correction.empty() ? "" : ", corrected";
-    gp += "plot " + Quoted(data);
-    if (plain) gp += " using 1:7 with lines lw 1.2 lc rgb '#999999' title 'from the first state, plain orbit', ''";
-    gp += " using 1:2 with lines lw 1.5 lc rgb '#d62728' title " + Quoted("from the first state" + corrected);
-    if (fitted) gp += ", '' using 1:3 with lines lw 1.5 lc rgb '#1f77b4' title " + Quoted("fitted start" + corrected);
+    // The plain orbit first, wide and light: the curves drawn over it stay
+    // visible, and so does it where they run together.
+    std::vector<std::string> curves;
+    if (plain) curves.push_back("using 1:7 with lines lw 4" + colour(PlotColours::Plain) +
+                                " title 'from the first state, the orbit without corrections'");
+    if (zonalOnly) curves.push_back("using 1:8 with lines lw 1.2" + colour(PlotColours::ZonalOnly) +
+                                    " title 'from the first state, zonal correction only'");
+    curves.push_back("using 1:2 with lines lw 1.5" + colour(PlotColours::FirstState) + " title " +
+                     Quoted("from the first state" + corrected));
+    if (fitted) curves.push_back("using 1:3 with lines lw 1.5" + colour(PlotColours::Fitted) + " title " +
+                                 Quoted("fitted start" + corrected));
+    gp += "plot " + Quoted(data) + " " + curves.front();
+    for (std::size_t k = 1; k < curves.size(); ++k) gp += ", '' " + curves[k];
     gp += "\n";
     gp += "unset logscale y\nset yrange [*:*]\nset format y '%g'\nset ylabel 'residual (km)'\n";
     gp += "set key below horizontal\nset bmargin 5\n";
     gp += std::string("set title '") + (fitted ? "fitted start" : "from the first state (the fit did not converge)") +
           ": radial R, along-track T, cross-track N'\n";
-    gp += "plot " + Quoted(data) +
-          " using 1:4 with lines lw 1.2 lc rgb '#2ca02c' title 'R radial', '' using 1:5 with lines lw 1.2 lc rgb "
-          "'#ff7f0e' title 'T along-track', '' using 1:6 with lines lw 1.2 lc rgb '#9467bd' title 'N cross-track'\n";
+    gp += "plot " + Quoted(data) + " using 1:4 with lines lw 1.2" + colour(PlotColours::Radial) +
+          " title 'R radial', '' using 1:5 with lines lw 1.2" + colour(PlotColours::AlongTrack) +
+          " title 'T along-track', '' using 1:6 with lines lw 1.2" + colour(PlotColours::CrossTrack) +
+          " title 'N cross-track'\n";
     gp += "unset multiplot\nset output\n";
     DrawWithGnuplot(scratch, gp, file, PlotWidth, PlotHeight);
+}
+
+namespace {
+
+// Writes the whole file `from` into the open descriptor; false on any fault.
+bool CopyInto(const std::string& from, int fd) {
+    std::ifstream in(from, std::ios::binary);
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        for (std::streamsize done = 0, n = in.gcount(); done < n;) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+    return !in.bad();
+}
+
+} // namespace
+
+// The descriptor that the name stands for when it, or a link on the way from
+// it, is one of this process's /proc/self/fd/N (/dev/stdout, /dev/fd/N lead
+// there): an open file, written through that descriptor so that it keeps its
+// place; -1 for any other name.
+int OpenDescriptorNamed(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (int links = 0; !ec && links < 40; ++links) {
+        const std::string text = p.lexically_normal().string();
+        for (const std::string& folder : {std::string("/proc/self/fd/"), own})
+            if (text.rfind(folder, 0) == 0) {
+                const std::string number = text.substr(folder.size());
+                if (!number.empty() && number.size() < 10 &&
+                    number.find_first_not_of("0123456789") == std::string::npos)
+                    return std::stoi(number);
+            }
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return -1;
+}
+
+std::string PendingOutputs::Add(const std::string& final) {
+    if (final.empty()) throw OutputError("an output file name is empty");
+    Output o;
+    o.shown = final;
+    // What the name stands for, every link followed by the system (also the
+    // links of /proc, /dev/stdout among them, that name no path).
+    struct stat st;
+    const bool exists = ::stat(final.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw OutputError(final + ": is a folder, not a file name for the output");
+    o.descriptor = exists ? OpenDescriptorNamed(final) : -1;
+    o.device = exists && (!S_ISREG(st.st_mode) || o.descriptor >= 0);
+    o.target = o.device ? final : ResolvedPath(final).string();
+    const std::string suffix = ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(outputs_.size());
+    if (o.device) {
+        if (!scratch_) scratch_ = std::make_unique<ScratchFolder>();
+        o.temporary = (scratch_->path / ("output" + suffix)).string();
+    } else {
+        o.temporary = o.target + suffix;
+    }
+    outputs_.push_back(o);
+    return o.temporary;
+}
+
+void PendingOutputs::Commit() {
+    // Devices and pipes first: their writes can fail (a full device), and
+    // nothing has been put in place yet.
+    for (const Output& o : outputs_) {
+        if (!o.device) continue;
+        if (o.descriptor >= 0) {
+            // One of this process's open files (standard output): written
+            // through its descriptor, at its place, after what it holds.
+            std::fflush(nullptr);
+            if (!CopyInto(o.temporary, o.descriptor))
+                throw OutputError(o.shown + ": cannot write the output: " + std::strerror(errno));
+            continue;
+        }
+        const int fd = ::open(o.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) throw OutputError(o.shown + ": cannot open the output: " + std::strerror(errno));
+        bool ok = CopyInto(o.temporary, fd);
+        const int writeError = errno;
+        if (::close(fd) != 0) ok = false;
+        if (!ok) throw OutputError(o.shown + ": cannot write the output: " + std::strerror(writeError));
+    }
+    // Then the renames, each over a file that is kept as a hard link until all
+    // have been done, so that a failed rename can put back what was there.
+    struct Done {
+        const Output* o;
+        std::string backup; // empty: no file was there before (or none could be kept)
+    };
+    std::vector<Done> done;
+    auto undo = [&] {
+        for (const Done& d : done) {
+            if (d.backup.empty()) {
+                ::unlink(d.o->target.c_str());
+            } else {
+                ::rename(d.backup.c_str(), d.o->target.c_str());
+            }
+        }
+    };
+    for (const Output& o : outputs_) {
+        if (o.device) continue;
+        Done d{&o, {}};
+        struct stat st;
+        if (::lstat(o.target.c_str(), &st) == 0) {
+            d.backup = o.target + ".previous-" + std::to_string(::getpid());
+            if (::link(o.target.c_str(), d.backup.c_str()) != 0) d.backup.clear();
+        }
+        if (::rename(o.temporary.c_str(), o.target.c_str()) != 0) {
+            const int error = errno;
+            if (!d.backup.empty()) ::unlink(d.backup.c_str());
+            undo();
+            throw OutputError(o.shown + ": cannot rename the finished output: " + std::strerror(error));
+        }
+        done.push_back(d);
+    }
+    for (const Done& d : done)
+        if (!d.backup.empty()) ::unlink(d.backup.c_str());
+    for (const Output& o : outputs_)
+        if (o.device) ::unlink(o.temporary.c_str());
+    outputs_.clear();
+}
+
+PendingOutputs::~PendingOutputs() {
+    for (const Output& o : outputs_) ::unlink(o.temporary.c_str());
 }
 
 } // namespace pramutik

@@ -4,6 +4,7 @@
 #include "tools/integrate/integrate_tool.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,39 @@ class OutputFiles {
     std::vector<Created> created_;
 };
 
+// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), 0 while none
+// has: the loop over the output steps looks at it after every state written.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal) { stopSignal = signal; }
+
+// Catches the signals that end a run for as long as the integration runs, so
+// that an interruption ends it as a stopped integration does (the results file
+// says it is incomplete, the OEM goes); the earlier handlers come back after.
+class StopSignals {
+  public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction action = {};
+        action.sa_handler = NoteStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t k = 0; k < std::size(signals_); ++k) ::sigaction(signals_[k], &action, &previous_[k]);
+    }
+    ~StopSignals() {
+        for (std::size_t k = 0; k < std::size(signals_); ++k) ::sigaction(signals_[k], &previous_[k], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    static constexpr int signals_[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[3];
+};
+
+const char* SignalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+}
+
 // Simulated days done, on one line of a terminal, at most twice a second and
 // only once the run has taken two seconds.
 struct Progress {
@@ -120,7 +154,9 @@ bool LoadModel(const Options& o, GravityModel& model, std::string& message) try 
     if (o.field == FieldKind::Full) ReadTesseralHarmonics(o.modelFile, model);
     return true;
 } catch (const Error& error) {
-    message = "the model file: " + std::string(error.what());
+    // The readers' errors name the file already; the solver's does not.
+    message = error.file().empty() ? "the model file '" + o.modelFile + "': " + error.what()
+                                   : "the model file: " + std::string(error.what());
     return false;
 }
 
@@ -260,7 +296,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     }
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
         std::printf("integrate %s\n", Version);
@@ -277,6 +313,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
 
     // Both files are created before either is written, and a run refused on
     // the way removes what it created: no refusal leaves output behind.
+    const StopSignals stopSignals;
     OutputFiles files;
     File out(files.Create(o.outputFile));
     if (!out) return Refuse("cannot create the results file '" + o.outputFile + "': " + std::strerror(errno));
@@ -296,6 +333,12 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         files.RemoveAll();
         return Refuse(what + "; no output is left");
     };
+    // Two names of one file that the name check could not see (a link made
+    // meanwhile): both streams would go into it.
+    struct stat outStat, oemStat;
+    if (oem && ::fstat(fileno(out.get()), &outStat) == 0 && ::fstat(fileno(oem.get()), &oemStat) == 0 &&
+        outStat.st_dev == oemStat.st_dev && outStat.st_ino == oemStat.st_ino)
+        return abandon("the OEM file '" + o.oemFile + "' is the results file '" + o.outputFile + "'");
     if (!WriteResultsPreamble(out.get(), Preamble(o, *field, initial, r, v)))
         return abandon("cannot write the results file '" + o.outputFile + "'");
 
@@ -336,6 +379,26 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         if (oem && !WriteOemRecord(oem.get(), epoch, t, pos, vel))
             return abandon("cannot write the OEM file '" + o.oemFile + "'");
         if (k == steps) break;
+        if (stopSignal != 0) {
+            // An interruption ends the run as a stopped integration does.
+            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
+            const int signal = stopSignal;
+            const std::string stopped = std::string("the integration was interrupted by ") + SignalName(signal);
+            const bool noted = WriteIncompleteNote(
+                out.get(), stopped + "; this file is incomplete, its last state is at t = " + Num(t, 15) + " s");
+            if (!Close(out) || !noted) {
+                abandon(stopped + "; the results file could not be completed");
+                return 128 + signal;
+            }
+            if (oem) {
+                oem.reset();
+                files.Remove(o.oemFile);
+            }
+            Refuse(stopped + "; the results file '" + o.outputFile + "' is incomplete: it holds the states up to t = " +
+                   Num(t, 15) + " s and says so in its last line" +
+                   (o.oemFile.empty() ? "" : "; the OEM file was removed"));
+            return 128 + signal;
+        }
         const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
         PropagationFailure failure;
         if (!AdvanceState(propagator, t, tNext - t, x, failure)) {
@@ -363,6 +426,10 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     if (oem && !Close(oem)) return abandon("cannot write the OEM file '" + o.oemFile + "'");
     std::printf("integrate: %ld states written to %s (%ld steps, %ld force evaluations)\n", steps + 1,
                 o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
+    // The files are whole; the report of them must reach its reader too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Refuse(std::string("cannot write the report to standard output: ") + std::strerror(errno) +
+                      " (the files are complete)");
     return 0;
 }
 

@@ -11,8 +11,13 @@
 namespace pramutik {
 
 // Runs the program on the arguments (without the program name); returns the exit
-// status: 0 done, 1 the run failed (model, orbit, integration, files), 2 a faulty
-// command line. Messages go to standard error, the help to standard output.
+// status: 0 done, 1 the run failed (model, orbit, integration, files, or the
+// report on standard output could not be written), 2 a faulty command line,
+// 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the integration: the
+// results file then says in its last line that it is incomplete and the OEM is
+// removed, as after a stopped integration. The handlers of those signals are
+// replaced while the run lasts. Messages go to standard error, the help to
+// standard output.
 int RunIntegrateTool(const std::vector<std::string>& args);
 
 // The osculating two-body orbit of a state must be bound and keep its pericentre

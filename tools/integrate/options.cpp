@@ -13,6 +13,7 @@
 
 #include "pramutik/base/installed_data.hpp"
 #include "program/test_orbits.hpp"
+#include "tools/integrate/file_names.hpp"
 #include "tools/integrate/results_file.hpp"
 
 namespace pramutik {
@@ -89,19 +90,6 @@ struct ArgumentReader {
         return true;
     }
 };
-
-// The same file under two names (a "./" more, a symbolic or hard link): the
-// same device and inode when both exist, else the same path once the folders
-// that exist are resolved.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code error;
-    const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
-    const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
-    return error ? a == b : pa == pb;
-}
 
 bool IsOneLineText(const std::string& text) {
     for (char ch : text)
@@ -294,7 +282,11 @@ Integrates the motion of an Earth satellite step by step and writes the results
 file that the batch program pramutik reads (default pramutik.rgp): a preamble
 ending with the line that holds "step by step numeric", then for every output
 time t (s), x y z (km) and vx vy vz (km/s), one line each, 20 significant digits,
-CR LF line ends. All arithmetic is in 80-bit extended precision.
+CR LF line ends. The state, the integrator and the central and J2 terms of
+the field are in 80-bit extended precision; in the full and zonal fields the
+terms beyond J2 (at most 2e-5 of the acceleration) are summed in double, which
+holds the whole acceleration within a few times 1e-19 of its size. The
+two-centre field is extended throughout.
 
 Without options: catalogue test orbit 1 with node 30, argument of pericentre 40
 and mean anomaly 50 degrees, the full 70 x 70 field of jgm3.dat, 7 days from
@@ -348,6 +340,11 @@ Output:
   --version               the program's name and version
 
 A progress line on standard error shows the days done when it is a terminal.
+Exit status: 0 done; 1 the run failed (the model, the orbit, a stopped
+integration, a file or standard output that cannot be written); 2 a faulty
+command line; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as
+after a stopped integration, the results file holds the states up to there and
+says in its last line that it is incomplete, and the OEM is removed.
 )";
 }
 

@@ -3,12 +3,14 @@
 // tesseral corrections on a short trajectory of a rotating field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "tests/support/cpu_mask.hpp"
+#include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
 #include "tools/compare/earth_orientation.hpp"
 
@@ -115,10 +117,37 @@ TEST(CompareProgram, ZonalAndTesseralCorrectionsSideBySide) {
     EXPECT_LT(all[4], 0.06L);
     EXPECT_NE(run.out.find("Greenwich angle 100 deg"), std::string::npos);
     EXPECT_NE(run.out.find("terms kept"), std::string::npos);
+    // The CSV holds the three orbits of the table: the largest |dr| of each
+    // of its six |dr| columns is the table's last line, to its 5 digits.
     std::ifstream in(csv);
-    std::string header;
+    std::string header, line;
     std::getline(in, header);
-    EXPECT_EQ(header.rfind("t_s,osc_zonal_tesseral_dr_km,", 0), 0u) << header;
+    std::vector<std::string> names;
+    {
+        std::stringstream cells(header);
+        for (std::string cell; std::getline(cells, cell, ',');) names.push_back(cell);
+    }
+    const std::vector<std::string> drColumns = {"osc_dr_km", "fit_dr_km", "osc_zonal_dr_km", "fit_zonal_dr_km",
+                                                "osc_zonal_tesseral_dr_km", "fit_zonal_tesseral_dr_km"};
+    std::vector<std::size_t> at;
+    for (const std::string& name : drColumns) {
+        at.push_back(std::find(names.begin(), names.end(), name) - names.begin());
+        ASSERT_LT(at.back(), names.size()) << name << " missing in " << header;
+    }
+    ASSERT_EQ(names.size(), 1u + 6 * 4);
+    std::vector<extended> largest(6, 0);
+    std::size_t rows = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), names.size()) << line;
+        for (std::size_t k = 0; k < 6; ++k)
+            largest[k] = std::fmax(largest[k], std::strtold(cells[at[k]].c_str(), nullptr));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 289u);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EXT_REL(largest[k], all[k], 5.1e-5L) << drColumns[k];
 
     // --greenwich overrides the file: a wrong angle spoils the correction.
     const ToolRun wrong =

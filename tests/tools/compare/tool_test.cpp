@@ -135,6 +135,8 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
         {"a CSV over the trajectory", {"--csv", good, good}, "", 2, "is an input file"},
+        {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
+        {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
     };
     for (const BadRun& c : cases) {
@@ -158,6 +160,37 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
             EXPECT_TRUE(name == "good.rgp" || name == "bad.txt") << c.what << " left " << name;
         }
         std::filesystem::remove(dir + "/bad.txt");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A model file that gives no model (empty, binary) or no pair of centres
+// (J2 = 0) is refused naming the file, whichever step finds it.
+TEST(CompareProgram, AModelWithoutCentresIsRefusedNamingItsFile) {
+    TempFolder folder;
+    const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    std::string zonal = ReadAll(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/model_zonal_only.dat");
+    zonal.replace(zonal.find("-484.165374886470"), 17, "0.0");
+    const struct {
+        const char* name;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"empty.dat", "", "empty.dat: the model file gives no positive mu and reference radius"},
+        {"binary.dat", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20),
+         "binary.dat: the model file gives no positive mu and reference radius"},
+        {"j2_zero.dat", zonal, "j2_zero.dat: the model's two centres: no real pair of centres: J2 is not positive"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / c.name, std::ios::binary) << c.content;
+        ::testing::internal::CaptureStderr();
+        const ToolRun run = RunCompare({"--model", folder / c.name, good});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
     }
 }
 

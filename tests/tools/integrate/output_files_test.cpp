@@ -3,13 +3,21 @@
 // names of one file are taken for two files, and every OEM field keeps its form.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tools/integrate/integrate_tool.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
+
+extern char** environ;
 
 namespace pramutik {
 
@@ -94,6 +102,7 @@ TEST(OutputFiles, OneFileUnderTwoNamesIsRefused) {
     ASSERT_EQ(::symlink(model.c_str(), (folder / "soft.dat").c_str()), 0);
     ASSERT_EQ(::link(model.c_str(), (folder / "hard.dat").c_str()), 0);
     ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("c.rgp", (folder / "to_c.oem").c_str()), 0); // c.rgp is not made yet
     const struct {
         std::vector<std::string> args;
         const char* says;
@@ -105,6 +114,7 @@ TEST(OutputFiles, OneFileUnderTwoNamesIsRefused) {
         {{"--output", folder / "a.rgp", "--oem", folder.path + "/./a.rgp"}, "file of its own"},
         {{"--output", folder / "a.rgp", "--oem", folder / "sub/../a.rgp"}, "file of its own"},
         {{"--output", folder / "b.rgp", "--oem", folder / "hard.dat"}, "file of its own"},
+        {{"--output", folder / "c.rgp", "--oem", folder / "to_c.oem"}, "file of its own"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--model", model};
@@ -116,6 +126,7 @@ TEST(OutputFiles, OneFileUnderTwoNamesIsRefused) {
     }
     EXPECT_EQ(ReadAll(model), ReadAll(ModelFile)) << "the model is untouched";
     EXPECT_FALSE(fs::exists(folder / "a.rgp"));
+    EXPECT_FALSE(fs::exists(folder / "c.rgp"));
 }
 
 // OEM times have four-digit years from 0001 on, and a value is one line.
@@ -159,6 +170,88 @@ TEST(OutputFiles, ModelFileNameCannotSplitOrEndThePreamble) {
     const std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
     EXPECT_EQ(preamble, 10);
     EXPECT_EQ(records.size(), 181u);
+}
+
+// A model whose J2 gives no pair of centres is refused naming the file, as
+// the readers' own faults are.
+TEST(OutputFiles, AModelWithoutCentresIsRefusedNamingItsFile) {
+    TempFolder folder;
+    std::string zonal = ReadAll(std::string(PRAMUTIK_SOURCE_DIR) + "/tests/data/model_zonal_only.dat");
+    zonal.replace(zonal.find("-484.165374886470"), 17, "0.0");
+    const std::string model = folder / "j2_zero.dat";
+    std::ofstream(model) << zonal;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunIntegrateTool({"--model", model, "--field", "two-centre", "--days", "0.125", "--output",
+                                folder / "run.rgp"}),
+              1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("the model file '" + model + "': no real pair of centres"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(folder / "run.rgp"));
+}
+
+// The program as a process, for what only a process shows: its exit status
+// with standard output on a full device, and a signal in the middle of a run.
+namespace {
+
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+} // namespace
+
+// A report that reaches nobody is a failure (exit 1), though the files are
+// whole; the message says both.
+TEST(OutputFiles, StandardOutputOnAFullDeviceEndsWithStatusOne) {
+    TempFolder folder;
+    const std::string rgp = folder / "run.rgp";
+    const std::string command = std::string(INTEGRATE_PROGRAM) + " --model " + ModelFile +
+                                " --field two-centre --days 0.125 --output " + rgp + " > /dev/full 2> " +
+                                (folder / "err.txt");
+    EXPECT_EQ(ExitStatus(std::system(command.c_str())), 1);
+    const std::string err = ReadAll(folder / "err.txt");
+    EXPECT_NE(err.find("cannot write the report to standard output"), std::string::npos) << err;
+    EXPECT_NE(err.find("the files are complete"), std::string::npos) << err;
+    int preamble = 0;
+    EXPECT_EQ(ReadWithTheSystemReader(rgp, preamble).size(), 181u);
+    EXPECT_EQ(ExitStatus(std::system((std::string(INTEGRATE_PROGRAM) + " --help > /dev/full").c_str())), 1);
+}
+
+// SIGINT in the middle of a 200-day run ends it as a stopped integration
+// does: status 128 + 2, a results file whose last line says it is incomplete
+// after the states up to there, no OEM (its STOP_TIME would be false).
+TEST(OutputFiles, InterruptedRunMarksTheResultsFileIncompleteAndRemovesTheOem) {
+    TempFolder folder;
+    const std::string rgp = folder / "run.rgp", oem = folder / "run.oem";
+    std::vector<std::string> args = {INTEGRATE_PROGRAM, "--model", ModelFile, "--days", "200", "--output", rgp,
+                                     "--oem", oem};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Once the OEM holds states, the integration is under way.
+    for (int k = 0; k < 200 && !(fs::exists(oem) && fs::file_size(oem) > 4000); ++k) ::usleep(10000);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string err = ReadAll(folder / "err.txt");
+    EXPECT_EQ(ExitStatus(status), 128 + SIGINT) << err;
+    EXPECT_NE(err.find("interrupted by SIGINT"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(oem));
+    const std::vector<std::string> lines = Lines(ReadAll(rgp));
+    ASSERT_GT(lines.size(), 14u);
+    EXPECT_NE(lines.back().find("interrupted by SIGINT; this file is incomplete"), std::string::npos) << lines.back();
+    EXPECT_EQ((lines.size() - 11) % 3, 0u) << "whole records before the note";
+    // The note names the time of the last record, well before the end.
+    const extended last = std::strtold(lines[lines.size() - 4].c_str(), nullptr);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "its last state is at t = %.15Lg s", last);
+    EXPECT_NE(lines.back().find(shown), std::string::npos) << lines.back();
+    EXPECT_GT(last, 0);
+    EXPECT_LT(last, 200 * 86400.0L);
 }
 
 } // namespace pramutik
