@@ -100,6 +100,26 @@ void PrintTrajectory(const Trajectory& tr) {
                     tr.frame == ModelFrameName ? " (the model's frame, not rotated)"
                                                : "; rotated into the true equator and equinox of the first epoch (TT)");
     for (const std::string& note : tr.notes) std::printf("compare: note: %s\n", note.c_str());
+    if (!tr.incomplete.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "compare: warning: %s:%ld: the trajectory is incomplete (%s); compared up to its stop\n",
+                     tr.file.c_str(), tr.incompleteLine, tr.incomplete.c_str());
+    }
+}
+
+// The UTC time tag of every record of a trajectory with epochs; none without.
+std::vector<std::string> UtcTimeTags(const Trajectory& tr) {
+    std::vector<std::string> tags;
+    if (!tr.hasEpoch) return tags;
+    tags.reserve(tr.t.size());
+    for (std::size_t k = 0; k < tr.t.size(); ++k) {
+        std::string tag, why;
+        if (!UtcTimeTag(tr.firstEpochTT.mjd, tr.firstEpochTT.second + tr.t[k], tag, why))
+            throw Error(ErrorCode::InvalidArgument, "no UTC epoch for the CSV: " + why, tr.file,
+                        static_cast<int>(tr.line[k]));
+        tags.push_back(std::move(tag));
+    }
+    return tags;
 }
 
 int Run(const CompareOptions& o) {
@@ -222,7 +242,7 @@ int Run(const CompareOptions& o) {
     }
 
     PendingOutputs outputs;
-    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal, tesseral);
+    if (!o.csvFile.empty()) WriteResidualsCsv(outputs.Add(o.csvFile), tr.t, c, zonal, tesseral, UtcTimeTags(tr));
     if (!o.plotFile.empty()) {
         PlotLabels labels;
         labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;

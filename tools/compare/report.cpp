@@ -116,11 +116,12 @@ std::string SideBySideTable(const std::vector<std::string>& labels, const std::v
 }
 
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal,
-                       bool tesseral) {
+                       bool tesseral, std::span<const std::string> epochUtc) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
     const bool fitted = !c.fitted.empty();
-    std::string header = "t_s";
+    const bool epochs = !epochUtc.empty();
+    std::string header = epochs ? "t_s,epoch_utc" : "t_s";
     for (const char* start : {"osc", "fit"}) {
         if (std::string(start) == "fit" && !fitted) break;
         for (const char* part : {"dr", "R", "T", "N"})
@@ -129,12 +130,13 @@ void WriteResidualsCsv(const std::string& file, std::span<const extended> t, con
     bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
     for (std::size_t i = 0; ok && i < t.size(); ++i) {
         const RtnResidual& a = c.fromFirst[i];
+        ok = (epochs ? std::fprintf(f, "%.16Le,%s,", t[i], epochUtc[i].c_str()) : std::fprintf(f, "%.16Le,", t[i])) > 0;
         if (fitted) {
             const RtnResidual& b = c.fitted[i];
-            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R,
-                              a.T, a.N, b.dr, b.R, b.T, b.N) > 0;
+            ok = ok && std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", a.dr, a.R, a.T, a.N,
+                                    b.dr, b.R, b.T, b.N) > 0;
         } else {
-            ok = std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", t[i], a.dr, a.R, a.T, a.N) > 0;
+            ok = ok && std::fprintf(f, "%.16Le,%.16Le,%.16Le,%.16Le\n", a.dr, a.R, a.T, a.N) > 0;
         }
     }
     if (std::fclose(f) != 0) ok = false;

@@ -38,8 +38,10 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel, const C
 // from its first epoch.
 // Throws OutputError when the file cannot be written.
 // (with `tesseral` as well: osc_zonal_tesseral_..., fit_zonal_tesseral_...)
+// With `epochUtc` (one time tag a record, a trajectory with epochs) a column
+// epoch_utc follows t_s: the record's UTC in ISO 8601.
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c,
-                       bool zonal = false, bool tesseral = false);
+                       bool zonal = false, bool tesseral = false, std::span<const std::string> epochUtc = {});
 
 // The orbits of several comparisons of the same trajectory side by side: per
 // day the largest |dr| (km) of each, from the first state and fitted ("-" when
