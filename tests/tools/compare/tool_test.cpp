@@ -95,6 +95,34 @@ TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     EXPECT_EQ(DailyTable(c, "fitted").find("fitted"), std::string::npos);
 }
 
+// A results file whose integration stopped (integrate's last line says so) is
+// compared up to its stop, with a warning on standard error.
+TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
+    TempFolder folder;
+    const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.125", "--step", "300"});
+    std::ifstream in(good);
+    std::string text, line;
+    int afterMarker = -1;
+    while (std::getline(in, line) && afterMarker < 3 * 30) {
+        text += line + "\n";
+        if (afterMarker >= 0) ++afterMarker;
+        if (line.find("step by step numeric") != std::string::npos) afterMarker = 0;
+    }
+    text += "the integration stopped at t = 9012.5 s: the orbit reaches the reference radius; this file is "
+            "incomplete, its last state is at t = 8700 s\r\n";
+    const std::string cut = folder / "cut.rgp", csv = folder / "cut.csv";
+    std::ofstream(cut) << text;
+    ::testing::internal::CaptureStderr();
+    const ToolRun run = RunCompare({"--model", ModelFile, "--csv", csv, cut});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run.status, 0) << err;
+    EXPECT_NE(err.find("compare: warning: " + cut + ":"), std::string::npos) << err;
+    EXPECT_NE(err.find("the trajectory is incomplete (the integration stopped at t = 9012.5 s"), std::string::npos)
+        << err;
+    EXPECT_NE(run.out.find("30 records, t = 0 s to 8700 s"), std::string::npos) << run.out;
+    EXPECT_EQ(CsvRows(csv).size(), 31u);
+}
+
 struct BadRun {
     const char* what;
     std::vector<std::string> args; // "@" stands for the folder
