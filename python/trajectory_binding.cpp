@@ -179,7 +179,7 @@ void BindTrajectory(py::module_& module) {
     py::class_<TrajectoryData>(module, "Trajectory", R"(A trajectory read by read_trajectory: times, positions and velocities.
 
 t, r, v = trajectory unpacks it (iteration gives the three arrays). The
-states are in the model's equatorial frame (an OEM in EME2000, GCRF or ICRF is
+states are in the model's equatorial frame (an OEM in EME2000, GCRF, ICRF or TEME is
 rotated into it; see read_trajectory).)")
         .def_property_readonly("t", [](const TrajectoryData& d) { return Reals(d.trajectory.t); },
                                "Times in s, strictly increasing, as a longdouble array of shape (N,):\n"

@@ -1,5 +1,19 @@
 // Time tags and frames: calendar parsing, offsets to TT, and the rotation into
 // the true equator and equinox of date.
+//
+// TEME. SGP4 gives its states in the true equator and mean equinox of their
+// epoch: the true-of-date frame's pole, with the x axis at the mean equinox
+// measured along the true equator. The two frames differ by a turn about the
+// true pole through the equation of the equinoxes Ee = GAST - GMST, the angle
+// from the mean to the true equinox; the Greenwich meridian lies at GMST from
+// TEME's x axis and at GAST from the true equinox, so that
+//     R3(GMST) r_TEME = R3(GAST) r_TOD,   r_TOD = R3(-Ee) r_TEME,
+// and with r_TOD = NPB r_GCRF (eraPnm06a),  r_GCRF = NPB^T R3(-Ee) r_TEME.
+// Ee is taken from the same IAU 2006/2000A matrix: GAST from eraGst06 (the
+// Earth rotation angle less the equation of the origins) and GMST from
+// eraGmst06; both hold the same Earth rotation angle, so UT1 cancels and no
+// Earth-orientation data enter (Vallado et al. 2006, AIAA 2006-6753, app. C;
+// IERS Conventions 2010, eq. 5.73).
 #include "tools/compare/time_frames.hpp"
 
 #include <cmath>

@@ -9,6 +9,10 @@
 // true pole moves by less than 0.1 arcsecond (3 m at 7000 km), far below the
 // residuals of the intermediate orbit in the full field.
 //
+// A trajectory in TEME (SGP4's frame: true equator, mean equinox of each
+// state's own epoch) is turned into the GCRF state by state (TemeToGcrf), then
+// into the true equator and equinox of the first epoch.
+//
 // Elapsed times are in TT seconds: UTC, TAI and TDB time tags are converted with
 // ERFA's time-scale routines first, so that a leap second inside a UTC
 // trajectory counts as the second it is.
