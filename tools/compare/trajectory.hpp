@@ -35,7 +35,7 @@
 // among them), a record cut short, a missing marker line, and an
 // unsupported frame, time system or centre. A folder or a device is refused
 // (FileNotOpened). The file is read line by line: memory is that of the
-// records' arrays (112 bytes a record) and one line.
+// records' arrays (120 bytes a record) and one line.
 #include <span>
 #include <string>
 #include <vector>
