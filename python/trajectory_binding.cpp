@@ -208,6 +208,17 @@ rotated into it; see read_trajectory).)")
                                "The \"force model:\" line of the preamble or of the OEM comments.")
         .def_property_readonly("notes", [](const TrajectoryData& d) { return d.trajectory.notes; },
                                "What the reader left out (a skipped covariance block, say).")
+        .def_property_readonly(
+            "epoch_utc",
+            [](const TrajectoryData& d) -> py::object {
+                if (!d.trajectory.hasEpoch) return py::none();
+                return py::cast(UtcTimeTags(d.trajectory));
+            },
+            "The UTC of each record, ISO 8601 strings \"YYYY-MM-DDThh:mm:ss.ffffffZ\" (23:59:60 within\n"
+            "a leap second), as compare's CSV column epoch_utc; None for a results file, which has no epoch.")
+        .def_property_readonly("incomplete", [](const TrajectoryData& d) { return d.trajectory.incomplete; },
+                               "The line of a results file that says its integration stopped there; empty\n"
+                               "when the file is complete.")
         .def("__len__", [](const TrajectoryData& d) { return d.trajectory.t.size(); })
         .def("__iter__", [](const TrajectoryData& d) {
             return py::iter(py::make_tuple(Reals(d.trajectory.t), Vectors(d.trajectory.r), Vectors(d.trajectory.v)));

@@ -179,6 +179,11 @@ def test_oem_of_integrate_gives_the_results_files_records():
     assert b.format == "oem" and b.time_system == "TT" and len(b) == len(a) == 145
     for name in ("t", "r", "v"):
         assert_same_bits(getattr(b, name), getattr(a, name), name)
+    # The TT epochs as UTC: 64.184 s earlier in 2000 (TAI - UTC 32 s, TT - TAI 32.184 s).
+    assert a.epoch_utc is None and a.incomplete == ""
+    assert b.first_epoch == "2000-01-01T12:00:00.000000"
+    assert len(b.epoch_utc) == 145
+    assert b.epoch_utc[0] == "2000-01-01T11:58:55.816000Z" and b.epoch_utc[-1] == "2000-01-02T11:58:55.816000Z"
 
 
 def test_example_writes_its_plot():

@@ -107,21 +107,6 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
-// The UTC time tag of every record of a trajectory with epochs; none without.
-std::vector<std::string> UtcTimeTags(const Trajectory& tr) {
-    std::vector<std::string> tags;
-    if (!tr.hasEpoch) return tags;
-    tags.reserve(tr.t.size());
-    for (std::size_t k = 0; k < tr.t.size(); ++k) {
-        std::string tag, why;
-        if (!UtcTimeTag(tr.firstEpochTT.mjd, tr.firstEpochTT.second + tr.t[k], tag, why))
-            throw Error(ErrorCode::InvalidArgument, "no UTC epoch for the CSV: " + why, tr.file,
-                        static_cast<int>(tr.line[k]));
-        tags.push_back(std::move(tag));
-    }
-    return tags;
-}
-
 int Run(const CompareOptions& o) {
     OrbitBuilder builder;
     std::string message;

@@ -534,6 +534,20 @@ Trajectory ReadStream(std::istream& in, const std::string& file, std::size_t exp
 
 } // namespace
 
+std::vector<std::string> UtcTimeTags(const Trajectory& tr) {
+    std::vector<std::string> tags;
+    if (!tr.hasEpoch) return tags;
+    tags.reserve(tr.t.size());
+    for (std::size_t k = 0; k < tr.t.size(); ++k) {
+        std::string tag, why;
+        if (!UtcTimeTag(tr.firstEpochTT.mjd, tr.firstEpochTT.second + tr.t[k], tag, why))
+            throw Error(ErrorCode::InvalidArgument, "no UTC time tag for this record: " + why, tr.file,
+                        static_cast<int>(tr.line[k]));
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
 Trajectory ReadResultsText(const std::string& text, const std::string& file) {
     std::istringstream in(text);
     LineReader lines(in, file);

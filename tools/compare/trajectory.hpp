@@ -78,6 +78,12 @@ Trajectory ReadTrajectory(const std::string& file);
 Trajectory ReadResultsText(const std::string& text, const std::string& file);
 Trajectory ReadOemText(const std::string& text, const std::string& file);
 
+// Given: a trajectory. Returned: the UTC time tag of each record in ISO 8601
+// (UtcTimeTag: "YYYY-MM-DDThh:mm:ss.ffffffZ") when it has epochs (an OEM),
+// none for a results file. Throws InvalidArgument naming the record's line for
+// a moment without UTC (before 1960).
+std::vector<std::string> UtcTimeTags(const Trajectory& trajectory);
+
 // Throws MalformedFile naming the records' lines when some time does not exceed the
 // one before it.
 void CheckIncreasingTimes(const Trajectory& trajectory);
