@@ -258,19 +258,32 @@ Rotation RotationToTrueOfDate(FrameKind frame, long long mjdTT, extended secondT
     return Orthogonalised(FromErfa(rbpn));
 }
 
+namespace {
+
+// GAST - GMST from the bias-precession-nutation matrix of the moment, UT1
+// taken as TT: the Earth rotation angle cancels.
+extended EquinoxesOf(double date1, double date2, double rbpn[3][3]) {
+    return static_cast<extended>(
+        eraAnpm(eraGst06(date1, date2, date1, date2, rbpn) - eraGmst06(date1, date2, date1, date2)));
+}
+
+} // namespace
+
 extended EquationOfEquinoxes(long long mjdTT, extended secondTT) {
     double date1, date2;
     JulianDate(mjdTT, secondTT, date1, date2);
     double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
     eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
-    // GAST - GMST with UT1 taken as TT: the Earth rotation angle cancels.
-    return static_cast<extended>(
-        eraAnpm(eraGst06(date1, date2, date1, date2, rbpn) - eraGmst06(date1, date2, date1, date2)));
+    return EquinoxesOf(date1, date2, rbpn);
 }
 
 Rotation TemeToGcrf(long long mjdTT, extended secondTT) {
-    const Rotation toTrueOfDate = RotationToTrueOfDate(FrameKind::GCRF, mjdTT, secondTT);
-    return Product(Transpose(toTrueOfDate), AboutZ(-EquationOfEquinoxes(mjdTT, secondTT)));
+    // One evaluation of the nutation series for both factors.
+    double date1, date2;
+    JulianDate(mjdTT, secondTT, date1, date2);
+    double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
+    eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
+    return Product(Transpose(Orthogonalised(FromErfa(rbpn))), AboutZ(-EquinoxesOf(date1, date2, rbpn)));
 }
 
 CalendarTime TTDay(long long mjd, extended second) {
