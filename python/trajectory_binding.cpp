@@ -179,7 +179,7 @@ void BindTrajectory(py::module_& module) {
     py::class_<TrajectoryData>(module, "Trajectory", R"(A trajectory read by read_trajectory: times, positions and velocities.
 
 t, r, v = trajectory unpacks it (iteration gives the three arrays). The
-states are in the model's equatorial frame (an OEM in EME2000, GCRF or ICRF is
+states are in the model's equatorial frame (an OEM in EME2000, GCRF, ICRF or TEME is
 rotated into it; see read_trajectory).)")
         .def_property_readonly("t", [](const TrajectoryData& d) { return Reals(d.trajectory.t); },
                                "Times in s, strictly increasing, as a longdouble array of shape (N,):\n"
@@ -208,6 +208,17 @@ rotated into it; see read_trajectory).)")
                                "The \"force model:\" line of the preamble or of the OEM comments.")
         .def_property_readonly("notes", [](const TrajectoryData& d) { return d.trajectory.notes; },
                                "What the reader left out (a skipped covariance block, say).")
+        .def_property_readonly(
+            "epoch_utc",
+            [](const TrajectoryData& d) -> py::object {
+                if (!d.trajectory.hasEpoch) return py::none();
+                return py::cast(UtcTimeTags(d.trajectory));
+            },
+            "The UTC of each record, ISO 8601 strings \"YYYY-MM-DDThh:mm:ss.ffffffZ\" (23:59:60 within\n"
+            "a leap second), as compare's CSV column epoch_utc; None for a results file, which has no epoch.")
+        .def_property_readonly("incomplete", [](const TrajectoryData& d) { return d.trajectory.incomplete; },
+                               "The line of a results file that says its integration stopped there; empty\n"
+                               "when the file is complete.")
         .def("__len__", [](const TrajectoryData& d) { return d.trajectory.t.size(); })
         .def("__iter__", [](const TrajectoryData& d) {
             return py::iter(py::make_tuple(Reals(d.trajectory.t), Vectors(d.trajectory.r), Vectors(d.trajectory.v)));
@@ -215,7 +226,17 @@ rotated into it; see read_trajectory).)")
 
     module.def(
         "read_trajectory",
-        [](const std::filesystem::path& file) { return TrajectoryData{ReadTrajectory(file.string())}; },
+        [](const std::filesystem::path& file) {
+            TrajectoryData data{ReadTrajectory(file.string())};
+            const Trajectory& tr = data.trajectory;
+            if (!tr.incomplete.empty()) {
+                const std::string message = tr.file + ":" + std::to_string(tr.incompleteLine) +
+                                            ": the trajectory is incomplete (" + tr.incomplete + "); its " +
+                                            std::to_string(tr.t.size()) + " records up to the stop are read";
+                if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+            }
+            return data;
+        },
         py::arg("path"), R"(Reads a trajectory: the batch program's results file or a CCSDS OEM.
 
 Given: path (str or os.PathLike) of a results file (a preamble up to the line
@@ -228,11 +249,17 @@ shape (N,)), positions (km, shape (N, 3)) and velocities (km/s, shape (N, 3)) as
 longdouble arrays, each number parsed with 64-bit precision.
 
 Frames and times of an OEM: REF_FRAME the model frame that `integrate` writes
-(read without rotation), or EME2000, GCRF or ICRF, rotated into the true
-equator and equinox of the first epoch (IAU 2006/2000A, ERFA's eraPnm06a);
+(read without rotation), or EME2000, GCRF, ICRF or TEME (true equator, mean
+equinox of each state's epoch; through the equation of the equinoxes), rotated
+into the true equator and equinox of the first epoch (IAU 2006/2000A, ERFA's
+eraPnm06a);
 TIME_SYSTEM UTC, TAI, TT or TDB; t is the elapsed TT time from the first epoch.
 
-Raises: OSError (FileNotFoundError, ...) when the file cannot be opened or read;
+A results file that integrate marked incomplete (its last line says the
+integration stopped) gives its records up to the stop, with a UserWarning.
+
+Raises: OSError (FileNotFoundError, ...) when the file cannot be opened or read,
+or names a folder or a device;
 pramutik.MalformedFileError with filename and lineno for a malformed number or
 line, a record cut short, times that do not increase, an unsupported frame,
 time system or centre.)");

@@ -147,6 +147,28 @@ def test_missing_trajectory_raises_file_not_found_error():
             pramutik.read_trajectory(pathlib.Path(folder) / "none.rgp")
 
 
+def test_folder_raises_is_a_directory_error():
+    with tempfile.TemporaryDirectory() as folder:
+        with pytest.raises(IsADirectoryError, match="is a folder"):
+            pramutik.read_trajectory(folder)
+
+
+def test_incomplete_results_file_gives_its_records_up_to_the_stop_with_a_warning(trajectory, model):
+    lines = FULL_FIELD.read_text().splitlines()
+    first = next(i for i, line in enumerate(lines) if "step by step numeric" in line) + 1
+    note = ("the integration stopped at t = 1234.5 s: the orbit reaches the reference radius; "
+            "this file is incomplete, its last state is at t = 1200 s")
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "stopped.rgp"
+        path.write_text("\n".join(lines[:first + 3 * 21] + [note]) + "\n")
+        with pytest.warns(UserWarning, match=r"stopped.rgp:\d+: the trajectory is incomplete .*21 records"):
+            cut = pramutik.read_trajectory(path)
+    t, r, v = cut
+    assert len(cut) == 21 and t[-1] == 1200
+    assert_same_bits(r, trajectory.r[:21], "positions")
+    assert pramutik.fit(model, t, r, v=v).records == 21
+
+
 def test_oem_of_integrate_gives_the_results_files_records():
     # A short trajectory in a low field: the two files of one integration.
     with tempfile.TemporaryDirectory() as folder:
@@ -157,6 +179,11 @@ def test_oem_of_integrate_gives_the_results_files_records():
     assert b.format == "oem" and b.time_system == "TT" and len(b) == len(a) == 145
     for name in ("t", "r", "v"):
         assert_same_bits(getattr(b, name), getattr(a, name), name)
+    # The TT epochs as UTC: 64.184 s earlier in 2000 (TAI - UTC 32 s, TT - TAI 32.184 s).
+    assert a.epoch_utc is None and a.incomplete == ""
+    assert b.first_epoch == "2000-01-01T12:00:00.000000"
+    assert len(b.epoch_utc) == 145
+    assert b.epoch_utc[0] == "2000-01-01T11:58:55.816000Z" and b.epoch_utc[-1] == "2000-01-02T11:58:55.816000Z"
 
 
 def test_example_writes_its_plot():

@@ -96,6 +96,11 @@ void PrintTrajectory(const Trajectory& tr) {
                     tr.frame == ModelFrameName ? " (the model's frame, not rotated)"
                                                : "; rotated into the true equator and equinox of the first epoch (TT)");
     for (const std::string& note : tr.notes) std::printf("compare: note: %s\n", note.c_str());
+    if (!tr.incomplete.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "compare: warning: %s:%ld: the trajectory is incomplete (%s); compared up to its stop\n",
+                     tr.file.c_str(), tr.incompleteLine, tr.incomplete.c_str());
+    }
 }
 
 int Run(const CompareOptions& o) {
@@ -223,7 +228,8 @@ int Run(const CompareOptions& o) {
         std::vector<CsvOrbit> orbits;
         if (o.corrections.sideBySide) orbits = {{"", &plain}, {"zonal_", &z}};
         orbits.push_back({infix, &c});
-        WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits); });
+        const std::vector<std::string> epochUtc = UtcTimeTags(tr);
+        WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits, epochUtc); });
     }
     if (!o.plotFile.empty()) {
         PlotLabels labels;
@@ -426,12 +432,18 @@ along-track (T) and cross-track (N) parts in the frame of the trajectory's state
 
 TRAJECTORY is either the results file of the batch program (written by
 integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told apart by
-the content. OEM: one or more segments, comments, optional accelerations
+the content. OEM: one or more segments (a segment that repeats the state that
+ended the one before is read once), comments, optional accelerations
 (ignored), covariance blocks skipped; CENTER_NAME EARTH; REF_FRAME
 PRAMUTIK_MODEL_EQUATORIAL (the model frame integrate writes, taken as it is),
-EME2000, GCRF or ICRF (rotated into the true equator and equinox of the first
-epoch with the IAU 2006/2000A precession-nutation of ERFA); TIME_SYSTEM UTC,
-TAI, TT or TDB (elapsed times in TT).
+EME2000, GCRF, ICRF or TEME (rotated into the true equator and equinox of the
+first epoch with the IAU 2006/2000A precession-nutation of ERFA; TEME, the
+frame of SGP4, is the true equator and mean equinox of each state's epoch,
+turned to the true equinox by the equation of the equinoxes, GAST - GMST,
+without Earth-orientation data; it differs from the IAU 1976/1980 realisation
+of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
+times in TT). A results file of a stopped integration (its last line says it
+is incomplete) is compared up to the stop, with a warning.
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -440,7 +452,9 @@ Options:
                      all records); at least 7 records are needed
   --csv FILE         every record: t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,
                      fit_dr_km,fit_R_km,fit_T_km,fit_N_km (17 significant digits;
-                     the fit_ columns only when the fit converged)
+                     the fit_ columns only when the fit converged); for an OEM
+                     epoch_utc after t_s, the record's UTC in ISO 8601
+                     (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
                      both starts and R, T, N of the fitted start
   --threads N        threads for the fit, the residuals and the tesseral set-up

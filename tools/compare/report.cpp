@@ -121,15 +121,17 @@ std::string SideBySideTable(const std::vector<std::string>& labels, const std::v
 }
 
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c, bool zonal,
-                       bool tesseral) {
+                       bool tesseral, std::span<const std::string> epochUtc) {
     const CsvOrbit orbit{tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "", &c};
-    WriteResidualsCsv(file, t, std::span<const CsvOrbit>(&orbit, 1));
+    WriteResidualsCsv(file, t, std::span<const CsvOrbit>(&orbit, 1), epochUtc);
 }
 
-void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std::span<const CsvOrbit> orbits) {
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std::span<const CsvOrbit> orbits,
+                       std::span<const std::string> epochUtc) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) throw OutputError(file + ": cannot create the CSV: " + std::strerror(errno));
-    std::string header = "t_s";
+    const bool epochs = !epochUtc.empty();
+    std::string header = epochs ? "t_s,epoch_utc" : "t_s";
     for (const CsvOrbit& orbit : orbits)
         for (const char* start : {"osc", "fit"}) {
             if (std::string(start) == "fit" && orbit.c->fitted.empty()) break;
@@ -138,7 +140,7 @@ void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std
         }
     bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
     for (std::size_t i = 0; ok && i < t.size(); ++i) {
-        ok = std::fprintf(f, "%.16Le", t[i]) > 0;
+        ok = (epochs ? std::fprintf(f, "%.16Le,%s", t[i], epochUtc[i].c_str()) : std::fprintf(f, "%.16Le", t[i])) > 0;
         for (const CsvOrbit& orbit : orbits) {
             const RtnResidual& a = orbit.c->fromFirst[i];
             ok = ok && std::fprintf(f, ",%.16Le,%.16Le,%.16Le,%.16Le", a.dr, a.R, a.T, a.N) > 0;

@@ -39,8 +39,10 @@ std::string DailyTable(const Comparison& c, const std::string& fitLabel, const C
 // the record's time (s): the results file's own t, for an OEM the elapsed TT
 // from its first epoch.
 // Throws OutputError when the file cannot be written.
+// With `epochUtc` (one time tag a record, a trajectory with epochs) a column
+// epoch_utc follows t_s: the record's UTC in ISO 8601.
 void WriteResidualsCsv(const std::string& file, std::span<const extended> t, const Comparison& c,
-                       bool zonal = false, bool tesseral = false);
+                       bool zonal = false, bool tesseral = false, std::span<const std::string> epochUtc = {});
 
 // One orbit's columns in the CSV: `infix` names them ("" for the two-centre
 // orbit, "zonal_", "zonal_tesseral_"), as osc_<infix>dr_km ... fit_<infix>N_km.
@@ -52,7 +54,8 @@ struct CsvOrbit {
 // The CSV of several orbits of the same trajectory: t_s, then for each orbit
 // in turn its four osc_ columns and, when its fit converged, its four fit_
 // columns; rows as above. Throws OutputError when the file cannot be written.
-void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std::span<const CsvOrbit> orbits);
+void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std::span<const CsvOrbit> orbits,
+                       std::span<const std::string> epochUtc = {});
 
 // The orbits of several comparisons of the same trajectory side by side: per
 // day the largest |dr| (km) of each, from the first state and fitted ("-" when

@@ -1,8 +1,23 @@
 // Time tags and frames: calendar parsing, offsets to TT, and the rotation into
 // the true equator and equinox of date.
+//
+// TEME. SGP4 gives its states in the true equator and mean equinox of their
+// epoch: the true-of-date frame's pole, with the x axis at the mean equinox
+// measured along the true equator. The two frames differ by a turn about the
+// true pole through the equation of the equinoxes Ee = GAST - GMST, the angle
+// from the mean to the true equinox; the Greenwich meridian lies at GMST from
+// TEME's x axis and at GAST from the true equinox, so that
+//     R3(GMST) r_TEME = R3(GAST) r_TOD,   r_TOD = R3(-Ee) r_TEME,
+// and with r_TOD = NPB r_GCRF (eraPnm06a),  r_GCRF = NPB^T R3(-Ee) r_TEME.
+// Ee is taken from the same IAU 2006/2000A matrix: GAST from eraGst06 (the
+// Earth rotation angle less the equation of the origins) and GMST from
+// eraGmst06; both hold the same Earth rotation angle, so UT1 cancels and no
+// Earth-orientation data enter (Vallado et al. 2006, AIAA 2006-6753, app. C;
+// IERS Conventions 2010, eq. 5.73).
 #include "tools/compare/time_frames.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <erfa.h>
 
 #include "tools/integrate/results_file.hpp"
@@ -72,6 +87,11 @@ bool ParseCalendarTime(const std::string& raw, CalendarTime& time, std::string& 
     }
     if (h > 23 || mi > 59 || s > 60) {
         why = "'" + raw + "': hour, minute or second out of range";
+        return false;
+    }
+    if (s == 60 && !(h == 23 && mi == 59)) {
+        // A leap second ends a day: 60 at any other minute would be read as the next minute.
+        why = "'" + raw + "': a seconds field of 60 only at 23:59 (a UTC leap second)";
         return false;
     }
     double djm0, djm;
@@ -154,11 +174,10 @@ bool FrameNamed(const std::string& name, FrameKind& frame) {
     else if (name == "EME2000") frame = FrameKind::EME2000;
     else if (name == "GCRF") frame = FrameKind::GCRF;
     else if (name == "ICRF") frame = FrameKind::ICRF;
+    else if (name == "TEME") frame = FrameKind::TEME;
     else return false;
     return true;
 }
-
-namespace {
 
 Rotation Product(const Rotation& a, const Rotation& b) {
     Rotation p{};
@@ -167,6 +186,8 @@ Rotation Product(const Rotation& a, const Rotation& b) {
             for (int k = 0; k < 3; ++k) p[i][j] += a[i][k] * b[k][j];
     return p;
 }
+
+namespace {
 
 // The inverse of a matrix close to a rotation, by cofactors.
 Rotation InverseTranspose(const Rotation& m) {
@@ -202,18 +223,100 @@ Rotation FromErfa(double r[3][3]) {
 
 } // namespace
 
+namespace {
+
+// The ERFA two-part Julian date of a TT moment: the day's start and its fraction.
+void JulianDate(long long mjd, extended second, double& date1, double& date2) {
+    date1 = 2400000.5 + static_cast<double>(mjd);
+    date2 = static_cast<double>(second / 86400.0L);
+}
+
+// Rz(angle) in ERFA's sense: the frame turned by `angle` about z, anticlockwise seen from +z.
+Rotation AboutZ(extended angle) {
+    const extended c = std::cos(angle), s = std::sin(angle);
+    Rotation m{};
+    m[0] = {c, s, 0};
+    m[1] = {-s, c, 0};
+    m[2] = {0, 0, 1};
+    return m;
+}
+
+} // namespace
+
 Rotation RotationToTrueOfDate(FrameKind frame, long long mjdTT, extended secondTT) {
     Rotation m{};
     if (frame == FrameKind::Model) {
         for (int i = 0; i < 3; ++i) m[i][i] = 1;
         return m;
     }
+    if (frame == FrameKind::TEME) return AboutZ(-EquationOfEquinoxes(mjdTT, secondTT));
     const double date1 = 2400000.5 + static_cast<double>(mjdTT);
     const double date2 = static_cast<double>(secondTT / 86400.0L);
     double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
     eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
     if (frame == FrameKind::EME2000) return Orthogonalised(Product(FromErfa(rn), FromErfa(rp)));
     return Orthogonalised(FromErfa(rbpn));
+}
+
+namespace {
+
+// GAST - GMST from the bias-precession-nutation matrix of the moment, UT1
+// taken as TT: the Earth rotation angle cancels.
+extended EquinoxesOf(double date1, double date2, double rbpn[3][3]) {
+    return static_cast<extended>(
+        eraAnpm(eraGst06(date1, date2, date1, date2, rbpn) - eraGmst06(date1, date2, date1, date2)));
+}
+
+} // namespace
+
+extended EquationOfEquinoxes(long long mjdTT, extended secondTT) {
+    double date1, date2;
+    JulianDate(mjdTT, secondTT, date1, date2);
+    double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
+    eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
+    return EquinoxesOf(date1, date2, rbpn);
+}
+
+Rotation TemeToGcrf(long long mjdTT, extended secondTT) {
+    // One evaluation of the nutation series for both factors.
+    double date1, date2;
+    JulianDate(mjdTT, secondTT, date1, date2);
+    double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
+    eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
+    return Product(Transpose(Orthogonalised(FromErfa(rbpn))), AboutZ(-EquinoxesOf(date1, date2, rbpn)));
+}
+
+CalendarTime TTDay(long long mjd, extended second) {
+    const extended days = std::floor(second / 86400.0L);
+    CalendarTime t;
+    t.mjd = mjd + static_cast<long long>(days);
+    t.second = second - days * 86400.0L;
+    if (t.second >= 86400.0L) { // rounding of the division just below a whole day
+        t.second -= 86400.0L;
+        ++t.mjd;
+    }
+    return t;
+}
+
+bool UtcTimeTag(long long mjdTT, extended secondTT, std::string& tag, std::string& why) {
+    const CalendarTime tt = TTDay(mjdTT, secondTT);
+    double tt1, tt2, tai1, tai2, utc1, utc2;
+    JulianDate(tt.mjd, tt.second, tt1, tt2);
+    int iy, im, id, ihmsf[4];
+    if (eraTttai(tt1, tt2, &tai1, &tai2) != 0 || eraTaiutc(tai1, tai2, &utc1, &utc2) < 0 ||
+        eraD2dtf("UTC", 6, utc1, utc2, &iy, &im, &id, ihmsf) < 0) {
+        why = "the moment lies outside ERFA's calendar";
+        return false;
+    }
+    if (iy < 1960) {
+        why = "no UTC before 1960";
+        return false;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", iy, im, id, ihmsf[0], ihmsf[1], ihmsf[2],
+                  ihmsf[3]);
+    tag = text;
+    return true;
 }
 
 Vector3 Rotate(const Rotation& m, const Vector3& x) {

@@ -9,6 +9,10 @@
 // true pole moves by less than 0.1 arcsecond (3 m at 7000 km), far below the
 // residuals of the intermediate orbit in the full field.
 //
+// A trajectory in TEME (SGP4's frame: true equator, mean equinox of each
+// state's own epoch) is turned into the GCRF state by state (TemeToGcrf), then
+// into the true equator and equinox of the first epoch.
+//
 // Elapsed times are in TT seconds: UTC, TAI and TDB time tags are converted with
 // ERFA's time-scale routines first, so that a leap second inside a UTC
 // trajectory counts as the second it is.
@@ -30,8 +34,9 @@ struct CalendarTime {
 // (CCSDS ASCII time code A or B), optionally followed by "Z".
 // Returned: true and `time` filled; false with `why` set when malformed
 // (a field out of range, a 29 February of a common year, a day 366 of one).
-// Notes: a seconds field of 60 is accepted here; whether the day has a leap
-// second is checked by SecondsToTT for UTC and refused for the other scales.
+// Notes: a seconds field of 60 is accepted at 23:59 only; whether the day has
+// a leap second is checked by SecondsToTT for UTC and refused for the other
+// scales.
 bool ParseCalendarTime(const std::string& text, CalendarTime& time, std::string& why);
 
 enum class TimeScale { UTC, TAI, TT, TDB };
@@ -54,8 +59,9 @@ bool SecondsToTT(TimeScale scale, const CalendarTime& time, extended& ttMinusSca
 // Reference frames of the position and velocity of a trajectory.
 // Model: the inertial equatorial frame of the gravity model (what integrate
 // writes, labelled ModelFrameName); EME2000: mean equator and equinox of J2000.0;
-// GCRF and ICRF: the geocentric celestial reference system (the same axes).
-enum class FrameKind { Model, EME2000, GCRF, ICRF };
+// GCRF and ICRF: the geocentric celestial reference system (the same axes);
+// TEME: the true equator and mean equinox of date, the frame of SGP4's states.
+enum class FrameKind { Model, EME2000, GCRF, ICRF, TEME };
 
 // Given: a REF_FRAME name. Returned: true and the frame; false for any other name.
 bool FrameNamed(const std::string& name, FrameKind& frame);
@@ -67,7 +73,10 @@ using Rotation = std::array<std::array<extended, 3>, 3>;
 //   Model:   the unit matrix;
 //   GCRF, ICRF: the bias-precession-nutation matrix (eraPnm06a, IAU 2006/2000A);
 //   EME2000: the precession-nutation matrix without the frame bias (N P of
-//            eraPn06a), as EME2000 is the mean J2000 frame itself.
+//            eraPn06a), as EME2000 is the mean J2000 frame itself;
+//   TEME:    Rz(-Ee), Ee the equation of the equinoxes (EquationOfEquinoxes):
+//            TEME and the true-of-date frame share the true equator, and the
+//            mean equinox lies Ee west of the true one along it.
 // Notes: 1. ERFA works in double: the matrix is accurate to about 1e-16 and is
 //           made orthogonal to extended precision here (symmetric
 //           orthogonalisation), so a rotation and its transpose undo each other
@@ -76,7 +85,46 @@ using Rotation = std::array<std::array<extended, 3>, 3>;
 // References: ERFA eraPn06a, eraPnm06a; IERS Conventions (2010), ch. 5.
 Rotation RotationToTrueOfDate(FrameKind frame, long long mjdTT, extended secondTT);
 
+// Given: a moment in TT (MJD of the day and seconds of the day).
+// Returned: the equation of the equinoxes Ee (rad), GAST - GMST, IAU
+// 2006/2000A, with the complementary terms: the angle along the true equator
+// from the mean equinox (the x axis of TEME) to the true equinox (that of the
+// true-of-date frame), from eraPn06a's matrix through eraGst06 - eraGmst06.
+// Notes: 1. Ee depends on TT alone: GAST and GMST hold the same Earth rotation
+//           angle, so no UT1 (no Earth-orientation data) is needed.
+//        2. |Ee| < 1.2 arcseconds; the result equals ERFA's eraEe06a.
+// References: ERFA eraGst06, eraGmst06, eraEe06a; IERS Conventions (2010),
+//             ch. 5, eq. (5.73); Vallado et al., AIAA 2006-6753, appendix C.
+extended EquationOfEquinoxes(long long mjdTT, extended secondTT);
+
+// Given: a moment in TT.
+// Returned: the rotation M with v(GCRF) = M v(TEME of that moment):
+//   M = (eraPnm06a)^T Rz(-Ee), Ee = EquationOfEquinoxes.
+// Notes: 1. TEME is realised here with the IAU 2006/2000A true equator and
+//           the GMST06 mean equinox. Against the IAU 1976/1980 realisation
+//           of Vallado et al. (2006; eraPnm80, eraEqeq94, the FK5 J2000
+//           frame) its axes differ by 6 mas in 2000, 62 mas in 2020, 75 mas
+//           in 2025 and 122 mas in 2040 (2.5 m at 7000 km in 2025), mostly
+//           about the pole: the IAU 2006 precession rate. SGP4's own errors
+//           are of kilometres.
+//        2. A state's velocity is rotated as its position: TEME turns
+//           against the GCRF at the precession rate (8e-12 rad/s), which
+//           leaves out 6e-8 km/s at 7000 km.
+// References: Vallado, Crawford, Hujsak, Kelso, "Revisiting Spacetrack
+//             Report #3", AIAA 2006-6753; ERFA eraPnm06a.
+Rotation TemeToGcrf(long long mjdTT, extended secondTT);
+
+// The moment `mjd` + `second` s with the seconds brought into 0 <= s < 86400.
+CalendarTime TTDay(long long mjd, extended second);
+
+// Given: a moment in TT. Returned: true and its UTC time tag in ISO 8601,
+// "YYYY-MM-DDThh:mm:ss.ffffffZ" (microseconds; 23:59:60.ffffff within a leap
+// second); false with `why` before 1960 or outside ERFA's calendar.
+// References: ERFA eraTttai, eraTaiutc, eraD2dtf.
+bool UtcTimeTag(long long mjdTT, extended secondTT, std::string& tag, std::string& why);
+
 Vector3 Rotate(const Rotation& m, const Vector3& x);
 Rotation Transpose(const Rotation& m);
+Rotation Product(const Rotation& a, const Rotation& b);
 
 } // namespace pramutik

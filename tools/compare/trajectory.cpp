@@ -2,10 +2,13 @@
 #include "tools/compare/trajectory.hpp"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,27 +27,62 @@ Error Malformed(const std::string& file, long line, const std::string& message) 
     return Error(ErrorCode::MalformedFile, message, file, static_cast<int>(line));
 }
 
-// The lines of a text without their line ends (LF or CR LF) and trailing blanks.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
+// The lines of a stream one at a time, without their line ends (LF or CR LF)
+// and trailing blanks, numbered from 1. Lines read ahead (to tell the formats
+// apart) are handed out again first.
+class LineReader {
+public:
+    LineReader(std::istream& in, const std::string& file) : in_(in), file_(file) {}
+
+    bool Next(std::string& line, long& number) {
+        if (replay_ < ahead_.size()) {
+            line = std::move(ahead_[replay_++]);
+            number = ++number_;
+            return true;
+        }
+        if (!ReadLine(line)) return false;
+        number = ++number_;
+        return true;
     }
-    return lines;
-}
+
+    // The first line that is neither blank nor a COMMENT line, read ahead.
+    std::string FirstContentLine(bool (*skip)(const std::string&)) {
+        std::string line;
+        while (ReadLine(line)) {
+            ahead_.push_back(line);
+            if (!skip(line)) return line;
+        }
+        return {};
+    }
+
+private:
+    bool ReadLine(std::string& line) {
+        if (!std::getline(in_, line)) {
+            if (in_.bad()) throw Error(ErrorCode::FileNotRead, "cannot read the trajectory", file_, 0, errno);
+            return false;
+        }
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+        return true;
+    }
+
+    std::istream& in_;
+    const std::string& file_;
+    std::vector<std::string> ahead_;
+    std::size_t replay_ = 0;
+    long number_ = 0;
+};
 
 std::vector<std::string> Tokens(const std::string& line) {
     std::vector<std::string> tokens;
-    std::istringstream in(line);
-    std::string token;
-    while (in >> token) tokens.push_back(token);
-    return tokens;
+    std::size_t a = 0;
+    for (;;) {
+        while (a < line.size() && std::isspace(static_cast<unsigned char>(line[a]))) ++a;
+        if (a == line.size()) return tokens;
+        std::size_t b = a;
+        while (b < line.size() && !std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+        tokens.emplace_back(line, a, b - a);
+        a = b;
+    }
 }
 
 std::string Trim(const std::string& s) {
@@ -56,8 +94,10 @@ std::string Trim(const std::string& s) {
 
 bool Blank(const std::string& line) { return Trim(line).empty(); }
 
-// A finite decimal number filling the whole token.
+// A decimal number filling the whole token, within the range of a double (a
+// larger one is a fault of the writer that no other reader would take).
 bool Number(const std::string& token, extended& value) {
+    value = 0;
     if (token.empty()) return false;
     const char c = token[0];
     if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
@@ -65,7 +105,8 @@ bool Number(const std::string& token, extended& value) {
     errno = 0;
     char* end = nullptr;
     value = std::strtold(token.c_str(), &end);
-    return end == token.c_str() + token.size() && errno != ERANGE && std::isfinite(value);
+    return end == token.c_str() + token.size() && errno != ERANGE && std::isfinite(value) &&
+           std::fabs(value) <= static_cast<extended>(DBL_MAX);
 }
 
 // The first `count` tokens of a line as numbers; throws naming `what`.
@@ -77,7 +118,11 @@ void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size
                                std::to_string(tokens.size() >= from ? tokens.size() - from : 0));
     for (std::size_t k = 0; k < count; ++k)
         if (!Number(tokens[from + k], out[k]))
-            throw Malformed(file, line, "'" + tokens[from + k] + "' is no number (" + what + ")");
+            throw Malformed(file, line,
+                            "'" + tokens[from + k] + "' is no number (" + what + ")" +
+                                (std::isfinite(out[k]) && std::fabs(out[k]) > static_cast<extended>(DBL_MAX)
+                                     ? ": beyond the range of a double"
+                                     : ""));
 }
 
 std::string AfterPrefix(const std::string& line, const std::string& prefix) {
@@ -122,52 +167,83 @@ void CheckIncreasingTimes(const Trajectory& tr) {
     throw Malformed(tr.file, tr.line[k], text);
 }
 
-Trajectory ReadResultsText(const std::string& text, const std::string& file) {
-    const std::vector<std::string> lines = LinesOf(text);
+namespace {
+
+// The last line that integrate writes into the results file of an integration
+// that stopped: "the integration stopped at t = ... s: why; this file is
+// incomplete, its last state is at t = ... s".
+bool IncompleteNote(const std::string& line) {
+    return Trim(line).rfind("the integration stopped at t =", 0) == 0 &&
+           line.find("this file is incomplete") != std::string::npos;
+}
+
+void Reserve(Trajectory& tr, std::size_t records) {
+    tr.t.reserve(records);
+    tr.r.reserve(records);
+    tr.v.reserve(records);
+    tr.line.reserve(records);
+}
+
+Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t expectedLines) {
     Trajectory tr;
     tr.format = TrajectoryFormat::ResultsFile;
     tr.file = file;
     tr.frame = ModelFrameName;
-    std::size_t k = 0;
-    for (; k < lines.size(); ++k) {
-        const std::string head = lines[k].substr(0, MarkerSearchLength);
+    std::string line;
+    long number = 0;
+    bool marker = false;
+    while (!marker && lines.Next(line, number)) {
+        const std::string head = line.substr(0, MarkerSearchLength);
         if (tr.forceModel.empty()) tr.forceModel = AfterPrefix(head, "force model:");
         if (tr.objectName.empty()) tr.objectName = AfterPrefix(head, "initial state:");
-        if (head.find(NumericMarker) != std::string::npos) break;
+        marker = head.find(NumericMarker) != std::string::npos;
     }
-    if (k == lines.size())
+    if (!marker)
         throw Malformed(file, 0, std::string("no line holds \"") + NumericMarker +
-                                        "\": neither a results file nor a CCSDS OEM (which starts with CCSDS_OEM_VERS)");
-    ++k;
-    // The three lines of a record, blank lines skipped.
-    auto nextLine = [&](long& number) -> const std::string* {
-        while (k < lines.size() && Blank(lines[k])) ++k;
-        if (k == lines.size()) return nullptr;
-        number = static_cast<long>(k) + 1;
-        return &lines[k++];
+                                     "\": neither a results file nor a CCSDS OEM (which starts with CCSDS_OEM_VERS)");
+    Reserve(tr, expectedLines / 3 + 1);
+    // The lines of a record, blank lines skipped.
+    auto nextLine = [&](long& at) {
+        while (lines.Next(line, at))
+            if (!Blank(line)) return true;
+        return false;
     };
     for (;;) {
         long first = 0, second = 0, third = 0;
-        const std::string* tLine = nextLine(first);
-        if (!tLine) break;
+        if (!nextLine(first)) break;
+        if (IncompleteNote(line)) {
+            tr.incomplete = Trim(line);
+            tr.incompleteLine = first;
+            long after = 0;
+            if (nextLine(after))
+                throw Malformed(file, after, "a line after the one (line " + std::to_string(first) +
+                                                 ") that says the file is incomplete");
+            break;
+        }
         extended t;
-        Numbers(Tokens(*tLine), 0, 1, &t, file, first, "the time t in s");
-        const std::string* rLine = nextLine(second);
-        if (!rLine) throw Malformed(file, first, "the file ends inside the record that starts here");
+        Numbers(Tokens(line), 0, 1, &t, file, first, "the time t in s");
+        if (!nextLine(second)) throw Malformed(file, first, "the file ends inside the record that starts here");
         Vector3 r, v;
-        Numbers(Tokens(*rLine), 0, 3, r.data(), file, second, "x y z in km");
-        const std::string* vLine = nextLine(third);
-        if (!vLine) throw Malformed(file, first, "the file ends inside the record that starts here");
-        Numbers(Tokens(*vLine), 0, 3, v.data(), file, third, "vx vy vz in km/s");
+        Numbers(Tokens(line), 0, 3, r.data(), file, second, "x y z in km");
+        if (!nextLine(third)) throw Malformed(file, first, "the file ends inside the record that starts here");
+        Numbers(Tokens(line), 0, 3, v.data(), file, third, "vx vy vz in km/s");
         tr.t.push_back(t);
         tr.r.push_back(r);
         tr.v.push_back(v);
         tr.line.push_back(first);
     }
-    if (tr.t.empty()) throw Malformed(file, 0, "no records after the line holding the marker");
+    if (tr.t.empty())
+        throw Malformed(file, tr.incompleteLine,
+                        tr.incomplete.empty() ? "no records after the line holding the marker"
+                                              : "no records before the line that says the file is incomplete");
+    if (!tr.incomplete.empty())
+        tr.notes.push_back("the file is incomplete (line " + std::to_string(tr.incompleteLine) + ": " + tr.incomplete +
+                           "): its " + std::to_string(tr.t.size()) + " records up to the stop are compared");
     CheckIncreasingTimes(tr);
     return tr;
 }
+
+} // namespace
 
 namespace {
 
@@ -179,6 +255,7 @@ struct OemSegment {
     Rotation rotation{};
     bool rotationSet = false;
     long records = 0;
+    std::vector<std::pair<std::string, long>> keys; // keywords of the metadata block and their lines
 };
 
 void CheckSegment(OemSegment& seg, const std::string& file) {
@@ -189,28 +266,89 @@ void CheckSegment(OemSegment& seg, const std::string& file) {
     if (!FrameNamed(seg.frame, seg.frameKind))
         throw Malformed(file, seg.metaLine,
                            "REF_FRAME " + seg.frame + " is not supported (supported: " + ModelFrameName +
-                               ", EME2000, GCRF, ICRF)");
+                               ", EME2000, GCRF, ICRF, TEME)");
     if (!TimeScaleNamed(seg.timeSystem, seg.scale))
         throw Malformed(file, seg.metaLine,
                            "TIME_SYSTEM " + seg.timeSystem + " is not supported (supported: UTC, TAI, TT, TDB)");
 }
 
-} // namespace
+// Refuses a keyword given before in the same block.
+void CheckOnce(std::vector<std::pair<std::string, long>>& keys, const std::string& key, long line,
+               const std::string& file) {
+    for (const auto& [k, at] : keys)
+        if (k == key)
+            throw Malformed(file, line, key + " is given twice in one block: here and at line " + std::to_string(at));
+    keys.emplace_back(key, line);
+}
 
-Trajectory ReadOemText(const std::string& text, const std::string& file) {
-    const std::vector<std::string> lines = LinesOf(text);
+// The place value of the last digit a decimal number is written with
+// ("7000.125" -> 1e-3, "1.25e+03" -> 10): how far two writings of one value
+// may lie apart.
+extended LastDigitUnit(const std::string& token) {
+    const std::size_t e = token.find_first_of("eE");
+    const std::string mantissa = token.substr(0, e);
+    const std::size_t dot = mantissa.find('.');
+    long exponent = e == std::string::npos ? 0 : std::strtol(token.c_str() + e + 1, nullptr, 10);
+    if (dot != std::string::npos) exponent -= static_cast<long>(mantissa.size() - dot - 1);
+    return std::pow(10.0L, static_cast<extended>(exponent));
+}
+
+// The seconds' place value of the last digit of a time tag.
+extended EpochUnit(const std::string& tag) {
+    const std::size_t dot = tag.rfind('.');
+    if (dot == std::string::npos) return 1;
+    std::size_t digits = 0;
+    for (std::size_t k = dot + 1; k < tag.size() && std::isdigit(static_cast<unsigned char>(tag[k])); ++k) ++digits;
+    return std::pow(10.0L, -static_cast<extended>(digits));
+}
+
+extended Distance(const Vector3& a, const Vector3& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+extended Norm(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// The last ephemeris line read: what the first line of the next segment is
+// compared with when it repeats the boundary epoch.
+struct LastEphemeris {
+    std::vector<std::string> tokens;
+    long line = 0;
+};
+
+// Whether two ephemeris lines state the same position and velocity, to the
+// digits they are written with: each component within one unit of its
+// coarser last digit (so |d| within sqrt(3) units), and the rounding of the
+// rotation into the model frame.
+bool SameState(const std::vector<std::string>& a, const std::vector<std::string>& b, const Vector3& ra,
+               const Vector3& va, const Vector3& rb, const Vector3& vb) {
+    extended ur = 0, uv = 0;
+    for (std::size_t k = 1; k <= 6; ++k) {
+        extended& u = k <= 3 ? ur : uv;
+        u = std::max({u, LastDigitUnit(a[k]), LastDigitUnit(b[k])});
+    }
+    constexpr extended rounding = 1e-15L;
+    return Distance(ra, rb) <= std::sqrt(3.0L) * ur + rounding * Norm(ra) &&
+           Distance(va, vb) <= std::sqrt(3.0L) * uv + rounding * Norm(va);
+}
+
+Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expectedLines) {
     Trajectory tr;
     tr.format = TrajectoryFormat::Oem;
     tr.file = file;
+    Reserve(tr, expectedLines);
     enum class Part { Start, Header, Meta, Data, Covariance, AfterCovariance } part = Part::Start;
     std::vector<OemSegment> segments;
+    std::vector<std::pair<std::string, long>> headerKeys;
     long covarianceStart = 0;
     CalendarTime first;
-    extended firstOffset = 0; // TT - scale at the first epoch, s
+    extended firstOffset = 0;   // TT - scale at the first epoch, s
+    Rotation firstTrueOfDate{}; // GCRF to the true equator and equinox of the first epoch (TEME segments)
+    LastEphemeris last;
+    long repeated = 0, firstRepeat = 0;
 
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const long number = static_cast<long>(k) + 1;
-        const std::string& line = lines[k];
+    std::string line;
+    long number = 0;
+    while (lines.Next(line, number)) {
         if (Blank(line)) continue;
         const std::string t = Trim(line);
         if (IsComment(t)) {
@@ -234,6 +372,7 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
             if (!KeyValue(t, key, value) ||
                 !(key == "CREATION_DATE" || key == "ORIGINATOR" || key == "MESSAGE_ID" || key == "CLASSIFICATION"))
                 throw Malformed(file, number, "'" + t + "' is no OEM header line");
+            CheckOnce(headerKeys, key, number, file);
             continue;
         case Part::Covariance:
             if (t == "COVARIANCE_STOP") {
@@ -249,15 +388,16 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
                 continue;
             }
             if (!KeyValue(t, key, value)) throw Malformed(file, number, "'" + t + "' is no KEY = value line");
+            if (!(key == "CENTER_NAME" || key == "REF_FRAME" || key == "TIME_SYSTEM" || key == "OBJECT_NAME" ||
+                  key == "OBJECT_ID" || key == "REF_FRAME_EPOCH" || key == "START_TIME" ||
+                  key == "USEABLE_START_TIME" || key == "USEABLE_STOP_TIME" || key == "STOP_TIME" ||
+                  key == "INTERPOLATION" || key == "INTERPOLATION_DEGREE"))
+                throw Malformed(file, number, "unknown metadata keyword " + key);
+            CheckOnce(segments.back().keys, key, number, file);
             if (key == "CENTER_NAME") segments.back().centre = value;
             else if (key == "REF_FRAME") segments.back().frame = value;
             else if (key == "TIME_SYSTEM") segments.back().timeSystem = value;
-            else if (key == "OBJECT_NAME") {
-                if (tr.objectName.empty()) tr.objectName = value;
-            } else if (!(key == "OBJECT_ID" || key == "REF_FRAME_EPOCH" || key == "START_TIME" ||
-                         key == "USEABLE_START_TIME" || key == "USEABLE_STOP_TIME" || key == "STOP_TIME" ||
-                         key == "INTERPOLATION" || key == "INTERPOLATION_DEGREE"))
-                throw Malformed(file, number, "unknown metadata keyword " + key);
+            else if (key == "OBJECT_NAME" && tr.objectName.empty()) tr.objectName = value;
             continue;
         case Part::Data:
         case Part::AfterCovariance:
@@ -281,7 +421,7 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
             throw Malformed(file, number, "ephemeris lines after a covariance block; META_START expected");
 
         // An ephemeris line: epoch, position, velocity, and perhaps acceleration.
-        const std::vector<std::string> tokens = Tokens(t);
+        std::vector<std::string> tokens = Tokens(t);
         if (tokens.size() != 7 && tokens.size() != 10)
             throw Malformed(file, number,
                                "an ephemeris line holds an epoch and 6 numbers (or 9 with accelerations), found " +
@@ -300,21 +440,56 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
             tr.firstEpoch = tokens[0];
             tr.frame = seg.frame;
             tr.timeSystem = seg.timeSystem;
-        }
-        if (!seg.rotationSet) {
-            // The true equator and equinox of the first epoch, in TT.
-            seg.rotation = RotationToTrueOfDate(seg.frameKind, first.mjd, first.second + firstOffset);
-            seg.rotationSet = true;
+            tr.hasEpoch = true;
+            tr.firstEpochTT = TTDay(first.mjd, first.second + firstOffset);
+            firstTrueOfDate = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
         }
         // Elapsed TT seconds: whole days, seconds of the day and the scales' offsets
         // kept apart, so that equal offsets cancel exactly.
         const extended elapsed = static_cast<extended>(epoch.mjd - first.mjd) * 86400.0L +
                                  (epoch.second - first.second) + (offset - firstOffset);
+        Rotation m;
+        if (seg.frameKind == FrameKind::TEME) {
+            // A frame of date: each state in the TEME of its own epoch, through the
+            // GCRF into the true equator and equinox of the first epoch.
+            const CalendarTime tt = TTDay(tr.firstEpochTT.mjd, tr.firstEpochTT.second + elapsed);
+            m = Product(firstTrueOfDate, TemeToGcrf(tt.mjd, tt.second));
+        } else {
+            if (!seg.rotationSet) {
+                // The true equator and equinox of the first epoch, in TT.
+                seg.rotation = RotationToTrueOfDate(seg.frameKind, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
+                seg.rotationSet = true;
+            }
+            m = seg.rotation;
+        }
+        const Vector3 r = Rotate(m, {state[0], state[1], state[2]});
+        const Vector3 v = Rotate(m, {state[3], state[4], state[5]});
+        if (seg.records == 0 && !tr.t.empty()) {
+            // The first line of a later segment at the epoch that ended the one
+            // before (equal to the digits of the two tags): the same state is
+            // read once, another state refused.
+            const extended unit = std::max(EpochUnit(tokens[0]), EpochUnit(last.tokens[0]));
+            if (std::fabs(elapsed - tr.t.back()) < 0.5L * unit) {
+                if (!SameState(last.tokens, tokens, tr.r.back(), tr.v.back(), r, v)) {
+                    char text[240];
+                    std::snprintf(text, sizeof text,
+                                  "the epoch %s repeats that of line %ld with another state (|dr| = %.6Lg km, "
+                                  "|dv| = %.6Lg km/s): one state per epoch",
+                                  tokens[0].c_str(), last.line, Distance(r, tr.r.back()), Distance(v, tr.v.back()));
+                    throw Malformed(file, number, text);
+                }
+                if (repeated++ == 0) firstRepeat = number;
+                ++seg.records;
+                last = {std::move(tokens), number};
+                continue;
+            }
+        }
         tr.t.push_back(elapsed);
-        tr.r.push_back(Rotate(seg.rotation, {state[0], state[1], state[2]}));
-        tr.v.push_back(Rotate(seg.rotation, {state[3], state[4], state[5]}));
+        tr.r.push_back(r);
+        tr.v.push_back(v);
         tr.line.push_back(number);
         ++seg.records;
+        last = {std::move(tokens), number};
     }
     if (part == Part::Start) throw Malformed(file, 0, "the file is empty");
     if (part == Part::Meta) throw Malformed(file, segments.back().metaLine, "the metadata block has no META_STOP");
@@ -325,30 +500,79 @@ Trajectory ReadOemText(const std::string& text, const std::string& file) {
         throw Malformed(file, segments.back().metaLine, "this segment holds no ephemeris lines");
     if (segments.size() > 1)
         tr.notes.push_back(std::to_string(segments.size()) + " segments read as one trajectory");
+    if (repeated > 0)
+        tr.notes.push_back(std::to_string(repeated) +
+                           " segment(s) begin with the state that ended the segment before (first at line " +
+                           std::to_string(firstRepeat) + "): each such state is read once");
     CheckIncreasingTimes(tr);
     return tr;
 }
 
-namespace {
+bool SkippedBeforeFormat(const std::string& line) { return Blank(line) || IsComment(line); }
 
-bool LooksLikeOem(const std::string& text) {
-    for (const std::string& line : LinesOf(text)) {
-        if (Blank(line) || IsComment(line)) continue;
-        return Trim(line).rfind("CCSDS_OEM_VERS", 0) == 0;
+// The number of lines of a regular file, to reserve the records' arrays at
+// once (a pipe is read without).
+std::size_t CountLines(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<char> buffer(1 << 20);
+    std::size_t lines = 0, n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        const char* end = buffer.data() + n;
+        for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+            ++lines;
     }
-    return false;
+    std::fclose(f);
+    return lines + 1;
+}
+
+Trajectory ReadStream(std::istream& in, const std::string& file, std::size_t expectedLines) {
+    LineReader lines(in, file);
+    const bool oem = Trim(lines.FirstContentLine(SkippedBeforeFormat)).rfind("CCSDS_OEM_VERS", 0) == 0;
+    return oem ? ReadOem(lines, file, expectedLines) : ReadResults(lines, file, expectedLines);
 }
 
 } // namespace
 
+std::vector<std::string> UtcTimeTags(const Trajectory& tr) {
+    std::vector<std::string> tags;
+    if (!tr.hasEpoch) return tags;
+    tags.reserve(tr.t.size());
+    for (std::size_t k = 0; k < tr.t.size(); ++k) {
+        std::string tag, why;
+        if (!UtcTimeTag(tr.firstEpochTT.mjd, tr.firstEpochTT.second + tr.t[k], tag, why))
+            throw Error(ErrorCode::InvalidArgument, "no UTC time tag for this record: " + why, tr.file,
+                        static_cast<int>(tr.line[k]));
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
+Trajectory ReadResultsText(const std::string& text, const std::string& file) {
+    std::istringstream in(text);
+    LineReader lines(in, file);
+    return ReadResults(lines, file, 0);
+}
+
+Trajectory ReadOemText(const std::string& text, const std::string& file) {
+    std::istringstream in(text);
+    LineReader lines(in, file);
+    return ReadOem(lines, file, 0);
+}
+
 Trajectory ReadTrajectory(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status))
+        throw Error(ErrorCode::FileNotOpened, "is a folder, not a trajectory file", file, 0, EISDIR);
+    if (fs::is_character_file(status) || fs::is_block_file(status))
+        throw Error(ErrorCode::FileNotOpened, "is a device, not a trajectory file", file, 0, ENODEV);
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(ErrorCode::FileNotOpened, std::string("cannot open the trajectory: ") + std::strerror(errno), file, 0, errno);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw Error(ErrorCode::FileNotRead, "cannot read the trajectory", file, 0, errno);
-    const std::string text = buffer.str();
-    return LooksLikeOem(text) ? ReadOemText(text, file) : ReadResultsText(text, file);
+    if (!in)
+        throw Error(ErrorCode::FileNotOpened, std::string("cannot open the trajectory: ") + std::strerror(errno), file,
+                    0, errno);
+    return ReadStream(in, file, fs::is_regular_file(status) ? CountLines(file) : 0);
 }
 
 } // namespace pramutik

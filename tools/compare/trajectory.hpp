@@ -7,7 +7,11 @@
 // "step by step numeric" within its first 255 characters, then records of a
 // time line (t in s), a position line (x y z in km) and a velocity line
 // (vx vy vz in km/s); text after the numbers of a line is ignored, blank lines
-// are skipped. The frame is the model's own; t is taken as it stands.
+// are skipped. The frame is the model's own; t is taken as it stands. The file
+// of a stopped integration ends with integrate's line "the integration
+// stopped at t = ...; this file is incomplete ...": its records up to there
+// are read, `incomplete` holds the line and a note says so (a line after it
+// is refused).
 //
 // OEM: a header (CCSDS_OEM_VERS first), then one or more segments of a
 // metadata block (META_START .. META_STOP) and ephemeris lines
@@ -15,20 +19,30 @@
 // COMMENT lines wherever the standard allows them; covariance blocks
 // (COVARIANCE_START .. COVARIANCE_STOP) are skipped, and a note says so.
 // CENTER_NAME must be EARTH. REF_FRAME: the model frame of integrate
-// (ModelFrameName), EME2000, GCRF or ICRF; TIME_SYSTEM: UTC, TAI, TT or TDB.
-// States are rotated into the true equator and equinox of the first epoch
-// (time_frames.hpp); t is the elapsed TT time from the first epoch in s.
+// (ModelFrameName), EME2000, GCRF, ICRF or TEME (each state in the TEME of its
+// own epoch, so one evaluation of the nutation series a record: 34 us, 3.4 s
+// for 100 000 records, against 1.3 us in the other frames); TIME_SYSTEM: UTC, TAI, TT or TDB. States are rotated into the
+// true equator and equinox of the first epoch (time_frames.hpp); t is the
+// elapsed TT time from the first epoch in s. A keyword may appear once in a
+// header or metadata block. A segment that begins with the epoch and the
+// state that ended the segment before (equal to the digits of the two lines)
+// adds that state once, with a note; the same epoch with another state is
+// refused, naming both lines.
 //
 // Both readers require times that increase from record to record (across
 // segments too) and throw pramutik::Error naming the file and the line
 // (MalformedFile; FileNotOpened and FileNotRead with errno) otherwise,
-// for a malformed number or line, a record cut short, a missing marker line,
-// and an unsupported frame, time system or centre.
+// for a malformed number or line (a number beyond the range of a double
+// among them), a record cut short, a missing marker line, and an
+// unsupported frame, time system or centre. A folder or a device is refused
+// (FileNotOpened). The file is read line by line: memory is that of the
+// records' arrays (120 bytes a record) and one line.
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
+#include "tools/compare/time_frames.hpp"
 
 namespace pramutik {
 
@@ -49,6 +63,11 @@ struct Trajectory {
     std::string objectName;  // OBJECT_NAME, or the results file's "initial state:" line
     std::string forceModel;  // the "force model:" line of the preamble or the OEM comments
     std::vector<std::string> notes; // what the reader left out, to tell the user
+
+    bool hasEpoch = false;       // an OEM: its records have calendar epochs
+    CalendarTime firstEpochTT;   // the first epoch in TT (seconds of the day from 0 to 86400)
+    std::string incomplete;      // a results file's last line saying the integration stopped; empty when none
+    long incompleteLine = 0;     // its line
 };
 
 // Reads `file`, a results file or an OEM, according to its content (an OEM is
@@ -59,6 +78,12 @@ Trajectory ReadTrajectory(const std::string& file);
 // The two readers on text in memory; `file` names it in messages.
 Trajectory ReadResultsText(const std::string& text, const std::string& file);
 Trajectory ReadOemText(const std::string& text, const std::string& file);
+
+// Given: a trajectory. Returned: the UTC time tag of each record in ISO 8601
+// (UtcTimeTag: "YYYY-MM-DDThh:mm:ss.ffffffZ") when it has epochs (an OEM),
+// none for a results file. Throws InvalidArgument naming the record's line for
+// a moment without UTC (before 1960).
+std::vector<std::string> UtcTimeTags(const Trajectory& trajectory);
 
 // Throws MalformedFile naming the records' lines when some time does not exceed the
 // one before it.

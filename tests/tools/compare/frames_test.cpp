@@ -3,10 +3,12 @@
 // stamped in UTC that must compare exactly as the original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <erfa.h>
 #include <fstream>
+#include <sstream>
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
@@ -44,6 +46,101 @@ TEST(Frames, MatricesAreErfasPrecessionNutationAndOrthogonal) {
     const Rotation model = RotationToTrueOfDate(FrameKind::Model, mjd, second);
     EXPECT_EQ(model[0][0], 1.0L);
     EXPECT_EQ(model[0][1], 0.0L);
+}
+
+// TEME is the true-of-date frame turned about the true pole by the equation of
+// the equinoxes: checked against ERFA's own eraEe06a, and against the CIO-based
+// Earth rotation of eraC2t06a, where the Greenwich meridian lies at GMST from
+// TEME's x axis (R(GMST) r_TEME = C2T r_GCRF, without any Earth-orientation data).
+TEST(Frames, TemeIsTrueOfDateTurnedByTheEquationOfTheEquinoxes) {
+    for (const long long mjd : {44239LL, 51544LL, 57753LL, 60370LL, 66154LL}) { // 1980, 2000, 2016, 2024, 2040
+        const extended second = 43210.5L;
+        const double d1 = 2400000.5 + static_cast<double>(mjd), d2 = 43210.5 / 86400.0;
+        const Rotation teme = TemeToGcrf(mjd, second);
+        const Rotation trueOfDate = RotationToTrueOfDate(FrameKind::GCRF, mjd, second);
+        const Rotation tod = Product(trueOfDate, teme); // TEME -> true of date
+        const extended ee = static_cast<extended>(eraEe06a(d1, d2));
+        EXPECT_GT(std::fabs(ee), 1e-7L); // tenths of an arcsecond: the test sees the turn
+        const Rotation rz = RotationToTrueOfDate(FrameKind::TEME, mjd, second);
+        const extended expected[3][3] = {{std::cos(ee), -std::sin(ee), 0}, {std::sin(ee), std::cos(ee), 0}, {0, 0, 1}};
+        double c2t[3][3];
+        eraC2t06a(d1, d2, d1, d2, 0.0, 0.0, c2t);
+        const extended g = static_cast<extended>(eraGmst06(d1, d2, d1, d2));
+        const extended earthFixed[3][3] = {{std::cos(g), std::sin(g), 0}, {-std::sin(g), std::cos(g), 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EXT_NEAR(tod[i][j], expected[i][j], 1e-15L) << mjd << " " << i << j;
+                EXPECT_EXT_NEAR(rz[i][j], expected[i][j], 1e-15L) << mjd << " " << i << j;
+                extended viaCio = 0;
+                for (int k = 0; k < 3; ++k) viaCio += static_cast<extended>(c2t[i][k]) * teme[k][j];
+                // The TIO locator s' (0.05 mas a century) is all that separates the two paths.
+                EXPECT_EXT_NEAR(viaCio, earthFixed[i][j], 1e-10L) << mjd << " " << i << j;
+            }
+        // GCRF -> TEME -> GCRF returns the state to the rounding of the 64-bit significand.
+        const Vector3 r = {6524.834L, 6862.875L, 6448.296L};
+        const Vector3 back = Rotate(teme, Rotate(Transpose(teme), r));
+        for (int i = 0; i < 3; ++i) EXPECT_EXT_NEAR(back[i], r[i], 1e-15L);
+    }
+}
+
+// The measured difference from the IAU 1976/1980 realisation of TEME (Vallado
+// et al. 2006: the FK5 J2000 frame, eraPnm80, eraEqeq94) that the header
+// states: below 0.13 arcseconds from 1980 to 2040. An equation of the
+// equinoxes of the wrong sign would leave twice its value, up to 2.4 arcseconds.
+TEST(Frames, TemeAgreesWithTheIau1980RealisationToTheStatedAngle) {
+    extended largest = 0;
+    for (int year = 1980; year <= 2040; year += 2) {
+        double d1, d2;
+        ASSERT_EQ(eraCal2jd(year, 3, 1, &d1, &d2), 0);
+        const long long mjd = static_cast<long long>(d2);
+        double pn80[3][3], pn80t[3][3], eq[3][3], fk5[3][3];
+        eraPnm80(d1 + d2, 0.0, pn80);
+        eraTr(pn80, pn80t);
+        eraIr(eq);
+        eraRz(-eraEqeq94(d1 + d2, 0.0), eq);
+        eraRxr(pn80t, eq, fk5); // TEME -> mean J2000 (FK5, taken as EME2000)
+        const Rotation toEme = Transpose(RotationToTrueOfDate(FrameKind::EME2000, mjd, 0));
+        const Rotation ours = Product(Product(toEme, RotationToTrueOfDate(FrameKind::GCRF, mjd, 0)), TemeToGcrf(mjd, 0));
+        // The angle of the rotation between the two: |vector part| of ours^T fk5.
+        Rotation d{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) d[i][j] += ours[k][i] * static_cast<extended>(fk5[k][j]);
+        const extended x = d[1][2] - d[2][1], y = d[2][0] - d[0][2], z = d[0][1] - d[1][0];
+        largest = std::max(largest, std::sqrt(x * x + y * y + z * z) / 2);
+    }
+    const extended mas = 4.848136811095359936e-9L;
+    EXPECT_LT(largest, 130 * mas);
+    EXPECT_GT(largest, 50 * mas); // the IAU 2006 precession's correction is there
+}
+
+// UTC time tags of TT moments in ISO 8601: one within the leap second at the
+// end of 2016, one after it, and tags read back through the reader's scale.
+TEST(TimeScales, UtcTimeTagsOfTTMoments) {
+    struct Case {
+        long long mjd;
+        extended secondTT;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {LeapDay, 86400.5L + 68.184L, "2016-12-31T23:59:60.500000Z"},
+        {LeapDay, 86399.25L + 68.184L, "2016-12-31T23:59:59.250000Z"},
+        {LeapDay + 1, 69.184L, "2017-01-01T00:00:00.000000Z"},
+        {60310, 69.184L + 3723.000001L, "2024-01-01T01:02:03.000001Z"},
+    };
+    for (const Case& c : cases) {
+        std::string tag, why;
+        ASSERT_TRUE(UtcTimeTag(c.mjd, c.secondTT, tag, why)) << why;
+        EXPECT_EQ(tag, c.tag);
+        CalendarTime utc;
+        extended offset;
+        ASSERT_TRUE(ParseCalendarTime(tag, utc, why)) << why;
+        ASSERT_TRUE(SecondsToTT(TimeScale::UTC, utc, offset, why)) << why;
+        const extended back = static_cast<extended>(utc.mjd - c.mjd) * 86400 + utc.second + offset;
+        EXPECT_EXT_NEAR(back, c.secondTT, 1e-6L) << tag;
+    }
+    std::string tag, why;
+    EXPECT_FALSE(UtcTimeTag(30000, 0, tag, why)); // 1941: no UTC
 }
 
 TEST(TimeScales, LeapSecondAndOffsetsToTT) {
@@ -125,6 +222,73 @@ TEST(Frames, TrajectoryInEme2000StampedInUtcComparesAsTheOriginal) {
         EXPECT_EXT_NEAR(b.fitted[i].T, a.fitted[i].T, 1e-9L);
         EXPECT_EXT_NEAR(b.fitted[i].N, a.fitted[i].N, 1e-9L);
     }
+
+    // compare's CSV gives each record's UTC beside t_s: the file's own tags,
+    // the leap second among them.
+    const std::string csv = folder / "utc.csv";
+    ASSERT_EQ(RunCompare({"--model", ModelFile, "--csv", csv, oem}).status, 0);
+    std::istringstream rows(ReadAll(csv));
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row.rfind("t_s,epoch_utc,osc_dr_km,", 0), 0u) << row;
+    std::size_t k = 0;
+    for (; std::getline(rows, row); ++k) {
+        ASSERT_LT(k, model.t.size());
+        const std::size_t a1 = row.find(','), a2 = row.find(',', a1 + 1);
+        EXPECT_EQ(row.substr(a1 + 1, a2 - a1 - 1), UtcTag(model.t[k]) + "Z");
+    }
+    EXPECT_EQ(k, model.t.size());
+}
+
+// The same trajectory as an OEM in GCRF and in TEME (each state in the TEME of
+// its epoch, made with ERFA's eraPnm06a and eraEe06a): both read as one.
+TEST(Frames, TrajectoryInTemeReadsAsInGcrf) {
+    TempFolder folder;
+    const Trajectory model = ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "1800"}));
+    const long long mjd = 60370; // 2024-03-01, TT
+    std::string files[2];
+    const char* frames[2] = {"GCRF", "TEME"};
+    const Rotation toGcrf = Transpose(RotationToTrueOfDate(FrameKind::GCRF, mjd, 0));
+    for (int f = 0; f < 2; ++f) {
+        files[f] = folder / (std::string(frames[f]) + ".oem");
+        std::ofstream out(files[f]);
+        out << "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2024-01-01T00:00:00\nORIGINATOR = TEST\nMETA_START\n"
+               "OBJECT_NAME = S\nCENTER_NAME = EARTH\nREF_FRAME = " << frames[f] << "\nTIME_SYSTEM = TT\nMETA_STOP\n";
+        for (std::size_t i = 0; i < model.t.size(); ++i) {
+            Vector3 r = Rotate(toGcrf, model.r[i]), v = Rotate(toGcrf, model.v[i]);
+            const double d2 = static_cast<double>(model.t[i] / 86400.0L);
+            if (f == 1) {
+                double m[3][3];
+                eraPnm06a(2400000.5 + mjd, d2, m);
+                eraRz(eraEe06a(2400000.5 + mjd, d2), m);
+                Rotation teme;
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) teme[a][b] = static_cast<extended>(m[a][b]);
+                r = Rotate(teme, r);
+                v = Rotate(teme, v);
+            }
+            char line[400];
+            const long s = static_cast<long>(model.t[i]);
+            std::snprintf(line, sizeof line, "2024-03-%02ldT%02ld:%02ld:%02ld %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n",
+                          1 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60, r[0], r[1], r[2], v[0], v[1], v[2]);
+            out << line;
+        }
+    }
+    const Trajectory gcrf = ReadTrajectory(files[0]), teme = ReadTrajectory(files[1]);
+    ASSERT_EQ(teme.t.size(), model.t.size());
+    for (std::size_t i = 0; i < model.t.size(); ++i)
+        for (int j = 0; j < 3; ++j) {
+            // ERFA's double matrices: 1e-16 of 7000 km.
+            EXPECT_EXT_NEAR(teme.r[i][j], gcrf.r[i][j], 1e-11L) << i;
+            EXPECT_EXT_NEAR(teme.v[i][j], gcrf.v[i][j], 1e-14L) << i;
+            EXPECT_EXT_NEAR(gcrf.r[i][j], model.r[i][j], 1e-11L) << i;
+        }
+    // Over the day TEME turns against the GCRF (0.14 arcseconds of precession and
+    // the nutation): one rotation for all epochs would be kilometres' thousandths off.
+    const Rotation atEnd = Product(RotationToTrueOfDate(FrameKind::GCRF, mjd, 0), TemeToGcrf(mjd, model.t.back()));
+    const Rotation atStart = RotationToTrueOfDate(FrameKind::TEME, mjd, 0);
+    const Vector3 a = Rotate(atEnd, model.r.back()), b = Rotate(atStart, model.r.back());
+    EXPECT_GT(std::hypot(static_cast<double>(a[0] - b[0]), static_cast<double>(a[1] - b[1])), 1e-3);
 }
 
 } // namespace

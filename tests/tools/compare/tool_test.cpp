@@ -95,6 +95,34 @@ TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     EXPECT_EQ(DailyTable(c, "fitted").find("fitted"), std::string::npos);
 }
 
+// A results file whose integration stopped (integrate's last line says so) is
+// compared up to its stop, with a warning on standard error.
+TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
+    TempFolder folder;
+    const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.125", "--step", "300"});
+    std::ifstream in(good);
+    std::string text, line;
+    int afterMarker = -1;
+    while (std::getline(in, line) && afterMarker < 3 * 30) {
+        text += line + "\n";
+        if (afterMarker >= 0) ++afterMarker;
+        if (line.find("step by step numeric") != std::string::npos) afterMarker = 0;
+    }
+    text += "the integration stopped at t = 9012.5 s: the orbit reaches the reference radius; this file is "
+            "incomplete, its last state is at t = 8700 s\r\n";
+    const std::string cut = folder / "cut.rgp", csv = folder / "cut.csv";
+    std::ofstream(cut) << text;
+    ::testing::internal::CaptureStderr();
+    const ToolRun run = RunCompare({"--model", ModelFile, "--csv", csv, cut});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run.status, 0) << err;
+    EXPECT_NE(err.find("compare: warning: " + cut + ":"), std::string::npos) << err;
+    EXPECT_NE(err.find("the trajectory is incomplete (the integration stopped at t = 9012.5 s"), std::string::npos)
+        << err;
+    EXPECT_NE(run.out.find("30 records, t = 0 s to 8700 s"), std::string::npos) << run.out;
+    EXPECT_EQ(CsvRows(csv).size(), 31u);
+}
+
 struct BadRun {
     const char* what;
     std::vector<std::string> args; // "@" stands for the folder
@@ -119,10 +147,12 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"fewer than 7 records in the fit span", {"--fit-days", "0.01", good}, "", 1, "the first 0.01 days hold 3"},
         {"times that do not increase", {}, header + "60\n1 2 3\n4 5 6\n0\n1 2 3\n4 5 6\n", 1, "times do not increase"},
         {"an unsupported frame", {},
-         "CCSDS_OEM_VERS = 2.0\nMETA_START\nCENTER_NAME = EARTH\nREF_FRAME = TEME\nTIME_SYSTEM = UTC\nMETA_STOP\n", 1,
-         "REF_FRAME TEME is not supported"},
+         "CCSDS_OEM_VERS = 2.0\nMETA_START\nCENTER_NAME = EARTH\nREF_FRAME = ITRF2014\nTIME_SYSTEM = UTC\nMETA_STOP\n", 1,
+         "REF_FRAME ITRF2014 is not supported"},
         {"a state outside the orbit's domain", {}, hyperbolic, 1, "bad.txt:2: the first state is outside the intermediate orbit's domain (NotBound)"},
         {"a missing trajectory", {"@/none.rgp"}, "", 1, "cannot open the trajectory"},
+        {"a folder as the trajectory", {"@"}, "", 1, "is a folder, not a trajectory file"},
+        {"a device as the trajectory", {"/dev/zero"}, "", 1, "is a device, not a trajectory file"},
         {"a plot that cannot be written (after the CSV was)", {"--plot", "@/none/p.png", good}, "", 1,
          "cannot open file"},
         {"a missing model", {"--model", "@/none.dat", good}, "", 1, "none.dat: No such file or directory"},

@@ -86,6 +86,42 @@ TEST(OemReader, IntegrateOemGivesTheResidualsOfItsResultsFile) {
     }
 }
 
+// Two segments that repeat the boundary epoch with the same state, as writers of
+// segmented OEMs do (once written identically, once with one digit more): the
+// state is read once, with a note; times increase across the boundary.
+TEST(OemReader, BoundaryStateRepeatedByTheNextSegmentIsReadOnce) {
+    const std::string second = "2024-01-01T00:01:00.000 6001.0000004 2000.0 3000.0 -1.5 6.5 2.5\n";
+    for (const std::string& repeat : {Line("2024-01-01T00:01:00", 6001), second}) {
+        const std::string text = OemHead + Meta() + Line("2024-01-01T00:00:00", 6000) +
+                                 Line("2024-01-01T00:01:00", 6001) + Meta() + repeat + Line("2024-01-01T00:02:00", 6002);
+        const Trajectory tr = ReadOemText(text, "boundary.oem");
+        ASSERT_EQ(tr.t.size(), 3u) << repeat;
+        EXPECT_EQ(tr.t[2], 120.0L);
+        EXPECT_EQ(tr.r[1][0], 6001.0L); // the first segment's state
+        EXPECT_EQ(tr.line[2], 26);
+        ASSERT_EQ(tr.notes.size(), 2u);
+        EXPECT_NE(tr.notes[1].find("(first at line 25): each such state is read once"), std::string::npos)
+            << tr.notes[1];
+    }
+}
+
+// The file of a stopped integration: its records up to the stop are read, and
+// the trajectory says it is incomplete, with the line.
+TEST(ResultsReader, IncompleteFileGivesItsRecordsUpToTheStop) {
+    const std::string note = "the integration stopped at t = 95.5 s: the orbit reaches the reference radius; this file "
+                             "is incomplete, its last state is at t = 60 s";
+    const std::string text = "step by step numeric\n0\n7000 0 0\n0 7.5 0\n60\n7000 450 0\n-0.5 7.5 0\n" + note +
+                             "\r\n\r\n";
+    const Trajectory tr = ReadResultsText(text, "stopped.rgp");
+    ASSERT_EQ(tr.t.size(), 2u);
+    EXPECT_EQ(tr.t[1], 60.0L);
+    EXPECT_EQ(tr.incomplete, note);
+    EXPECT_EQ(tr.incompleteLine, 8);
+    ASSERT_EQ(tr.notes.size(), 1u);
+    EXPECT_NE(tr.notes[0].find("its 2 records up to the stop are compared"), std::string::npos) << tr.notes[0];
+    EXPECT_TRUE(ReadResultsText("step by step numeric\n0\n1 2 3\n4 5 6\n", "x").incomplete.empty());
+}
+
 struct BadInput {
     const char* what;
     bool oem;
@@ -128,6 +164,36 @@ TEST(TrajectoryReaders, MalformedInputIsRefusedWithItsLine) {
          "times do not increase"},
         {"a segment without ephemeris lines", true, OemHead + Meta() + Meta() + Line("2024-01-01T00:00:00", 6000), 5,
          "holds no ephemeris lines"},
+        // 60 s at another minute than 23:59 would be read as the next minute.
+        {"a second 60 at 12:30", true, OemHead + Meta("GCRF", "UTC") + Line("2016-12-31T12:30:60", 6000), 14,
+         "60 only at 23:59"},
+        {"a second 60 at 23:58 of a leap-second day", true,
+         OemHead + Meta("GCRF", "UTC") + Line("2016-12-31T23:58:60", 6000), 14, "60 only at 23:59"},
+        // Numbers that long double holds but no double: no other reader would take them.
+        {"a position beyond double range", false, results + "60\n7 8 1e400\n1 2 3\n", 6, "beyond the range of a double"},
+        {"a time beyond double range", false, results + "-2e308\n7 8 9\n1 2 3\n", 5, "beyond the range of a double"},
+        {"a velocity beyond double range in an OEM", true,
+         OemHead + Meta() + "2024-01-01T00:00:00 1 2 3 4 5 -1e400\n", 14, "beyond the range of a double"},
+        // A keyword given twice: the second line is named, not silently the last one taken.
+        {"a REF_FRAME given twice", true,
+         OemHead + "META_START\nREF_FRAME = ICRF\n" + Meta().substr(11) + Line("2024-01-01T00:00:00", 6000), 10,
+         "REF_FRAME is given twice in one block: here and at line 6"},
+        {"an ORIGINATOR given twice", true, OemHead + "ORIGINATOR = OTHER\n" + Meta() + Line("2024-01-01T00:00:00", 6000),
+         5, "ORIGINATOR is given twice in one block: here and at line 4"},
+        // A manoeuvre: the boundary epoch repeated with another state stays refused.
+        {"a boundary epoch repeated with another state", true,
+         OemHead + Meta() + Line("2024-01-01T00:01:00", 6000) + Meta() + Line("2024-01-01T00:01:00", 6000.5), 24,
+         "the epoch 2024-01-01T00:01:00 repeats that of line 14 with another state (|dr| = 0.5 km"},
+        {"an epoch repeated inside one segment", true,
+         OemHead + Meta() + Line("2024-01-01T00:01:00", 6000) + Line("2024-01-01T00:01:00", 6000), 15,
+         "times do not increase"},
+        {"a line after the one saying the file is incomplete", false,
+         results + "the integration stopped at t = 30 s: it fell; this file is incomplete, its last state is at t = 0 s\n"
+                   "60\n",
+         6, "after the one (line 5) that says the file is incomplete"},
+        {"an incomplete file without records", false,
+         "step by step numeric\nthe integration stopped at t = 1 s: x; this file is incomplete\n", 2,
+         "no records before the line that says the file is incomplete"},
     };
     for (const BadInput& c : cases) {
         try {
