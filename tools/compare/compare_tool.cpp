@@ -155,6 +155,9 @@ int Run(const CompareOptions& o) {
     settings.fitDays = o.fitDays;
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
+    if (corrections.precision != corrections.fitPrecision &&
+        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
+        throw Error(ErrorCode::InvalidArgument, message);
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
@@ -169,7 +172,9 @@ int Run(const CompareOptions& o) {
             ComparisonSettings quiet = settings;
             quiet.fit.onIteration = nullptr;
             const auto plainStarted = std::chrono::steady_clock::now();
-            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants), tr.t, tr.r, tr.v, quiet);
+            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
+            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r, tr.v,
+                                     quiet);
             plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -213,8 +218,10 @@ int Run(const CompareOptions& o) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
         quiet.fit.onIteration = nullptr;
-        const Comparison z =
-            CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections)), tr.t, tr.r, tr.v, quiet);
+        const int degree = ZonalDegree(corrections);
+        quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
+        const Comparison z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision),
+                                              tr.t, tr.r, tr.v, quiet);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {plain, z, c})
                        .c_str(),
@@ -283,6 +290,17 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
             o.threads = static_cast<unsigned>(n);
+        } else if (a == "--precision" || a == "--fit-precision") {
+            if (!value(v)) return false;
+            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            if (v == "fast")
+                p = Precision::fast;
+            else if (v == "extended")
+                p = Precision::extended;
+            else {
+                message = a + " needs 'fast' or 'extended', not '" + v + "'";
+                return false;
+            }
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
         } else if (a == "--tesseral-correction") {
@@ -347,6 +365,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     return true;
 }
 
+OrbitCorrections OnPath(OrbitCorrections corrections, Precision precision) {
+    corrections.fitPrecision = precision;
+    return corrections;
+}
+
 CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
     CorrectionChoice choice;
     choice.zonal = choice.tesseral = true;
@@ -354,6 +377,7 @@ CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
     choice.greenwichDeg = k.greenwichDeg;
     choice.firstTime = k.greenwichTime;
     choice.tesseralSettings.tolerance = k.tesseralTolerance;
+    choice.precision = k.fitPrecision;
     return choice;
 }
 
@@ -368,9 +392,9 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel&
         return true;
     }
     if (corrections.zonal)
-        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections));
+        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections), corrections.fitPrecision);
     else
-        builder = IntermediateOrbitBuilder(ConstantsOf(model));
+        builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
 }
 
@@ -415,6 +439,15 @@ Options:
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
                      both starts and R, T, N of the fitted start
   --threads N        threads for the fit and the residuals (default: all cores)
+  --precision P      the path of the orbit's positions in the reported
+                     residuals (table, CSV, plot): fast (default; double on
+                     angles reduced to one turn, within some 1e-10 km of
+                     extended over 7 days) or extended (the batch program's
+                     80-bit path, bit for bit)
+  --fit-precision P  the same for the fit: extended (default; the fitted start
+                     as the batch program's arithmetic gives it) or fast (some
+                     2.5 times quicker; the start moves within the fit's
+                     resolution, some 1e-9 km)
   --zonal-correction correct the orbit of both starts to first order for the
                      zonal harmonics of the model that the two centres leave
                      out: secular rates of the node, the pericentre and the mean
@@ -446,7 +479,7 @@ Options:
   --help             this text
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
-precision with a forward-difference Jacobian, prints its iterations and rms,
+precision (on the positions of the chosen path) with a forward-difference Jacobian, prints its iterations and rms,
 and reports when it does not converge (then no fitted columns are written).
 Exit status: 0 done, 1 bad input or a failed output (no output file is left
 behind), 2 a faulty command line.

@@ -26,15 +26,25 @@ using Vec6 = Eigen::Matrix<extended, 6, 1>;
 
 } // namespace
 
-OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k) {
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k, Precision precision) {
     EulerOrbit constants;
     FillOrbitConstants(constants, k.mu, k.re, k.c, k.sigma);
-    return [constants](const StartState& start) -> PositionFunction {
+    return [constants, precision](const StartState& start) -> PositionFunction {
         if (!std::isfinite(start.t0))
             throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
         EulerAngles a0;
         auto orbit = std::make_shared<const EulerOrbit>(OrbitOfState(constants, {start.r, start.v}, a0));
         const extended t0 = start.t0;
+        if (precision == Precision::fast) {
+            auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(*orbit));
+            return [orbit, fast, t0, a0](extended t) {
+                const EulerOrbit& o = *orbit;
+                Vector3 r, v;
+                FastElementsToState(*fast, (t - t0) * o.nL + a0.l, (t - t0) * o.nG + a0.g, (t - t0) * o.nH + a0.h,
+                                    r, v);
+                return r;
+            };
+        }
         return [orbit, t0, a0](extended t) {
             const EulerOrbit& o = *orbit;
             const extended l = (t - t0) * o.nL + a0.l;

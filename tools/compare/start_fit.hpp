@@ -53,6 +53,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
 
 namespace pramutik {
 
@@ -85,8 +86,12 @@ struct OrbitConstants {
 // experiment of the batch program moves it.
 // Notes: the builder checks the domain with OrbitOfState (orbit_state.hpp) and
 // throws its errors: NotBound, Radial, Equatorial, Collision, Circular,
-// NoConvergence, InvalidArgument.
-OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants);
+// NoConvergence, InvalidArgument. The orbit is built in extended precision;
+// `precision` chooses the path of its positions: extended (ElementsToState,
+// the batch program's bits) or fast (FastElementsToState, within some 1e-10 km
+// of it over 7 days, fast_state.hpp).
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants,
+                                      Precision precision = Precision::extended);
 
 // One line of the fit's progress.
 struct FitIteration {

@@ -44,6 +44,9 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     std::string message;
     if (!SelectOrbitBuilder(corrections, *model, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
+    if (corrections.precision != corrections.fitPrecision &&
+        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), *model, c.residualBuilder, message))
+        throw Error(ErrorCode::InvalidArgument, message);
     return c;
 }
 
@@ -102,6 +105,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     ComparisonSettings settings;
     settings.fitDays = context.fitDays;
     settings.fit.threads = 1;
+    settings.residualBuild = context.residualBuilder;
     try {
         const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
         out.first = c.daysFromFirst;
