@@ -135,6 +135,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     Fit fit;
     FitSettings settings;
     settings.threads = threads;
+    settings.precision = path;
     {
         py::gil_scoped_release unlocked;
         fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);

@@ -155,6 +155,7 @@ int Run(const CompareOptions& o) {
     settings.fitDays = o.fitDays;
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
+    settings.fit.precision = corrections.fitPrecision;
     if (corrections.precision != corrections.fitPrecision &&
         !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
         throw Error(ErrorCode::InvalidArgument, message);

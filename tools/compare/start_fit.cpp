@@ -127,7 +127,7 @@ struct FitProblem {
 };
 
 // Forward-difference steps of the six unknowns (see the header's error analysis).
-Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t) {
+Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t, Precision precision) {
     const extended r = std::sqrt(first.r[0] * first.r[0] + first.r[1] * first.r[1] + first.r[2] * first.r[2]);
     const extended v = std::sqrt(first.v[0] * first.v[0] + first.v[1] * first.v[1] + first.v[2] * first.v[2]);
     // Angular rate of the first state, |r x v|/r^2, for the mean motion.
@@ -138,7 +138,13 @@ Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t) {
     const extended phase = std::max(rate * (t.back() - t.front()), 1.0L);
     constexpr extended kappa = 10;
     constexpr extended u = LDBL_EPSILON / 2;
-    const extended relative = (4.0L / 3.0L) * std::sqrt(kappa * u / phase);
+    // The fast path's rounding, 30 |r| 2^-53, does not grow with the phase
+    // (a ~ |r| for the step's purpose).
+    constexpr extended kappaFast = 30;
+    constexpr extended uFast = 0x1p-53L;
+    const extended relative = precision == Precision::fast
+                                  ? (4.0L / 3.0L) * std::sqrt(kappaFast * uFast) / phase
+                                  : (4.0L / 3.0L) * std::sqrt(kappa * u / phase);
     Vec6 h;
     for (int j = 0; j < 3; ++j) h(j) = relative * r;
     for (int j = 3; j < 6; ++j) h(j) = relative * v;
@@ -189,7 +195,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     }
     Vec f = problem.Residual(p); // throws when the first state is outside the domain
     extended S = f.squaredNorm();
-    const Vec6 steps = DifferenceSteps(first, t);
+    const Vec6 steps = DifferenceSteps(first, t, settings.precision);
 
     FitResult result;
     result.records = m;

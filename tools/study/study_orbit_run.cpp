@@ -42,6 +42,7 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
                   integration.greenwichDeg != 0 ? ("; greenwich " + ShowReal(integration.greenwichDeg)).c_str() : "");
     c.setup = setup;
     std::string message;
+    c.fitPrecision = corrections.fitPrecision;
     if (!SelectOrbitBuilder(corrections, *model, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
     if (corrections.precision != corrections.fitPrecision &&
@@ -106,6 +107,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     settings.fitDays = context.fitDays;
     settings.fit.threads = 1;
     settings.residualBuild = context.residualBuilder;
+    settings.fit.precision = context.fitPrecision;
     try {
         const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
         out.first = c.daysFromFirst;
