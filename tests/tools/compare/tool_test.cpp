@@ -134,6 +134,8 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"a Greenwich angle that is no number", {"--greenwich", "east", good}, "", 2, "--greenwich needs an angle"},
         {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
+        {"an unknown path of the positions", {"--fit-precision", "double", good}, "", 2,
+         "--fit-precision needs 'fast' or 'extended', not 'double'"},
         {"a CSV over the trajectory", {"--csv", good, good}, "", 2, "is an input file"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
     };
