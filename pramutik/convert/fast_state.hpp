@@ -6,7 +6,7 @@
 // it evaluates the Kepler-like equation, the series and the state in the
 // 64-bit significand, on the angles as they grow (thousands of radians after a
 // few days), and its sines of those angles carry an exact argument reduction
-// that costs a quarter of the whole. The fast path runs the same source
+// that costs about a quarter of the whole. The fast path runs the same source
 // (elements_to_state.cpp, a template on the orbit record) on a FastOrbit, the
 // orbit's fields rounded to double, after reducing l, g and h to [-pi, pi) in
 // extended precision. The state is a periodic function of each of l, g, h with
@@ -61,8 +61,6 @@
 //
 // References: W. J. Cody and W. Waite, Software Manual for the Elementary
 // Functions, Prentice-Hall (1980), ch. 8 (reduction by a split constant).
-#include <array>
-
 #include "pramutik/base/extended.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 

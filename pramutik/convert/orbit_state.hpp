@@ -79,9 +79,8 @@ StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles);
 // Precision::fast narrows the orbit (NarrowOrbit) and evaluates the state in
 // double on the reduced angles (FastElementsToState: within 30 r_max 2^-53
 // + 4 |l| a 2^-64 of the extended state, 2.4e-11 km for a low orbit over 7
-// days, fast_state.hpp). The same
-// checks and errors; the fast path also needs |l|, |g|, |h| < 2^33 rad
-// (InvalidArgument).
+// days, fast_state.hpp). The same checks and errors; the fast path also needs
+// |l|, |g|, |h| < 2^33 rad (InvalidArgument).
 StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles, Precision precision);
 
 // The state dt seconds after the state at `angles`: StateOfOrbit at
