@@ -1,11 +1,17 @@
 // Cost of the two conversions for the six catalogue orbits of the Earth (c and
 // sigma from J2 and J3 of the shipped JGM-3 model): StateToElements with its whole orbit
-// construction, and ElementsToState with its Kepler-like iteration.
+// construction, and ElementsToState with its Kepler-like iteration, on the
+// extended path and on the fast one (fast_state.hpp: double, angles reduced).
+// The two paths are registered in turn for each orbit, so that one run measures
+// them alternately; for the ratio, run with
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/fast_state.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 
@@ -62,10 +68,37 @@ void BM_ElementsToState(benchmark::State& state) {
     }
 }
 
+// The same states on the fast path: the orbit narrowed once, as a tool holds it.
+void BM_FastElementsToState(benchmark::State& state) {
+    Start st = StartOf(static_cast<int>(state.range(0)));
+    extended l = 0, g = 0, h = 0;
+    StateToElements(st.r, st.v, st.orbit, l, g, h);
+    const FastOrbit fast = NarrowOrbit(st.orbit);
+    extended dt = 0;
+    for (auto _ : state) {
+        Vector3 r, v;
+        FastElementsToState(fast, l + st.orbit.nL * dt, g + st.orbit.nG * dt, h + st.orbit.nH * dt, r, v);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(v);
+        dt = dt < 500 * 86400 ? dt + 86400 : 0;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_StateToElements)->DenseRange(1, 6)->ArgName("variant");
-BENCHMARK(BM_ElementsToState)->DenseRange(1, 6)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(1)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(1)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(2)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(2)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(3)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(3)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(4)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(4)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(5)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(5)->ArgName("variant");
+BENCHMARK(BM_ElementsToState)->Arg(6)->ArgName("variant");
+BENCHMARK(BM_FastElementsToState)->Arg(6)->ArgName("variant");
 
 
 } // namespace pramutik

@@ -1,14 +1,15 @@
 // Cost of the tesseral correction for the full 70 x 70 JGM-3 field: the set-up
 // (sampling, Fourier analysis, integration of the terms; its thread count is the
 // argument) and one corrected state, the intermediate orbit's ElementsToState
-// included, for catalogue orbits 1, 5 and 6 (node 30, perigee 40, mean anomaly
-// 50 degrees).
+// included (on the extended path, and on the fast one of fast_state.hpp), for
+// catalogue orbits 1, 5 and 6 (node 30, perigee 40, mean anomaly 50 degrees).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
@@ -77,6 +78,27 @@ void BM_CorrectedState(benchmark::State& state) {
     state.counters["terms"] = static_cast<double>(tc.terms.size());
 }
 
+// The same on the fast path of the intermediate orbit's state.
+void BM_CorrectedStateFast(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    const FastOrbit fast = NarrowOrbit(s.orbit);
+    extended t = 0;
+    for (auto _ : state) {
+        const EulerAngles at = AdvanceAngles(s.orbit, s.angles, t);
+        Vector3 r, v, dr, dv;
+        FastElementsToState(fast, at.l, at.g, at.h, r, v);
+        TesseralCorrectionAt(tc, t, dr, dv);
+        for (int c = 0; c < 3; ++c) {
+            r[c] += dr[c];
+            v[c] += dv[c];
+        }
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(v);
+        t = t < 7 * 86400 ? t + 61 : 0;
+    }
+}
+
 // The correction alone.
 void BM_CorrectionOnly(benchmark::State& state) {
     const Start s = StartOf(static_cast<int>(state.range(0)));
@@ -99,6 +121,7 @@ using namespace pramutik;
 
 BENCHMARK(BM_TesseralSetUp)->ArgsProduct({{1, 5, 6}, {1, 6}})->ArgNames({"orbit", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CorrectedState)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorrectedStateFast)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

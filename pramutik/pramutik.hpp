@@ -13,6 +13,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/convert/zonal_corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"

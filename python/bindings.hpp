@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 
@@ -22,6 +23,13 @@ struct Model {
 struct Orbit {
     EulerOrbit orbit;
 };
+
+// The path of a state from a keyword: "extended" or "fast" (ValueError otherwise).
+inline Precision PrecisionOf(const std::string& name) {
+    if (name == "extended") return Precision::extended;
+    if (name == "fast") return Precision::fast;
+    throw py::value_error("precision must be \"extended\" or \"fast\", not \"" + name + "\"");
+}
 
 // Runs `code`, Python source that defines classes, in a namespace of its own
 // whose __name__ is "pramutik", and adds the objects `names` to the module;

@@ -31,14 +31,15 @@ py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
     return py::make_tuple(Real{l}, Real{g}, Real{h});
 }
 
-py::tuple State(const Orbit& o, Real l, Real g, Real h) {
-    const StateVector s = StateOfOrbit(o.orbit, {l.value, g.value, h.value});
+py::tuple State(const Orbit& o, Real l, Real g, Real h, const std::string& precision) {
+    const StateVector s = StateOfOrbit(o.orbit, {l.value, g.value, h.value}, PrecisionOf(precision));
     return py::make_tuple(Vec3{s.position}, Vec3{s.velocity});
 }
 
 // One loop in C++ over the times, without the interpreter's lock: each state
 // is StateAfter's, the state at the angles that AdvanceAngles gives.
-py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
+py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t, const std::string& precision) {
+    const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const auto n = static_cast<py::ssize_t>(times.size());
     py::array_t<extended> r = NewRealArray({n, 3});
@@ -49,7 +50,7 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
-            const StateVector s = StateAfter(o.orbit, start, times[i]);
+            const StateVector s = StateAfter(o.orbit, start, times[i], path);
             for (int k = 0; k < 3; ++k) {
                 rOut[3 * i + k] = s.position[k];
                 vOut[3 * i + k] = s.velocity[k];
@@ -142,16 +143,22 @@ from_state, state(*angles(r, v)) returns (r, v) to the rounding level.
 
 Notes: meant for a state of this orbit; the state's integrals are not compared
 with the orbit's. ValueError for a component that is not finite.)")
-        .def("state", &State, py::arg("l"), py::arg("g"), py::arg("h"),
+        .def("state", &State, py::arg("l"), py::arg("g"), py::arg("h"), py::kw_only(),
+             py::arg("precision") = "extended",
              R"(Position and velocity at the angles l, g, h.
 
-Given: l, g, h in rad, any finite values (not reduced to one turn).
+Given: l, g, h in rad, any finite values (not reduced to one turn);
+precision (keyword) "extended" (default: the batch program's 80-bit path, bit
+for bit) or "fast" (double on angles reduced to one turn, some 5 times
+quicker in C++, within some 2.4e-11 km of extended for a low orbit and
+1.4e-10 km for a geostationary one over 7 days; angles below 2^33 rad).
 Returned: (r, v), two longdouble arrays of 3 components: position in km and
 velocity in km/s in the model's equatorial frame.
 Raises: ValueError for an angle that is not finite; pramutik.DomainError
 (code "NoConvergence") when the Kepler-like equation for the anomaly does not
 converge in 55 Newton passes.)")
-        .def("propagate", &Propagate, py::arg("angles"), py::arg("t"),
+        .def("propagate", &Propagate, py::arg("angles"), py::arg("t"), py::kw_only(),
+             py::arg("precision") = "extended",
              R"(Positions and velocities at many times, in one loop in C++.
 
 Given:
@@ -162,6 +169,7 @@ Returned:
     (r, v), two longdouble arrays of shape (N, 3): positions in km and
     velocities in km/s. Row i equals state(l0 + nL t[i], g0 + nG t[i],
     h0 + nH t[i]) bit for bit, each sum formed in longdouble as written.
+    precision (keyword): as for state(), the same for every row.
 
 Raises as state() does (ValueError also for a time that is not finite), for
 the first time that fails. The interpreter's lock is released during the loop.)")

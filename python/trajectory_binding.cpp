@@ -73,7 +73,17 @@ void CheckIncreasing(std::span<const extended> t) {
 
 // The position of `orbit` at time t, its angles given at t0: the angles moved by
 // t - t0 as compare moves them.
-PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngles angles, extended t0) {
+PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngles angles, extended t0,
+                             Precision precision) {
+    if (precision == Precision::fast) {
+        auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(*orbit));
+        return [orbit, fast, angles, t0](extended t) {
+            const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
+            Vector3 r, v;
+            FastElementsToState(*fast, a.l, a.g, a.h, r, v);
+            return r;
+        };
+    }
     return [orbit, angles, t0](extended t) {
         const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
         Vector3 r, v;
@@ -104,7 +114,8 @@ Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vecto
 }
 
 Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
-             bool zonalCorrection, py::object v, int zonalDegree, unsigned threads) {
+             bool zonalCorrection, py::object v, int zonalDegree, unsigned threads, const std::string& precision) {
+    const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
     CheckIncreasing(times);
@@ -118,12 +129,13 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
-    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree)
-                                               : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma});
+    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree, path)
+                                               : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma}, path);
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
     FitSettings settings;
     settings.threads = threads;
+    settings.precision = path;
     {
         py::gil_scoped_release unlocked;
         fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);
@@ -149,7 +161,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
 }
 
 py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray& t, const RealArray& r,
-                        const RealArray& v, py::object t0) {
+                        const RealArray& v, py::object t0, const std::string& precision) {
+    const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
     const std::span<const Vector3> velocities = Rows(v, times.size(), "v");
@@ -159,7 +172,7 @@ py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray&
     {
         py::gil_scoped_release unlocked;
         const PositionFunction at = PositionsOf(std::make_shared<const EulerOrbit>(orbit.orbit),
-                                                {angles.value[0], angles.value[1], angles.value[2]}, epoch);
+                                                {angles.value[0], angles.value[1], angles.value[2]}, epoch, path);
         residuals = ResidualsAlong(at, times, positions, velocities);
     }
     const auto n = static_cast<py::ssize_t>(residuals.size());
@@ -301,7 +314,7 @@ the fitted orbit's states at the trajectory's times.)")
 
     module.def("fit", &FitOrbit, py::arg("model"), py::arg("t"), py::arg("r"), py::arg("window_days") = py::none(),
                py::arg("zonal_correction") = false, py::kw_only(), py::arg("v") = py::none(),
-               py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u,
+               py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u, py::arg("precision") = "extended",
                R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
 
 Given:
@@ -320,6 +333,8 @@ Given:
     zonal_degree      (keyword) highest zonal degree of the correction, 2..70
     threads           (keyword) threads of the fit, 0: one per core the process
                       may run on (its CPU affinity mask)
+    precision         (keyword) the path of the fitted positions: "extended"
+                      (default, as `compare` fits) or "fast" (Orbit.state)
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
     rms and rms_first (km).
@@ -353,7 +368,7 @@ state: R = r/|r|, N = (r x v)/|r x v|, T = N x R."""
                         .ptr();
 
     module.def("residuals_rtn", &ResidualsRtn, py::arg("orbit"), py::arg("angles"), py::arg("t"), py::arg("r"),
-               py::arg("v"), py::arg("t0") = py::none(),
+               py::arg("v"), py::arg("t0") = py::none(), py::kw_only(), py::arg("precision") = "fast",
                R"(The position residuals of an orbit against a trajectory, split into radial, along-track and cross-track.
 
 Given:
@@ -362,12 +377,15 @@ Given:
     t        times in s, shape (N,)
     r, v     the trajectory's positions (km) and velocities (km/s), shape (N, 3)
     t0       the time of the angles in s (None: t[0])
+    precision (keyword) the path of the orbit's positions: "fast" (default, as
+             `compare` reports residuals; within some 1e-10 km of extended
+             over 7 days) or "extended" (see Orbit.state)
 Returned:
     Residuals(dr, R, T, N): for every record, dr = orbit minus trajectory
     position at t[k] (the angles moved by t[k] - t0), |dr| and its parts along
     R = r/|r|, N = (r x v)/|r x v| and T = N x R of the trajectory's state, km,
     as longdouble arrays: the same numbers, bit for bit, as `compare` writes
-    (rounded to 17 digits in its CSV).)");
+    with the same --precision (rounded to 17 digits in its CSV).)");
 }
 
 }  // namespace pramutik::python

@@ -113,14 +113,34 @@ EulerOrbit OrbitOfState(const GravityModel& model, const StateVector& state, Eul
     return OrbitOfState(constants, state, angles);
 }
 
-StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles) {
+namespace {
+
+void CheckOrbitAndAngles(const EulerOrbit& orbit, const EulerAngles& angles) {
     if (!(orbit.a > 0 && orbit.s > 0 && std::isfinite(orbit.nL) && std::isfinite(orbit.nG) &&
           std::isfinite(orbit.nH)))
         Refuse(ErrorCode::InvalidArgument, "the orbit record is not a complete orbit");
     if (!(std::isfinite(angles.l) && std::isfinite(angles.g) && std::isfinite(angles.h)))
         Refuse(ErrorCode::InvalidArgument, "an angle is not finite");
+}
+
+} // namespace
+
+StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles) {
+    CheckOrbitAndAngles(orbit, angles);
     StateVector state;
     if (!SolveStateAtAngles(orbit, angles.l, angles.g, angles.h, state.position, state.velocity))
+        Refuse(ErrorCode::NoConvergence, "the Kepler-like equation for E did not converge in 55 passes");
+    return state;
+}
+
+StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles, Precision precision) {
+    if (precision == Precision::extended) return StateOfOrbit(orbit, angles);
+    CheckOrbitAndAngles(orbit, angles);
+    constexpr extended limit = 8589934592.0L; // 2^33 rad, the reduction's range
+    if (!(std::fabs(angles.l) < limit && std::fabs(angles.g) < limit && std::fabs(angles.h) < limit))
+        Refuse(ErrorCode::InvalidArgument, "an angle is beyond 2^33 rad, the range of the fast path's reduction");
+    StateVector state;
+    if (!FastElementsToState(NarrowOrbit(orbit), angles.l, angles.g, angles.h, state.position, state.velocity))
         Refuse(ErrorCode::NoConvergence, "the Kepler-like equation for E did not converge in 55 passes");
     return state;
 }
@@ -128,6 +148,11 @@ StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles) {
 StateVector StateAfter(const EulerOrbit& orbit, const EulerAngles& angles, extended dt) {
     if (!std::isfinite(dt)) Refuse(ErrorCode::InvalidArgument, "the time step is not finite");
     return StateOfOrbit(orbit, AdvanceAngles(orbit, angles, dt));
+}
+
+StateVector StateAfter(const EulerOrbit& orbit, const EulerAngles& angles, extended dt, Precision precision) {
+    if (!std::isfinite(dt)) Refuse(ErrorCode::InvalidArgument, "the time step is not finite");
+    return StateOfOrbit(orbit, AdvanceAngles(orbit, angles, dt), precision);
 }
 
 } // namespace pramutik

@@ -14,6 +14,7 @@
 // Vinti 1961; Charlier 1902; Pars 1965).
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 
@@ -74,9 +75,17 @@ EulerOrbit OrbitOfState(const GravityModel& model, const StateVector& state, Eul
 //      |E| > 2^14 rad).
 //   2. Bit for bit the result of ElementsToState.
 StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles);
+// The same on a chosen path: Precision::extended is the call above;
+// Precision::fast narrows the orbit (NarrowOrbit) and evaluates the state in
+// double on the reduced angles (FastElementsToState: within 30 r_max 2^-53
+// + 4 |l| a 2^-64 of the extended state, 2.4e-11 km for a low orbit over 7
+// days, fast_state.hpp). The same checks and errors; the fast path also needs
+// |l|, |g|, |h| < 2^33 rad (InvalidArgument).
+StateVector StateOfOrbit(const EulerOrbit& orbit, const EulerAngles& angles, Precision precision);
 
 // The state dt seconds after the state at `angles`: StateOfOrbit at
-// AdvanceAngles(orbit, angles, dt).
+// AdvanceAngles(orbit, angles, dt), on the extended path or the chosen one.
 StateVector StateAfter(const EulerOrbit& orbit, const EulerAngles& angles, extended dt);
+StateVector StateAfter(const EulerOrbit& orbit, const EulerAngles& angles, extended dt, Precision precision);
 
 } // namespace pramutik

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -277,6 +278,17 @@ std::shared_ptr<const HarmonicField> TableField(const GravityModel& model, const
 }
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Two doubles that the compiler keeps in one vector register (GCC and Clang
+// vector extension; elementwise IEEE arithmetic, no contraction).
+typedef double Lanes __attribute__((vector_size(16)));
+
+// Elements 2p and 2p + 1 of a coefficient array.
+inline Lanes LanesAt(const double* c, int p) {
+    Lanes v;
+    std::memcpy(&v, c + 2 * p, sizeof v);
+    return v;
+}
 
 extended ReducedAngle(extended x) {
     const extended twoPi = 2.0L * std::numbers::pi_v<extended>;
@@ -544,19 +556,34 @@ void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double
     }
     powM[0] = 1;
     for (int m = 1; m <= tc.maxM; ++m) powM[m] = powM[m - 1] * uM;
-    double s[6] = {}, sd[6] = {};
+    // The twelve sums in pairs of lanes (a, ex | ey, i | Omega, L, for the
+    // corrections and their rates): each lane does the scalar sum's operations
+    // in the scalar sum's order, so the result is the same to the bit; the
+    // pairs only halve the instructions.
+    // The six accumulators are named, not an array, so that they stay in
+    // registers: each sum then waits one addition per term, not a store and a
+    // load as well.
+    Lanes s0 = {}, s1 = {}, s2 = {}, d0 = {}, d1 = {}, d2 = {};
     for (const TesseralSeriesTerm& k : tc.terms) {
-        const cplx z = pL[k.j] * powM[k.m];
-        const double zr = z.real(), zi = z.imag();
-        for (int q = 0; q < 6; ++q) {
-            s[q] += k.re[q] * zr - k.im[q] * zi;
-            sd[q] += k.rateRe[q] * zr - k.rateIm[q] * zi;
+        // z = e^(i (j L - m lambda)): the product as std::complex forms it for
+        // finite factors, without its test for infinities.
+        const cplx u = pL[k.j], w = powM[k.m];
+        const double re = u.real() * w.real() - u.imag() * w.imag();
+        const double im = u.real() * w.imag() + u.imag() * w.real();
+        const Lanes zr = {re, re}, zi = {im, im};
+        s0 += LanesAt(k.re, 0) * zr - LanesAt(k.im, 0) * zi;
+        s1 += LanesAt(k.re, 1) * zr - LanesAt(k.im, 1) * zi;
+        s2 += LanesAt(k.re, 2) * zr - LanesAt(k.im, 2) * zi;
+        d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
+        d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
+        d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+    }
+    const Lanes s[3] = {s0, s1, s2}, sd[3] = {d0, d1, d2};
+    for (int p = 0; p < 3; ++p)
+        for (int lane = 0; lane < 2; ++lane) {
+            dE[2 * p + lane] += s[p][lane];
+            dEdot[2 * p + lane] += sd[p][lane];
         }
-    }
-    for (int q = 0; q < 6; ++q) {
-        dE[q] += s[q];
-        dEdot[q] += sd[q];
-    }
 }
 
 void TesseralCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr, Vector3& dv) {

@@ -105,6 +105,19 @@
 // intermediate-orbit state is therefore the same as one computed in extended
 // to far below the theory's own error (metres). For a model without tesseral
 // terms no term is kept and the correction is exactly zero.
+// The phases of the terms are not evaluated one by one: the unit numbers
+// e^(iL) and e^(-i lambda) (one sine and cosine each) are raised to the powers
+// j and m by repeated multiplication, and each term's e^(i(jL - m lambda)) is
+// one complex product of two such powers. Each product errs by at most
+// 2 sqrt(2) u (u = 2^-53) and the unit numbers by u, so a term's phase factor
+// is within 4 (|j| + m + 1) u of its value, and the sum of N terms of amplitude
+// A_k within u sum_k |A_k| (4 (|j_k| + m_k + 1) + N): for orbit 1 (1204 terms,
+// |j| + m up to 63, amplitudes summing to 0.39 km in a and 2.3e-4 rad in L)
+// 6.4e-14 km in a and 3.7e-17 rad in L, measured 8.6e-16 km and 5.2e-19 rad;
+// for orbit 6 (2715 terms, |j| + m up to 170) 8.6e-13 km, measured 1.9e-15 km
+// (the test TesseralSum.PowersOfThePhasesMatchTheTermByTermSumToTheBound). The sum runs over pairs of element components in
+// two-lane vectors, each lane in the scalar sum's order, so the result is the
+// same to the bit on every compiler that honours the vector extension.
 //
 // Error analysis (what first order leaves out), in decreasing size for the
 // catalogue orbits over 7 days:
@@ -241,7 +254,8 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
 // Given: the correction, a time t (s, same clock as startTime). Returned: dr (km)
 // and dv (km/s) to add to the intermediate orbit's state; both zero at the start.
 // dv is the time derivative of dr. Cost: one complex product and twelve
-// multiply-adds per kept term.
+// multiply-adds per kept term, in pairs (measured: 5.0 us for orbit 1, 1204
+// terms, one core; 1 us would need four-lane vectors or fewer terms).
 void TesseralCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr,
                           Vector3& dv);
 

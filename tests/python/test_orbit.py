@@ -137,3 +137,26 @@ def test_zonal_correction_changes_the_rates_not_the_start(model, library_values)
     assert np.abs(r - r0).max() < 1e-10 and 0 < np.abs(v - v0).max() < 1e-4
     with pytest.raises(ValueError):
         pramutik.Orbit.from_state(model, r0, v0, zonal_degree=71)
+
+
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_fast_path_stays_within_its_bound_of_the_extended_one(model, library_values, variant):
+    # fast_state.hpp: |dr| <= 30 r_max 2^-53 + 4 |l| a 2^-64 over 7 days; the
+    # apocentre below 2 a bounds r_max. propagate(precision="fast") is a loop of
+    # state(precision="fast").
+    state = library_values.orbits[variant]["state"]
+    orbit = pramutik.Orbit.from_state(model, state[:3], state[3:])
+    angles = orbit.angles(state[:3], state[3:])
+    t = np.linspace(0, 7 * 86400, 29, dtype=np.longdouble) + np.longdouble("0.37")
+    r, v = orbit.propagate(angles, t)
+    rf, vf = orbit.propagate(angles, t, precision="fast")
+    a = float(orbit.a)
+    lmax = abs(float(angles[0])) + 7 * 86400 * float(orbit.nL)
+    bound = 30 * 2 * a * 2.0**-53 + 4 * lmax * a * 2.0**-64
+    dr = np.sqrt(((rf - r) ** 2).sum(axis=1)).max()
+    assert 0 < dr <= bound
+    l, g, h = (angles[k] + t[5] * rate for k, rate in enumerate((orbit.nL, orbit.nG, orbit.nH)))
+    one, _ = orbit.state(l, g, h, precision="fast")
+    assert_same_bits(one, rf[5], f"orbit {variant}: fast state at t[5]")
+    with pytest.raises(ValueError, match="precision must be"):
+        orbit.state(l, g, h, precision="double")

@@ -156,6 +156,10 @@ int Run(const CompareOptions& o) {
     settings.fitDays = o.fitDays;
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
+    settings.fit.precision = corrections.fitPrecision;
+    if (corrections.precision != corrections.fitPrecision &&
+        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
+        throw Error(ErrorCode::InvalidArgument, message);
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
@@ -170,7 +174,9 @@ int Run(const CompareOptions& o) {
             ComparisonSettings quiet = settings;
             quiet.fit.onIteration = nullptr;
             const auto plainStarted = std::chrono::steady_clock::now();
-            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants), tr.t, tr.r, tr.v, quiet);
+            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
+            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r, tr.v,
+                                     quiet);
             plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -215,7 +221,9 @@ int Run(const CompareOptions& o) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
         quiet.fit.onIteration = nullptr;
-        z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections)), tr.t, tr.r, tr.v, quiet);
+        const int degree = ZonalDegree(corrections);
+        quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
+        z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision), tr.t, tr.r, tr.v, quiet);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {plain, z, c})
                        .c_str(),
@@ -302,6 +310,17 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.threads = static_cast<unsigned>(n);
             o.corrections.threads = static_cast<int>(n);
+        } else if (a == "--precision" || a == "--fit-precision") {
+            if (!value(v)) return false;
+            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            if (v == "fast")
+                p = Precision::fast;
+            else if (v == "extended")
+                p = Precision::extended;
+            else {
+                message = a + " needs 'fast' or 'extended', not '" + v + "'";
+                return false;
+            }
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
         } else if (a == "--tesseral-correction") {
@@ -373,6 +392,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     return true;
 }
 
+OrbitCorrections OnPath(OrbitCorrections corrections, Precision precision) {
+    corrections.fitPrecision = precision;
+    return corrections;
+}
+
 CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
     CorrectionChoice choice;
     choice.zonal = choice.tesseral = true;
@@ -381,6 +405,7 @@ CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
     choice.firstTime = k.greenwichTime;
     choice.tesseralSettings.tolerance = k.tesseralTolerance;
     choice.tesseralSettings.threads = k.threads;
+    choice.precision = k.fitPrecision;
     return choice;
 }
 
@@ -395,9 +420,9 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel&
         return true;
     }
     if (corrections.zonal)
-        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections));
+        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections), corrections.fitPrecision);
     else
-        builder = IntermediateOrbitBuilder(ConstantsOf(model));
+        builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
 }
 
@@ -460,6 +485,15 @@ Options:
   --threads N        threads for the fit, the residuals and the tesseral set-up
                      (default: one per core this process may run on, its CPU
                      affinity; at most 8 for the set-up)
+  --precision P      the path of the orbit's positions in the reported
+                     residuals (table, CSV, plot): fast (default; double on
+                     angles reduced to one turn, within some 1e-10 km of
+                     extended over 7 days) or extended (the batch program's
+                     80-bit path, bit for bit)
+  --fit-precision P  the same for the fit: extended (default; the fitted start
+                     as the batch program's arithmetic gives it) or fast (some
+                     2.5 times quicker; the start moves within the fit's
+                     resolution, some 1e-9 km)
   --zonal-correction correct the orbit of both starts to first order for the
                      zonal harmonics of the model that the two centres leave
                      out: secular rates of the node, the pericentre and the mean
@@ -495,7 +529,7 @@ Options:
   --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
-precision with a forward-difference Jacobian, prints its iterations and rms,
+precision (on the positions of the chosen path) with a forward-difference Jacobian, prints its iterations and rms,
 and reports when it does not converge (then no fitted columns are written).
 An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output

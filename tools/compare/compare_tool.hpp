@@ -26,7 +26,20 @@ struct OrbitCorrections {
     extended greenwichTime = 0; // s, when greenwichDeg holds (compare: the first record)
     double tesseralTolerance = 1e-5; // --tesseral-tolerance KM, smallest kept term
     int threads = 0;        // the tesseral set-up's threads (compare's --threads); 0: the available cores, at most 8
+    // --precision: the path of the orbit's positions in the reported residuals
+    // (fast_state.hpp). Fast, within some 1e-10 km of the extended path over 7
+    // days, is the default of a comparison with a trajectory at metres.
+    Precision precision = Precision::fast;
+    // --fit-precision: the path of the positions in the fit. Extended by
+    // default: the fitted start and rms are printed to 20 and 11 digits, which
+    // the fast path's rounding (some 1e-11 km per position, 1e-4 of the
+    // forward-difference steps) would move within the fit's own resolution.
+    Precision fitPrecision = Precision::extended;
 };
+
+// The same corrections with the fit on the given path (the builder of the
+// reported residuals: OnPath(corrections, corrections.precision)).
+OrbitCorrections OnPath(OrbitCorrections corrections, Precision precision);
 
 struct CompareOptions {
     bool help = false;
@@ -48,7 +61,8 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 
 // The builder of the orbit with the requested corrections, from the model (mu,
 // re, J[1..70], c, sigma filled; the coefficient table too for a tesseral
-// correction); false with a message when a correction is not available.
+// correction), its positions on the path corrections.fitPrecision; false with
+// a message when a correction is not available.
 bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message);
 

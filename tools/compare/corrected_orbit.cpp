@@ -19,6 +19,8 @@ struct CorrectedOrbit {
     EulerAngles angles;
     extended t0 = 0;
     std::shared_ptr<const TesseralCorrection> correction; // null without the tesseral correction
+    bool fastPath = false;
+    FastOrbit fast; // the orbit narrowed, for the fast path
 };
 
 } // namespace
@@ -65,12 +67,19 @@ OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionCh
                 *fixed = std::make_shared<const TesseralCorrection>(FirstTesseralCorrection(m, choice, start));
             c->correction = *fixed;
         }
+        if (choice.precision == Precision::fast) {
+            c->fastPath = true;
+            c->fast = NarrowOrbit(c->orbit);
+        }
         std::shared_ptr<const CorrectedOrbit> orbit = c;
         return [orbit](extended t) {
             const CorrectedOrbit& o = *orbit;
             const EulerAngles a = AdvanceAngles(o.orbit, o.angles, t - o.t0);
             Vector3 r, v;
-            ElementsToState(o.orbit, a.l, a.g, a.h, r, v);
+            if (o.fastPath)
+                FastElementsToState(o.fast, a.l, a.g, a.h, r, v);
+            else
+                ElementsToState(o.orbit, a.l, a.g, a.h, r, v);
             if (o.correction) {
                 Vector3 dr, dv;
                 TesseralCorrectionAt(*o.correction, t, dr, dv);

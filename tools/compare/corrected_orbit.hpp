@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "tools/compare/start_fit.hpp"
@@ -26,6 +27,7 @@ struct CorrectionChoice {
     extended greenwichDeg = 0; // deg, Greenwich angle at the first record (tesseral)
     extended firstTime = 0;    // s, time of the first record
     TesseralSettings tesseralSettings; // tolerance, samples, threads; the rest is set here
+    Precision precision = Precision::extended; // path of the intermediate orbit's positions (fast_state.hpp)
 };
 
 // Given: the model (mu, re, J, c, sigma and, for the tesseral correction, the

@@ -88,12 +88,13 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
-    const PositionFunction firstOrbit = build(c.first);
+    const OrbitBuilder& evaluate = settings.residualBuild ? settings.residualBuild : build;
+    const PositionFunction firstOrbit = evaluate(c.first);
     c.fromFirst = ResidualsAlong(firstOrbit, t, r, v, settings.fit.threads);
     c.daysFromFirst = DailyMaxima(t, c.fromFirst);
     c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
     if (c.fit.converged) {
-        c.fitted = ResidualsAlong(build(c.fit.start), t, r, v, settings.fit.threads);
+        c.fitted = ResidualsAlong(evaluate(c.fit.start), t, r, v, settings.fit.threads);
         c.daysFitted = DailyMaxima(t, c.fitted);
     }
     return c;

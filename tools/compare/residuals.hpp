@@ -47,6 +47,10 @@ int DayOfRecord(extended elapsed);
 struct ComparisonSettings {
     extended fitDays = 0; // fit span from the first record in days; 0: the whole trajectory
     FitSettings fit;
+    // The builder of the orbits whose residuals are reported (from the first
+    // state and from the fitted start), when they are evaluated on another path
+    // than the fit's (fast_state.hpp); empty: the fit's builder.
+    OrbitBuilder residualBuild;
 };
 
 // The comparison of a trajectory in memory with the orbit from its first state

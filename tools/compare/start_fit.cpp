@@ -27,15 +27,25 @@ using Vec6 = Eigen::Matrix<extended, 6, 1>;
 
 } // namespace
 
-OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k) {
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k, Precision precision) {
     EulerOrbit constants;
     FillOrbitConstants(constants, k.mu, k.re, k.c, k.sigma);
-    return [constants](const StartState& start) -> PositionFunction {
+    return [constants, precision](const StartState& start) -> PositionFunction {
         if (!std::isfinite(start.t0))
             throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
         EulerAngles a0;
         auto orbit = std::make_shared<const EulerOrbit>(OrbitOfState(constants, {start.r, start.v}, a0));
         const extended t0 = start.t0;
+        if (precision == Precision::fast) {
+            auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(*orbit));
+            return [orbit, fast, t0, a0](extended t) {
+                const EulerOrbit& o = *orbit;
+                Vector3 r, v;
+                FastElementsToState(*fast, (t - t0) * o.nL + a0.l, (t - t0) * o.nG + a0.g, (t - t0) * o.nH + a0.h,
+                                    r, v);
+                return r;
+            };
+        }
         return [orbit, t0, a0](extended t) {
             const EulerOrbit& o = *orbit;
             const extended l = (t - t0) * o.nL + a0.l;
@@ -118,7 +128,7 @@ struct FitProblem {
 };
 
 // Forward-difference steps of the six unknowns (see the header's error analysis).
-Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t) {
+Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t, Precision precision) {
     const extended r = std::sqrt(first.r[0] * first.r[0] + first.r[1] * first.r[1] + first.r[2] * first.r[2]);
     const extended v = std::sqrt(first.v[0] * first.v[0] + first.v[1] * first.v[1] + first.v[2] * first.v[2]);
     // Angular rate of the first state, |r x v|/r^2, for the mean motion.
@@ -129,7 +139,13 @@ Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t) {
     const extended phase = std::max(rate * (t.back() - t.front()), 1.0L);
     constexpr extended kappa = 10;
     constexpr extended u = LDBL_EPSILON / 2;
-    const extended relative = (4.0L / 3.0L) * std::sqrt(kappa * u / phase);
+    // The fast path's rounding, 30 |r| 2^-53, does not grow with the phase
+    // (a ~ |r| for the step's purpose).
+    constexpr extended kappaFast = 30;
+    constexpr extended uFast = 0x1p-53L;
+    const extended relative = precision == Precision::fast
+                                  ? (4.0L / 3.0L) * std::sqrt(kappaFast * uFast) / phase
+                                  : (4.0L / 3.0L) * std::sqrt(kappa * u / phase);
     Vec6 h;
     for (int j = 0; j < 3; ++j) h(j) = relative * r;
     for (int j = 3; j < 6; ++j) h(j) = relative * v;
@@ -180,7 +196,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     }
     Vec f = problem.Residual(p); // throws when the first state is outside the domain
     extended S = f.squaredNorm();
-    const Vec6 steps = DifferenceSteps(first, t);
+    const Vec6 steps = DifferenceSteps(first, t, settings.precision);
 
     FitResult result;
     result.records = m;

@@ -37,6 +37,10 @@
 // about 3e-7 km and 3e-10 km/s for a 7-day fit of a low orbit, with a relative
 // error of the Jacobian of about sqrt(kappa u n T) ~ 1e-8: each iteration then
 // gains some eight digits, and the solution itself does not depend on h.
+// Positions on the fast path (fast_state.hpp) carry instead an error that does
+// not grow with T, eps ~ 30 |r0| 2^-53; the same balance gives
+//   h_j = (4/3) q_j sqrt(30 2^-53 |r0|/a)/(n T),
+// about 8e-7 km for the same fit, and a Jacobian good to some 3e-8.
 //
 // The evaluations of one Jacobian (seven orbits at every record) and of each
 // trial step are spread over threads by records; every residual is computed
@@ -53,6 +57,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
 
 namespace pramutik {
 
@@ -85,8 +90,12 @@ struct OrbitConstants {
 // experiment of the batch program moves it.
 // Notes: the builder checks the domain with OrbitOfState (orbit_state.hpp) and
 // throws its errors: NotBound, Radial, Equatorial, Collision, Circular,
-// NoConvergence, InvalidArgument.
-OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants);
+// NoConvergence, InvalidArgument. The orbit is built in extended precision;
+// `precision` chooses the path of its positions: extended (ElementsToState,
+// the batch program's bits) or fast (FastElementsToState, within some 1e-10 km
+// of it over 7 days, fast_state.hpp).
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants,
+                                      Precision precision = Precision::extended);
 
 // One line of the fit's progress.
 struct FitIteration {
@@ -99,6 +108,8 @@ struct FitIteration {
 
 struct FitSettings {
     int maxIterations = 50;
+    // The path of the builder's positions, for the forward-difference steps.
+    Precision precision = Precision::extended;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;

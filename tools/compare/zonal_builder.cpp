@@ -9,12 +9,21 @@
 
 namespace pramutik {
 
-OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree) {
+OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree, Precision precision) {
     auto shared = std::make_shared<const GravityModel>(model);
-    return [shared, degree](const StartState& start) -> PositionFunction {
+    return [shared, degree, precision](const StartState& start) -> PositionFunction {
         if (!std::isfinite(start.t0)) throw Error(ErrorCode::InvalidArgument, "the start time is not finite");
         auto z = std::make_shared<const ZonalCorrectedOrbit>(BuildZonalCorrectedOrbit(*shared, degree, start.r, start.v));
         const extended t0 = start.t0;
+        if (precision == Precision::fast) {
+            auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(z->orbit));
+            return [z, fast, t0](extended t) {
+                const EulerAngles a = AdvanceAngles(z->orbit, z->angles, t - t0);
+                Vector3 r, v;
+                FastElementsToState(*fast, a.l, a.g, a.h, r, v);
+                return r;
+            };
+        }
         return [z, t0](extended t) {
             const EulerAngles a = AdvanceAngles(z->orbit, z->angles, t - t0);
             Vector3 r, v;

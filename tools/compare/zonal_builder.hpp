@@ -5,6 +5,7 @@
 // that the two centres leave out (pramutik/orbit/zonal_correction.hpp).
 #include <string>
 
+#include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "tools/compare/start_fit.hpp"
 
@@ -16,7 +17,9 @@ namespace pramutik {
 // alike) as the plain one does. Notes: the builder throws pramutik::Error for a
 // start outside the domain of the orbit (OrbitOfState) or of the correction
 // (Circular, Equatorial: an osculating ellipse without pericentre or node).
-OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree);
+// `precision` chooses the path of the positions (as IntermediateOrbitBuilder).
+OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree,
+                                        Precision precision = Precision::extended);
 
 // "zonal correction on: J2..JN of the model beyond the two centres, first order".
 std::string ZonalCorrectionLabel(int degree);

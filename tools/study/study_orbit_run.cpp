@@ -45,7 +45,11 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     // Every orbit runs on one thread, its corrections' set-up too.
     OrbitCorrections perOrbit = corrections;
     perOrbit.threads = 1;
+    c.fitPrecision = corrections.fitPrecision;
     if (!SelectOrbitBuilder(perOrbit, *model, c.builder, message))
+        throw Error(ErrorCode::InvalidArgument, message);
+    if (corrections.precision != corrections.fitPrecision &&
+        !SelectOrbitBuilder(OnPath(perOrbit, corrections.precision), *model, c.residualBuilder, message))
         throw Error(ErrorCode::InvalidArgument, message);
     return c;
 }
@@ -105,6 +109,8 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     ComparisonSettings settings;
     settings.fitDays = context.fitDays;
     settings.fit.threads = 1;
+    settings.residualBuild = context.residualBuilder;
+    settings.fit.precision = context.fitPrecision;
     try {
         const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
         out.first = c.daysFromFirst;

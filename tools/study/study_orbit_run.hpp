@@ -20,7 +20,9 @@ struct StudyContext {
     Options integration;      // field, degree, order, days, step, tolerances, model file
     ForceField field;
     extended mu = 0, re = 0;  // km^3/s^2, km
-    OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for)
+    OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for), for the fit
+    OrbitBuilder residualBuilder; // the same on the residuals' path, when it is not the fit's; else empty
+    Precision fitPrecision = Precision::extended; // the fit builder's path
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
     // The settings that decide an orbit's figures, as one CSV cell (no commas):

@@ -198,6 +198,15 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich") {
             o.integrateArgs.push_back(a);
             o.integrateArgs.push_back(v);
+        } else if (a == "--precision" || a == "--fit-precision") {
+            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            if (v == "fast")
+                p = Precision::fast;
+            else if (v == "extended")
+                p = Precision::extended;
+            else
+                return bad("fast or extended");
+            if (a == "--precision") o.precisionGiven = true;
         } else if (a == "--fit-days") {
             if (!Real(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
         } else if (a == "--zonal-correction") {
@@ -479,6 +488,10 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
         // A correction covers the zonals the field has.
         OrbitCorrections corrections = o.corrections;
         if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
+        // In the two-centre field the residuals are the integration's own error
+        // (1e-11 km), at the size of the fast path's rounding: the extended path
+        // unless the fast one is asked for.
+        if (integration.field == FieldKind::TwoCentre && !o.precisionGiven) corrections.precision = Precision::extended;
         if (corrections.zonal && integration.field != FieldKind::TwoCentre && integration.degree < 2)
             return Failed("--zonal-correction needs a field of degree 2 or more"), 2;
         context = MakeStudyContext(integration, o.fitDays, corrections);
@@ -644,6 +657,10 @@ Field and integration (as integrate takes them):
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
   --zonal-correction      the orbit corrected for the zonals the two centres leave out
+  --precision P           path of the orbit's positions in the residuals: fast (default;
+                          double, within some 1e-10 km of extended over 7 days) or
+                          extended (the default in the two-centre field)
+  --fit-precision P       the same for the fit (default extended), as for compare
 Run:
   --threads N             threads (default 0: one per core this process may run on)
   --shard K/N             only the orbits K, K + N, K + 2N, ... (0 <= K < N)

@@ -31,6 +31,7 @@ struct StudyOptions {
     // --step --rel-tol --abs-tol --greenwich.
     std::vector<std::string> integrateArgs;
     extended fitDays = 0;          // 0: the whole trajectory
+    bool precisionGiven = false;   // --precision given (else fast, extended in the two-centre field)
     OrbitCorrections corrections;  // --zonal-correction
     unsigned threads = 0;          // 0: one per available core (AvailableCores)
     std::size_t shard = 0, shards = 1;

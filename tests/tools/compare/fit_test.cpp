@@ -50,6 +50,45 @@ TEST(StartFit, TwoCentreTrajectoryIsFittedByItsFirstState) {
     for (std::size_t k = 1; k < fit.history.size(); ++k) EXPECT_LT(fit.history[k].rms, fit.history[k - 1].rms);
 }
 
+// The fit and the residuals on the fast path (fast_state.hpp) against the
+// extended path, on a day of test orbit 1 in the zonal field J2..J8 (residuals
+// of some 0.1 km): the fit finds the same minimum to its own resolution (the
+// Gauss-Newton change it stops at, 1e-6 of the rms, moves the start by far
+// less than 1e-6 km), the same rms, and the residuals of one start on the two
+// paths differ by the fast path's rounding, some 1e-11 km (bound 1e-9 km).
+TEST(StartFit, FastPathFindsTheSameStartAndResiduals) {
+    TempFolder folder;
+    const Trajectory tr =
+        ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "120"}));
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    const Comparison exact = CompareWithOrbit(IntermediateOrbitBuilder(k, Precision::extended), tr.t, tr.r, tr.v);
+    ComparisonSettings settings;
+    settings.fit.precision = Precision::fast;
+    const Comparison fast = CompareWithOrbit(IntermediateOrbitBuilder(k, Precision::fast), tr.t, tr.r, tr.v, settings);
+    ASSERT_TRUE(exact.fit.converged && fast.fit.converged) << exact.fit.failure << fast.fit.failure;
+    EXPECT_EQ(fast.fit.iterations, exact.fit.iterations);
+    EXPECT_GT(exact.fit.rms, 1e-2L);
+    EXPECT_EXT_REL(fast.fit.rms, exact.fit.rms, 1e-9L);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EXT_NEAR(fast.fit.start.r[j], exact.fit.start.r[j], 1e-7L);
+        EXPECT_EXT_NEAR(fast.fit.start.v[j], exact.fit.start.v[j], 1e-10L);
+    }
+    // The same start on both paths: the reported residuals of the first state.
+    extended largest = 0;
+    for (std::size_t i = 0; i < tr.t.size(); ++i)
+        largest = std::fmax(largest, std::fabs(fast.fromFirst[i].dr - exact.fromFirst[i].dr));
+    EXPECT_LT(largest, 1e-9L);
+    EXPECT_GT(largest, 0); // the fast path was taken
+
+    // The residuals on another path than the fit's: the fit's start unchanged
+    // to the bit, the residuals those of the fast path.
+    ComparisonSettings mixed;
+    mixed.residualBuild = IntermediateOrbitBuilder(k, Precision::fast);
+    const Comparison m = CompareWithOrbit(IntermediateOrbitBuilder(k, Precision::extended), tr.t, tr.r, tr.v, mixed);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(m.fit.start.r[j], exact.fit.start.r[j]);
+    for (std::size_t i = 0; i < tr.t.size(); ++i) ASSERT_EQ(m.fromFirst[i].dr, fast.fromFirst[i].dr) << i;
+}
+
 // A fit cut off after one iteration has not converged: it says so, keeps the
 // first state, and the comparison has no fitted residuals.
 TEST(StartFit, NonConvergenceIsReported) {

@@ -164,6 +164,8 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"a Greenwich angle that is no number", {"--greenwich", "east", good}, "", 2, "--greenwich needs an angle"},
         {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
+        {"an unknown path of the positions", {"--fit-precision", "double", good}, "", 2,
+         "--fit-precision needs 'fast' or 'extended', not 'double'"},
         {"a CSV over the trajectory", {"--csv", good, good}, "", 2, "is an input file"},
         {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
         {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},

@@ -1,0 +1,70 @@
+// The sum over the tesseral terms: its phases come from powers of two unit
+// numbers, not from a sine and cosine per term. Against the sum formed term by
+// term in extended precision with sinl and cosl of each term's own phase, it
+// stays within the bound of tesseral_correction.hpp,
+//   u sum_k |A_k| (4 (|j_k| + m_k + 1) + N),  u = 2^-53,
+// for each element component, at catalogue orbits of few and of many terms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/tesseral_correction.hpp"
+#include "tests/support/earth.hpp"
+#include "tests/support/reference_motion.hpp"
+
+namespace pramutik {
+
+namespace {
+
+TEST(TesseralSum, PowersOfThePhasesMatchTheTermByTermSumToTheBound) {
+    const GravityModel& model = earth::ShippedFullModel();
+    for (const int variant : {1, 5, 6}) { // 1204, some 200, some 2800 terms
+        SCOPED_TRACE("catalogue orbit " + std::to_string(variant));
+        const earth::TestOrbit& c = earth::testOrbits[variant - 1];
+        using reference::degree;
+        reference::Kepler k{c.aOverRe * model.re, c.e, c.inclDeg * degree, 123 * degree, 45 * degree, 67 * degree};
+        Vector3 r, v;
+        reference::KeplerState(k, model.mu, r, v);
+        EulerOrbit orbit;
+        FillOrbitConstants(orbit, model);
+        EulerAngles angles;
+        StateToElements(r, v, orbit, angles.l, angles.g, angles.h);
+        const TesseralCorrection tc = MakeTesseralCorrection(model, orbit, angles, r, v, {});
+        ASSERT_GT(tc.terms.size(), 100u);
+
+        long double amplitude[6] = {};
+        int jm = 0;
+        for (const TesseralSeriesTerm& term : tc.terms) {
+            for (int q = 0; q < 6; ++q)
+                amplitude[q] += std::hypot(static_cast<long double>(term.re[q]), static_cast<long double>(term.im[q]));
+            jm = std::max(jm, std::abs(term.j) + term.m);
+        }
+        const long double n = static_cast<long double>(tc.terms.size());
+        for (int i = 0; i < 40; ++i) {
+            const extended t = tc.startTime + i * 15121.7L; // over 7 days
+            double dE[6], dEdot[6];
+            TesseralElementCorrections(tc, t, dE, dEdot);
+            const extended tau = t - tc.startTime;
+            const double td = static_cast<double>(tau);
+            const long double L = tc.start.L + tc.rateL * tau, lambda = tc.lambda0 + tc.rateLambda * tau;
+            for (int q = 0; q < 6; ++q) {
+                long double sum = tc.constant[q] + (tc.secular[q] + tc.quadratic[q] * td) * td;
+                for (const TesseralSeriesTerm& term : tc.terms) {
+                    const long double phase = term.j * L - term.m * lambda;
+                    sum += term.re[q] * std::cos(phase) - term.im[q] * std::sin(phase);
+                }
+                // The polynomial part and the rounding of L to double (|j| u
+                // per term, inside the bound) come along.
+                const long double bound = 0x1p-53L * (amplitude[q] * (4 * (jm + 1) + n) + std::fabs(sum));
+                EXPECT_LE(std::fabs(dE[q] - sum), bound) << "component " << q << " at t = " << static_cast<double>(t);
+            }
+        }
+    }
+}
+
+} // namespace
+
+} // namespace pramutik
