@@ -10,6 +10,7 @@
 // writes the report (markdown) and its figure (PNG):
 //   accuracy_bench --report [--catalogue FILE] [--model FILE] [--output FILE.md]
 //                  [--plot FILE.png] [--threads N] [--only NAME,NAME..] [--days D]
+//                  [--note TEXT]
 // Defaults: the catalogue and model of the source tree, docs/accuracy.md and
 // docs/accuracy.png there, one thread per hardware thread. Both files are
 // written under temporary names and renamed when everything has worked.
@@ -47,6 +48,7 @@ struct ReportOptions {
     unsigned threads = 0;
     std::vector<std::string> only;
     extended days = 7;
+    std::string note; // appended to the report's heading (the code's version)
 };
 
 bool ParseReport(int argc, char** argv, ReportOptions& o, std::string& message) {
@@ -61,6 +63,7 @@ bool ParseReport(int argc, char** argv, ReportOptions& o, std::string& message) 
         else if (a == "--model") o.model = v;
         else if (a == "--output") o.output = v;
         else if (a == "--plot") o.plot = v;
+        else if (a == "--note") o.note = v;
         else if (a == "--threads" || a == "--days") {
             char* end = nullptr;
             const long double x = std::strtold(v.c_str(), &end);
@@ -147,7 +150,7 @@ int RunReport(const ReportOptions& o) {
                   "tolerance 1e-18) in the full 70 x 70 field of `data/jgm3.dat` (Greenwich angle 0 at t = 0) and "
                   "in its zonal field J2..J70, and compared by compare's library; %u threads, %.0f s in all.",
                   orbits.size(), o.days, threads, seconds);
-    const std::string md = AccuracyReport(figures, heading);
+    const std::string md = AccuracyReport(figures, heading + (o.note.empty() ? "" : " " + o.note));
     const std::string tmpMd = o.output + ".partial-" + std::to_string(::getpid());
     const std::string tmpPng = o.plot + ".partial-" + std::to_string(::getpid()) + ".png";
     try {

@@ -9,4 +9,7 @@ cd "$(dirname "$0")/.."
 threads=${1:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$(( threads < 6 ? threads : 6 ))" --target accuracy_bench
-./build/bench/accuracy_bench --report --threads "$threads" --output docs/accuracy.md --plot docs/accuracy.png
+version=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD -- pramutik tools 2>/dev/null || version="$version, with changes to pramutik/ or tools/ not committed"
+./build/bench/accuracy_bench --report --threads "$threads" --output docs/accuracy.md --plot docs/accuracy.png \
+  --note "Code: commit $version."

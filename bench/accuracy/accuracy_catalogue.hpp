@@ -19,8 +19,10 @@
 // RunCatalogueOrbit.
 //
 // What the figures leave out: max |dr| is taken at the records only (every 60
-// to 300 s; SAMPLING); the cost figures of a report run are measured while the
-// other orbits run on the other cores (LOAD); the trajectories carry the
+// to 300 s; the GTO and Molniya orbits at 30 s instead of 120 s change by at
+// most 0.2 %, 0.446 to 0.447 km at most); the cost figures of a report run are
+// measured while the other orbits run on the other cores (on a loaded machine
+// within a factor 2 of the benchmark mode's); the trajectories carry the
 // integration's own error (below 1e-10 km over 7 days for test orbit 1 in the
 // two-centre field, where the orbit is exact), far below every figure.
 #include <string>

@@ -262,7 +262,7 @@ std::string AccuracyReport(const std::vector<OrbitFigures>& figures, const std::
         return Format(format, x.front()) + " / " + Format(format, median) + " / " + Format(format, x.back());
     };
     md += "\n## Cost\n\nmin / median / max over the catalogue, measured inside the parallel run (one orbit per "
-          "thread; `accuracy_bench` without arguments measures the same on an idle core with Google "
+          "thread; `accuracy_bench` without arguments measures the set-up and one position alone, with Google "
           "Benchmark).\n\n";
     md += "| set-up of the corrected orbit, ms (one thread) | one corrected position, µs | the whole orbit (2 "
           "integrations, 5 comparisons, 4 of them with a fit), s |\n|---|---|---|\n";
