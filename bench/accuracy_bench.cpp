@@ -150,7 +150,16 @@ int RunReport(const ReportOptions& o) {
                   "tolerance 1e-18) in the full 70 x 70 field of `data/jgm3.dat` (Greenwich angle 0 at t = 0) and "
                   "in its zonal field J2..J70, and compared by compare's library; %u threads, %.0f s in all.",
                   orbits.size(), o.days, threads, seconds);
-    const std::string md = AccuracyReport(figures, heading + (o.note.empty() ? "" : " " + o.note));
+    // The catalogue's own account of its orbits and angles (its leading comment lines), quoted.
+    std::string about;
+    {
+        std::ifstream in(o.catalogue);
+        for (std::string line; std::getline(in, line) && !line.empty() && line[0] == '#';)
+            about += "> " + line.substr(line.size() > 1 && line[1] == ' ' ? 2 : 1) + "\n";
+    }
+    const std::string md =
+        AccuracyReport(figures, heading + (o.note.empty() ? "" : " " + o.note) +
+                                    (about.empty() ? "" : "\n\nThe catalogue's head:\n\n" + about));
     const std::string tmpMd = o.output + ".partial-" + std::to_string(::getpid());
     const std::string tmpPng = o.plot + ".partial-" + std::to_string(::getpid()) + ".png";
     try {
