@@ -1,12 +1,14 @@
 #pragma once
 // The Python classes of the module and the functions that add each part of the
 // module's interface.
+#include <optional>
 #include <string>
 
 #include <pybind11/pybind11.h>
 
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/orbit/zonal_correction.hpp"
 
 namespace pramutik::python {
 
@@ -21,6 +23,7 @@ struct Model {
 // pramutik.Orbit: one intermediate orbit, complete.
 struct Orbit {
     EulerOrbit orbit;
+    std::optional<ZonalCorrection> zonal; // with the zonal correction: its drift of e and i
 };
 
 // Runs `code`, Python source that defines classes, in a namespace of its own

@@ -17,9 +17,12 @@ namespace pramutik::python {
 namespace {
 
 Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree) {
-    if (zonalDegree) return Orbit{BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value).orbit};
+    if (zonalDegree) {
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value);
+        return Orbit{z.orbit, z.correction};
+    }
     EulerAngles angles;
-    return Orbit{OrbitOfState(model.model, {r.value, v.value}, angles)};
+    return Orbit{OrbitOfState(model.model, {r.value, v.value}, angles), std::nullopt};
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -37,7 +40,8 @@ py::tuple State(const Orbit& o, Real l, Real g, Real h) {
 }
 
 // One loop in C++ over the times, without the interpreter's lock: each state
-// is StateAfter's, the state at the angles that AdvanceAngles gives.
+// is StateAfter's, the state at the angles that AdvanceAngles gives, with the
+// zonal correction's drift from t = 0 added.
 py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
     const std::span<const extended> times = TimesOf(t);
     const auto n = static_cast<py::ssize_t>(times.size());
@@ -49,7 +53,8 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t) {
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
-            const StateVector s = StateAfter(o.orbit, start, times[i]);
+            StateVector s = StateAfter(o.orbit, start, times[i]);
+            if (o.zonal) AddZonalDrift(*o.zonal, o.orbit.mu, times[i], s.position, s.velocity);
             for (int k = 0; k < 3; ++k) {
                 rOut[3 * i + k] = s.position[k];
                 vOut[3 * i + k] = s.velocity[k];

@@ -73,11 +73,12 @@ void CheckIncreasing(std::span<const extended> t) {
 
 // The position of `orbit` at time t, its angles given at t0: the angles moved by
 // t - t0 as compare moves them.
-PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngles angles, extended t0) {
+PositionFunction PositionsOf(std::shared_ptr<const Orbit> orbit, EulerAngles angles, extended t0) {
     return [orbit, angles, t0](extended t) {
-        const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
+        const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
         Vector3 r, v;
-        ElementsToState(*orbit, a.l, a.g, a.h, r, v);
+        ElementsToState(orbit->orbit, a.l, a.g, a.h, r, v);
+        if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, t - t0, r, v);
         return r;
     };
 }
@@ -140,7 +141,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     fit.zonal = zonalCorrection;
     if (zonalCorrection) {
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, zonalDegree, fit.start.r, fit.start.v);
-        fit.orbit.orbit = z.orbit;
+        fit.orbit = Orbit{z.orbit, z.correction};
         fit.angles = z.angles;
     } else {
         fit.orbit.orbit = OrbitOfState(m, {fit.start.r, fit.start.v}, fit.angles);
@@ -158,7 +159,7 @@ py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray&
     std::vector<RtnResidual> residuals;
     {
         py::gil_scoped_release unlocked;
-        const PositionFunction at = PositionsOf(std::make_shared<const EulerOrbit>(orbit.orbit),
+        const PositionFunction at = PositionsOf(std::make_shared<const Orbit>(orbit),
                                                 {angles.value[0], angles.value[1], angles.value[2]}, epoch);
         residuals = ResidualsAlong(at, times, positions, velocities);
     }

@@ -108,39 +108,42 @@ struct LeftOutZonals {
     extended dJ[MaxDegree + 1] = {}; // [1..70]; [0] unused
 };
 
-// The osculating Kepler ellipse of a state (the node is not needed: the field is axial).
-struct OsculatingEllipse {
-    extended a = 0;     // km
-    extended e = 0;
-    extended i = 0;     // rad, inclination
-    extended omega = 0; // rad, argument of pericentre
+// A Kepler ellipse in elements regular as e -> 0 (the node is not needed: the
+// field is axial). ex, ey are the eccentricity vector in the orbit plane, from
+// the ascending node.
+struct ReferenceEllipse {
+    extended a = 0;  // km
+    extended ex = 0; // e cos omega
+    extended ey = 0; // e sin omega
+    extended i = 0;  // rad, inclination
 };
 
 // The mean-anomaly average of the left-out potential and its derivatives.
 struct MeanLeftOutPotential {
-    extended R = 0;        // km^2/s^2, <dU>
-    extended dRda = 0;     // km/s^2
-    extended dRde = 0;     // km^2/s^2
-    extended dRdi = 0;     // km^2/s^2 per rad
-    extended dRdomega = 0; // km^2/s^2 per rad
+    extended R = 0;     // km^2/s^2, <dU>
+    extended dRda = 0;  // km/s^2
+    extended dRdex = 0; // km^2/s^2
+    extended dRdey = 0; // km^2/s^2
+    extended dRdi = 0;  // km^2/s^2 per rad
 };
 
-// First-order rates of Lagrange's equations from <dU> (rad/s; 1/s for e).
+// First-order rates of Lagrange's equations from <dU>, split into what the
+// frequencies carry and the long-period push of the eccentricity vector.
 struct ZonalRates {
-    extended node = 0;        // dOmega/dt, added to nH
-    extended pericentre = 0;  // domega/dt, added to nG
-    extended meanAnomaly = 0; // dM/dt - n, added to nL
-    extended eRate = 0;       // de/dt (long period; not in the frequencies: CarryZonalDrift)
-    extended iRate = 0;       // di/dt (long period; not in the frequencies: CarryZonalDrift)
+    extended node = 0;        // rad/s, dOmega/dt, added to nH
+    extended pericentre = 0;  // rad/s, turning of the eccentricity vector by the even dJ_n, added to nG
+    extended meanAnomaly = 0; // rad/s, d(M + omega)/dt - n - pericentre, added to nL
+    extended push[2] = {};    // 1/s, d(ex, ey)/dt less the turning at `pericentre`: the drift
+    extended iRate = 0;       // rad/s, di/dt: the drift of i
 };
 
 // Everything the correction of one start state consists of.
 struct ZonalCorrection {
-    int degree = 0;              // the model's zonals J_1..J_degree were included
-    OsculatingEllipse ellipse;   // the start's osculating ellipse
-    MeanLeftOutPotential mean;   // <dU> and its derivatives on it
-    ZonalRates rates;            // added to nL, nG, nH
-    extended energyBias = 0;     // km^2/s^2, 2 (dU(r0) - <dU>), taken from energyInt
+    int degree = 0;             // the model's zonals J_1..J_degree were included
+    ReferenceEllipse ellipse;   // the intermediate orbit's own a, e, pericentre; the start's i
+    MeanLeftOutPotential mean;  // <dU> and its derivatives on it
+    ZonalRates rates;           // into nL, nG, nH, and the drift
+    extended energyBias = 0;    // km^2/s^2, 2 (dU(r0) - <dU>), taken from energyInt
 };
 
 // Given: model with mu, re, J[1..70], c and sigma filled; degree N, 2 <= N <= 70.
@@ -152,28 +155,36 @@ LeftOutZonals MakeLeftOutZonals(const GravityModel& model, int degree);
 // Given: the left-out zonals and a position r (km, |r| > 210 km). Returned: dU(r) (km^2/s^2).
 extended LeftOutPotential(const LeftOutZonals& zonals, const Vector3& r);
 
-// Given: mu (km^3/s^2), position (km), velocity (km/s). Returned: the osculating
-// ellipse. Notes: throws pramutik::Error: NotBound for a state that is not
-// bound, Circular for e <= 1e-12, Equatorial for sin i <= 1e-12 (the pericentre
-// or the node that the rates move is undefined there). The rates divide by e:
-// the pericentre rate of the odd dJ_n grows as 1/e, and below e ~ 1e-3 the
-// osculating pericentre of a start is mostly the J2 short-period motion.
-OsculatingEllipse OsculatingEllipseOf(extended mu, const Vector3& position, const Vector3& velocity);
+// Given: the plain intermediate orbit of a start (StateToElements or
+// OrbitOfState), the start's angles l, g, h on it, and the start position (km)
+// and velocity (km/s). Returned: the reference ellipse of the correction: the
+// orbit's own a and e with its pericentre g - pi/2 at the start (what the
+// osculating ellipse of the start is after the J2 short-period motion is taken
+// out), and the start's osculating inclination.
+// Notes: throws pramutik::Error: NotBound for a state that is not bound,
+// Equatorial for sin i <= 1e-12 (the node that the rates move is undefined).
+// Any e >= 0 of the orbit is in the domain, e = 0 included.
+ReferenceEllipse ReferenceEllipseOf(const EulerOrbit& orbit, const EulerAngles& angles, const Vector3& position,
+                                    const Vector3& velocity);
 
-// Given: left-out zonals, an ellipse with 0 < e < 1 and 0 < i < pi. Returned:
-// <dU> over the mean anomaly and its partial derivatives in a, e, i, omega,
-// exact to rounding (trapezoidal rule over the true anomaly, 2N + 2 points).
-MeanLeftOutPotential AverageOverMeanAnomaly(const LeftOutZonals& zonals, const OsculatingEllipse& ellipse);
+// Given: left-out zonals, an ellipse with 0 <= e < 1 and 0 < i < pi. Returned:
+// <dU> over the mean anomaly and its partial derivatives in a, ex, ey, i,
+// exact to rounding (trapezoidal rule over the argument of latitude, 2N + 2
+// points). Regular at e = 0.
+MeanLeftOutPotential AverageOverMeanAnomaly(const LeftOutZonals& zonals, const ReferenceEllipse& ellipse);
 
-// Given: mu (km^3/s^2), the ellipse and the mean potential on it. Returned: the
-// first-order rates of Lagrange's planetary equations.
-ZonalRates LagrangeRates(extended mu, const OsculatingEllipse& ellipse, const MeanLeftOutPotential& mean);
+// Given: mu (km^3/s^2), the left-out zonals and the reference ellipse.
+// Returned: the first-order rates of Lagrange's planetary equations in the
+// nonsingular elements, split as ZonalRates says. Regular as e -> 0.
+ZonalRates LagrangeRates(extended mu, const LeftOutZonals& zonals, const ReferenceEllipse& ellipse);
 
-// Given: model (mu, re, J, c, sigma filled), zonal degree N (2..70), a start
-// state: position (km) and velocity (km/s) in the model's frame. Returned: the
+// Given: model (mu, re, J, c, sigma filled), zonal degree N (2..70), the plain
+// intermediate orbit of a start state and the start's angles on it, the start
+// position (km) and velocity (km/s) in the model's frame. Returned: the
 // correction of that start. Notes: the errors of MakeLeftOutZonals and
-// OsculatingEllipseOf.
-ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, const Vector3& position,
+// ReferenceEllipseOf.
+ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, const EulerOrbit& orbit,
+                                       const EulerAngles& angles, const Vector3& position,
                                        const Vector3& velocity);
 
 // Given: an orbit that StateToElements built from the start state of the
@@ -182,7 +193,7 @@ ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, co
 // that e and i stay) with nL, nG, nH increased by the rates. nG and nH are then
 // no longer nL kG and nL kH: kG and kH describe the angle series, the
 // frequencies the motion. The angles of the start on it come from AnglesOfState
-// (BuildZonalCorrectedOrbit of the conversions does both).
+// (BuildZonalCorrectedOrbit of the conversions does both, and adds the drift).
 // Notes: the construction's domain (bound, non-equatorial) applies.
 void CorrectOrbitForZonals(EulerOrbit& orbit, const ZonalCorrection& correction);
 

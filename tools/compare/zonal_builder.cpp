@@ -16,9 +16,8 @@ OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree) {
         auto z = std::make_shared<const ZonalCorrectedOrbit>(BuildZonalCorrectedOrbit(*shared, degree, start.r, start.v));
         const extended t0 = start.t0;
         return [z, t0](extended t) {
-            const EulerAngles a = AdvanceAngles(z->orbit, z->angles, t - t0);
             Vector3 r, v;
-            ElementsToState(z->orbit, a.l, a.g, a.h, r, v);
+            ZonalCorrectedState(*z, t - t0, r, v);
             return r;
         };
     };

@@ -84,8 +84,9 @@ TEST(ZonalCorrection, PureJ4RatesAreTheClassicalSecularRates) {
     for (const Case& c : cases) {
         ZonalRates mean;
         for (int k = 0; k < 4; ++k) {
-            const OsculatingEllipse el{c.a, c.e, c.incl * degree, (0.3L + k * 0.25L) * pi};
-            const ZonalRates r = LagrangeRates(earthMu, el, AverageOverMeanAnomaly(z, el));
+            const extended w = (0.3L + k * 0.25L) * pi;
+            const ReferenceEllipse el{c.a, c.e * std::cos(w), c.e * std::sin(w), c.incl * degree};
+            const ZonalRates r = LagrangeRates(earthMu, z, el);
             mean.node += r.node / 4;
             mean.pericentre += r.pericentre / 4;
             mean.meanAnomaly += r.meanAnomaly / 4;
@@ -110,11 +111,12 @@ TEST(ZonalCorrection, MeanIsTheAverageOverTheMeanAnomaly) {
     } cases[] = {{1.1L * earthRe, 0.001L, 51.2L, 40}, {1.8L * earthRe, 0.1L, 73.4L, 200},
                  {4.0L * earthRe, 0.7L, 64.3L, 75}};
     for (const Case& c : cases) {
-        const OsculatingEllipse el{c.a, c.e, c.incl * degree, c.argp * degree};
+        const extended w = c.argp * degree;
+        const ReferenceEllipse el{c.a, c.e * std::cos(w), c.e * std::sin(w), c.incl * degree};
         const int M = 4096;
         extended sum = 0;
         for (int k = 0; k < M; ++k) {
-            const State s = KeplerState(earthMu, c.a, c.e, el.i, 0.7L, el.omega, 2 * pi * k / M);
+            const State s = KeplerState(earthMu, c.a, c.e, el.i, 0.7L, w, 2 * pi * k / M);
             sum += LeftOutPotential(z, s.r);
         }
         const extended direct = sum / M;
@@ -124,25 +126,25 @@ TEST(ZonalCorrection, MeanIsTheAverageOverTheMeanAnomaly) {
 }
 
 TEST(ZonalCorrection, DerivativesAgreeWithDifferenceQuotients) {
-    // Central differences of <dU> in a, e, i, omega with steps of 1e-5 of the
+    // Central differences of <dU> in a, ex, ey, i with steps of 1e-5 of the
     // variable's scale: truncation h^2 ~ 1e-10, rounding 1e-19/h ~ 1e-14.
     const GravityModel model = Jgm3();
     const LeftOutZonals z = MakeLeftOutZonals(model, MaxDegree);
-    const OsculatingEllipse el{1.6L * earthRe, 0.02L, 47.7L * degree, 1.1L};
+    const ReferenceEllipse el{1.6L * earthRe, 0.02L * std::cos(1.1L), 0.02L * std::sin(1.1L), 47.7L * degree};
     const MeanLeftOutPotential m = AverageOverMeanAnomaly(z, el);
     auto meanAt = [&](int which, extended h) {
-        OsculatingEllipse shifted = el;
-        extended* fields[] = {&shifted.a, &shifted.e, &shifted.i, &shifted.omega};
+        ReferenceEllipse shifted = el;
+        extended* fields[] = {&shifted.a, &shifted.ex, &shifted.ey, &shifted.i};
         *fields[which] += h;
         return AverageOverMeanAnomaly(z, shifted).R;
     };
-    const extended steps[] = {1e-5L * el.a, 1e-5L * el.e, 1e-5L, 1e-5L};
-    const extended got[] = {m.dRda, m.dRde, m.dRdi, m.dRdomega};
-    const char* names[] = {"a", "e", "i", "omega"};
+    const extended steps[] = {1e-5L * el.a, 2e-7L, 2e-7L, 1e-5L};
+    const extended got[] = {m.dRda, m.dRdex, m.dRdey, m.dRdi};
+    const char* names[] = {"a", "ex", "ey", "i"};
     for (int k = 0; k < 4; ++k) {
         const extended h = steps[k];
         const extended quotient = (meanAt(k, h) - meanAt(k, -h)) / (2 * h);
-        const extended scale = std::fabs(m.R) / (k == 0 ? el.a : (k == 1 ? el.e : 1.0L));
+        const extended scale = std::fabs(m.R) / (k == 0 ? el.a : (k == 3 ? 1.0L : 0.02L));
         EXPECT_EXT_NEAR(got[k], quotient, 1e-8L * scale) << "d<dU>/d" << names[k];
     }
 }
@@ -214,7 +216,6 @@ TEST(ZonalCorrection, RefusesWhatItCannotCorrect) {
         ErrorCode code;
     } bad[] = {
         {"unbound", {good.r, {good.v[0] * 1.5L, good.v[1] * 1.5L, good.v[2] * 1.5L}}, ErrorCode::NotBound},
-        {"circular", KeplerState(model.mu, 1.1L * model.re, 0, 51.2L * degree, 0, 0, 0), ErrorCode::Circular},
         {"equatorial", KeplerState(model.mu, 1.1L * model.re, 0.001L, 0, 0, 0, 0), ErrorCode::Equatorial},
     };
     GravityModel noCentres = model;

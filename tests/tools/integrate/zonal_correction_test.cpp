@@ -34,22 +34,21 @@ extended Distance(const Vector3& a, const Vector3& b) {
 }
 
 // The position of an orbit moved along from its start angles by dt, with the
-// correction of a TesseralCorrection added when one is given.
-Vector3 PositionAt(const EulerOrbit& orbit, const EulerAngles& start, extended dt, const TesseralCorrection* drift) {
-    const EulerAngles now = AdvanceAngles(orbit, start, dt);
+// long-period drift of a zonal correction added when one is given.
+Vector3 PositionAt(const EulerOrbit& orbit, const EulerAngles& start, extended dt, const ZonalCorrection* drift) {
     Vector3 r, v;
-    ElementsToState(orbit, now.l, now.g, now.h, r, v);
     if (drift) {
-        Vector3 dr, dv;
-        TesseralCorrectionAt(*drift, dt, dr, dv);
-        for (int k = 0; k < 3; ++k) r[k] += dr[k];
+        ZonalCorrectedState({orbit, start, *drift}, dt, r, v);
+        return r;
     }
+    const EulerAngles now = AdvanceAngles(orbit, start, dt);
+    ElementsToState(orbit, now.l, now.g, now.h, r, v);
     return r;
 }
 
 // Largest |dr| (km) of an orbit moved along from its start angles over the records.
 extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, const std::vector<Record>& records,
-                         const TesseralCorrection* drift = nullptr) {
+                         const ZonalCorrection* drift = nullptr) {
     extended worst = 0;
     for (const Record& rec : records)
         worst = std::fmax(worst, Distance(PositionAt(orbit, start, rec.t - records[0].t, drift), rec.r));
@@ -86,14 +85,14 @@ Residuals Compare(const GravityModel& model, int degree, const std::string& orbi
     EulerAngles start;
     StateToElements(records[0].r, records[0].v, plain, start.l, start.g, start.h);
     const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, degree, records[0].r, records[0].v);
-    return {LargestDistance(plain, start, records), LargestDistance(z.orbit, z.angles, records)};
+    return {LargestDistance(plain, start, records), LargestDistance(z.orbit, z.angles, records, &z.correction)};
 }
 
 // The frequencies nL, nG, nH that fit the records best (linear least squares
 // on the position residuals, the derivatives dr/dn = t dr/d(angle) by central
 // differences of 1e-7 rad), found in three Gauss-Newton passes from the orbit's.
 EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std::vector<Record>& records,
-                          const TesseralCorrection* drift = nullptr) {
+                          const ZonalCorrection* drift = nullptr) {
     auto position = [&](EulerAngles a) {
         Vector3 r, v;
         ElementsToState(orbit, a.l, a.g, a.h, r, v);
@@ -212,7 +211,7 @@ TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
             if (rec.t - records[0].t <= period) firstRevolution.push_back(rec);
         EXPECT_LT(LargestDistance(z.orbit, z.angles, firstRevolution), 0.010L);
 
-        const extended drift = z.correction.ellipse.a * std::fabs(rates.eRate) * 7 * 86400;
+        const extended drift = z.correction.ellipse.a * std::hypot(rates.push[0], rates.push[1]) * 7 * 86400;
         const extended left = LargestDistance(best, z.angles, records);
         EXPECT_LT(left, 2.5L * drift + 0.010L);
         std::printf("test orbit %s: best frequencies minus corrected: %.3Le (nL + nG), %.3Le (nH) of the rates; "
@@ -237,17 +236,13 @@ TEST(ZonalCorrection, LongPeriodDriftOfTheEccentricityFollowsTheTrajectory) {
         const std::vector<Record> records =
             Trajectory(orbit, {"--field", "zonal", "--degree", std::to_string(MaxDegree)}, "2");
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, records[0].r, records[0].v);
-        TesseralSettings set;
-        set.startTime = records[0].t;
-        CarryZonalDrift(z.correction, set);
-        const TesseralCorrection drift = MakeTesseralCorrection(model, z.orbit, z.angles, records[0].r, records[0].v, set);
-        EXPECT_TRUE(drift.terms.empty());
+        const ZonalCorrection& drift = z.correction;
         const extended plainFirst = LargestDistance(z.orbit, z.angles, records);
         const extended driftFirst = LargestDistance(z.orbit, z.angles, records, &drift);
         const extended plainBest = LargestDistance(FitFrequencies(z.orbit, z.angles, records), z.angles, records);
         const extended driftBest =
             LargestDistance(FitFrequencies(z.orbit, z.angles, records, &drift), z.angles, records, &drift);
-        const extended aDe = z.correction.ellipse.a * std::fabs(z.correction.rates.eRate) * 2 * 86400;
+        const extended aDe = z.correction.ellipse.a * std::hypot(drift.rates.push[0], drift.rates.push[1]) * 2 * 86400;
         std::printf("test orbit %s, 2 days: a de/dt T = %.4Lf km; first state %.4Lf -> %.4Lf km, best frequencies "
                     "%.4Lf -> %.4Lf km with the drift\n",
                     orbit, aDe, plainFirst, driftFirst, plainBest, driftBest);
