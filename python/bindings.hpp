@@ -24,6 +24,7 @@ struct Model {
 struct Orbit {
     EulerOrbit orbit;
     std::optional<ZonalCorrection> zonal; // with the zonal correction: its drift of e and i
+    EulerAngles start;                    // the angles of the state it was built from
 };
 
 // Runs `code`, Python source that defines classes, in a namespace of its own

@@ -78,7 +78,7 @@ PositionFunction PositionsOf(std::shared_ptr<const Orbit> orbit, EulerAngles ang
         const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
         Vector3 r, v;
         ElementsToState(orbit->orbit, a.l, a.g, a.h, r, v);
-        if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, t - t0, r, v);
+        if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, orbit->orbit.nG, t - t0, r, v);
         return r;
     };
 }
@@ -141,10 +141,11 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     fit.zonal = zonalCorrection;
     if (zonalCorrection) {
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, zonalDegree, fit.start.r, fit.start.v);
-        fit.orbit = Orbit{z.orbit, z.correction};
+        fit.orbit = Orbit{z.orbit, z.correction, z.angles};
         fit.angles = z.angles;
     } else {
         fit.orbit.orbit = OrbitOfState(m, {fit.start.r, fit.start.v}, fit.angles);
+        fit.orbit.start = fit.angles;
     }
     return fit;
 }

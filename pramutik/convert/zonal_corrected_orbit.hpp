@@ -20,7 +20,9 @@ struct ZonalCorrectedOrbit {
 // Given: model (mu, re, J[1..70], c, sigma filled), zonal degree N (2..70: the
 // model's J_1..J_N are the field to be matched), the start position (km) and
 // velocity (km/s) in the model's frame. Returned: the corrected orbit and the
-// start's angles on it; ZonalCorrectedState moves along it.
+// start's angles (those of the plain orbit of the start); ZonalCorrectedState
+// moves along it. The orbit passes the start within the short-period offset
+// of a that the mean energy takes out (metres).
 // Notes: throws pramutik::Error: first every error of OrbitOfState
 // (orbit_state.hpp) for the start; then InvalidArgument for a degree outside
 // 2..70, NoTwoCentreSolution for a model without two centres, and Equatorial
@@ -31,22 +33,23 @@ ZonalCorrectedOrbit BuildZonalCorrectedOrbit(const GravityModel& model, int degr
 
 // Given: the corrected orbit, the time tau (s) since its start. Returned: the
 // position (km) and velocity (km/s): the state of the orbit at the advanced
-// angles plus the drift
-//     dz = push tau (z = ex + i ey from the node), di = iRate tau,
-// applied as the Kepler displacement of the orbit's osculating elements at tau
-// (midpoint rule: exact to second order in dz).
-// Notes: accuracy of the drift, 7 days: the push is held fixed in the nodal
-// frame while the orbit's pericentre turns by nG tau; the drift's own error
-// is of order (nG tau)/2 of the push's size times tau, which the measured
-// figures of the rates' header include. The velocity carries the rate of the
-// drift too. Domain as BuildZonalCorrectedOrbit.
+// angles plus the long-period drift of the eccentricity vector z = ex + i ey
+// (from the node) and of i,
+//     dz = push (e^(i nG tau) - 1)/(i nG),  di = iRate tau,
+// applied as the Kepler displacement of the orbit's osculating elements at tau.
+// The velocity carries the rate of the drift too.
+// Notes: the orbit's domain (bound, not equatorial) applies; unchecked.
+// Accuracy (7 days, zonal field J2..J70, first state): 1 to 60 m on orbits from
+// 400 km to GEO, near-circular (osculating e from 1e-6) and low-inclination
+// (2 degrees) starts included. What is left out: the second-order terms J2 dJ_n
+// (in the rates and in the push) and the short-period terms of dU.
 void ZonalCorrectedState(const ZonalCorrectedOrbit& orbit, extended tau, Vector3& position, Vector3& velocity);
 
 // Given: the correction, mu (km^3/s^2), the time tau (s) since the start, and
 // the state (km, km/s) of the corrected orbit's frequencies at tau. Returned:
 // the state with the drift added (what ZonalCorrectedState adds). Notes: the
 // state must be bound and not equatorial (pramutik::Error otherwise).
-void AddZonalDrift(const ZonalCorrection& correction, extended mu, extended tau, Vector3& position,
+void AddZonalDrift(const ZonalCorrection& correction, extended mu, extended nG, extended tau, Vector3& position,
                    Vector3& velocity);
 
 } // namespace pramutik

@@ -178,11 +178,13 @@ TEST(ZonalCorrection, TwoCentreZonalsGetNoCorrection) {
     EXPECT_EXT_REL(z.orbit.nH, plain.nH, 1e-15L);
 }
 
-TEST(ZonalCorrection, CorrectedOrbitPassesThroughTheStart) {
+TEST(ZonalCorrection, CorrectedOrbitStartsAtThePlainAnglesNearTheStart) {
     // The energy is made the mean one with e and i kept (the other two
-    // integrals scaled with it), so the corrected orbit still holds the start
-    // position. Its frequencies are the plain ones moved to the new semi-major
-    // axis a' = a E/E' (the mean motion as a^-3/2, the J2 node rate as a^-7/2)
+    // integrals scaled with it), and the orbit starts from the plain orbit's
+    // angles: it passes the start within the change of a, which is the
+    // short-period part of the energy (metres), and not exactly. Its
+    // frequencies are the plain ones moved to the new semi-major axis
+    // a' = a E/E' (the mean motion as a^-3/2, the J2 node rate as a^-7/2)
     // plus the rates.
     const GravityModel model = Jgm3();
     const State s = KeplerState(model.mu, 1.5L * model.re, 0.005L, 98.1L * degree, 30 * degree, 40 * degree,
@@ -190,12 +192,17 @@ TEST(ZonalCorrection, CorrectedOrbitPassesThroughTheStart) {
     const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, s.r, s.v);
     Vector3 r, v;
     ElementsToState(z.orbit, z.angles.l, z.angles.g, z.angles.h, r, v);
-    for (int k = 0; k < 3; ++k) EXPECT_EXT_NEAR(r[k], s.r[k], 1e-9L) << "position " << k;
-
     EulerOrbit plain;
     FillOrbitConstants(plain, model);
     EulerAngles angles;
     StateToElements(s.r, s.v, plain, angles.l, angles.g, angles.h);
+    EXPECT_EQ(z.angles.l, angles.l);
+    EXPECT_EQ(z.angles.g, angles.g);
+    EXPECT_EQ(z.angles.h, angles.h);
+    const extended da = std::fabs(z.orbit.a - plain.a);
+    EXPECT_GT(da, 1e-6L) << "the mean energy moves a";
+    EXPECT_LT(da, 0.05L) << "by the short-period part of the energy";
+    for (int k = 0; k < 3; ++k) EXPECT_EXT_NEAR(r[k], s.r[k], 2 * da) << "position " << k;
     EXPECT_EXT_REL(z.orbit.energyInt, plain.energyInt - z.correction.energyBias, 1e-18L);
     // e and s move only by the J2 coupling of the scaling, 1e-3 of dE/E ~ 1e-10.
     EXPECT_EXT_NEAR(z.orbit.e, plain.e, 1e-9L);
