@@ -131,7 +131,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     }
     if (!fit.result.converged) {
         py::object error = py::module_::import("pramutik").attr("FitError")(
-            "the fit did not converge: " + fit.result.failure);
+            std::string("the fit did not converge (") + FitStatusName(fit.result.status) + "): " + fit.result.failure);
+        error.attr("status") = FitStatusName(fit.result.status);
         error.attr("iterations") = fit.result.iterations;
         error.attr("rms") = RealToPython(fit.result.rms);
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
@@ -256,6 +257,10 @@ the fitted orbit's states at the trajectory's times.)")
                                "Position of the fitted start in km.")
         .def_property_readonly("v0", [](const Fit& f) { return Vec3{f.start.v}; },
                                "Velocity of the fitted start in km/s.")
+        .def_property_readonly("status", [](const Fit& f) { return std::string(FitStatusName(f.result.status)); },
+                               "How the fit converged: \"Converged\" (the Gauss-Newton change below its tolerance) or "
+                               "\"ConvergedAtRounding\" (the sum of squares standing still at the Jacobian's rounding "
+                               "level).")
         .def_property_readonly("iterations", [](const Fit& f) { return f.result.iterations; },
                                "Levenberg-Marquardt iterations until convergence.")
         .def_property_readonly("evaluations", [](const Fit& f) { return f.result.evaluations; },
@@ -310,8 +315,10 @@ With v given, the result is bit for bit that of `compare` on the same records
 Raises: ValueError for arrays of the wrong shape, times that do not increase,
 fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError
 when the start lies outside the orbit's domain; pramutik.FitError (a
-RuntimeError, with iterations and rms) when the fit does not converge in 50
-iterations.)");
+RuntimeError, with status, iterations and rms) when the fit does not converge:
+the same rule as compare's (tools/compare/start_fit.hpp), a converged fit
+being one whose Gauss-Newton change is below its tolerance or whose sum of
+squares stands still at the Jacobian's rounding level.)");
 
     residualsType = DefineInPython(module, R"(
 import collections

@@ -194,11 +194,15 @@ int Run(const CompareOptions& o) {
                     "start moved by %.6Le km and %.6Le km/s\n",
                     fit.iterations, fit.evaluations, seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
                     std::sqrt(dv));
+        if (fit.status == FitStatus::ConvergedAtRounding)
+            std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
+                        "itself over the last two iterations\n",
+                        fit.sumChange);
         std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
         std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
     } else {
-        std::printf("fit: did not converge (%s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
-                    fit.failure.c_str(), fit.iterations, fit.history.back().rms);
+        std::printf("fit: did not converge (%s: %s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
+                    FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
     if (zonal) {
         if (plain.fit.converged)
@@ -206,7 +210,8 @@ int Run(const CompareOptions& o) {
                         "%.10Le km)\n",
                         plain.fit.iterations, plainSeconds, plain.fit.rms, plain.fit.rmsFirst);
         else
-            std::printf("fit of the plain orbit: did not converge (%s)\n", plain.fit.failure.c_str());
+            std::printf("fit of the plain orbit: did not converge (%s: %s)\n", FitStatusName(plain.fit.status),
+                        plain.fit.failure.c_str());
     }
     std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
     if (o.corrections.sideBySide) {
