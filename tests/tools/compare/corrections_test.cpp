@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
 #include "tools/compare/earth_orientation.hpp"
 
@@ -118,6 +119,15 @@ TEST(CompareProgram, ZonalAndTesseralCorrectionsSideBySide) {
     std::string header;
     std::getline(in, header);
     EXPECT_EQ(header.rfind("t_s,osc_zonal_tesseral_dr_km,", 0), 0u) << header;
+
+    // The zonal column is compare --zonal-correction's own, drift included:
+    // each correction is credited with what it does.
+    const ToolRun zonalRun = RunCompare({"--model", ModelFile, "--degree", "8", "--zonal-correction", rgp});
+    ASSERT_EQ(zonalRun.status, 0) << zonalRun.out;
+    const std::vector<extended> zonalAll = AllLine(zonalRun.out, "maxima per day of the residuals");
+    ASSERT_GE(zonalAll.size(), 6u) << zonalRun.out;
+    EXPECT_EXT_REL(all[2], zonalAll[0], 1e-4L);
+    EXPECT_EXT_REL(all[3], zonalAll[5], 1e-4L);
 
     // --greenwich overrides the file: a wrong angle spoils the correction.
     const ToolRun wrong =

@@ -56,12 +56,13 @@ extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, cons
 }
 
 // The records of test orbit `orbit` (angles 30/40/50) integrated with the
-// integrate options `field` for `days` days, every 300 s.
+// integrate options `field` for `days` days, every 300 s (no test orbit: the
+// start given in `field`).
 std::vector<Record> Trajectory(const std::string& orbit, const std::vector<std::string>& field, const char* days) {
     TempFolder folder("_" + orbit);
     const std::string rgp = folder / "pramutik.rgp";
-    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--orbit", orbit,
-                                     "--days", days, "--step", "300"};
+    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--days", days, "--step", "300"};
+    if (!orbit.empty()) args.insert(args.end(), {"--orbit", orbit});
     args.insert(args.end(), field.begin(), field.end());
     EXPECT_EQ(RunIntegrateTool(args), 0);
     int preamble = 0;
@@ -249,6 +250,42 @@ TEST(ZonalCorrection, LongPeriodDriftOfTheEccentricityFollowsTheTrajectory) {
         EXPECT_GT(plainBest, 1.5L * aDe) << "the drift is what the frequencies leave";
         EXPECT_LT(driftBest, 0.5L * aDe);
         EXPECT_LT(driftFirst, 0.25L * plainFirst);
+    }
+}
+
+TEST(ZonalCorrection, NearCircularAndNearEquatorialStartsAreNoWorseThanPlain) {
+    // Starts at the edges of the old domain, two days in the small zonal field
+    // J2..J8 every 300 s: an osculating e of 1e-6 (the orbit's own e is the J2
+    // forced 7e-4, its pericentre unrelated to the start's), twice, the second
+    // at l of about 0 where the start sits at an apsis of rho; and i = 0.5 deg.
+    // Error analysis: what first order leaves out is the J2 dJ_n part of the
+    // rates (below 3 percent of the correction, which is about the plain
+    // orbit's error) and the short-period terms of dU (metres), so the bound is
+    // 0.03 of the plain residual + 0.01 km, and never above the plain one.
+    const GravityModel model = Jgm3();
+    struct Case {
+        const char* what;
+        std::vector<std::string> kepler; // a (km), e, i, node, pericentre, mean anomaly (deg)
+    } cases[] = {
+        {"700 km, e 1e-6, 98.2 deg", {"7078.1363", "1e-6", "98.2", "20", "70", "10"}},
+        {"700 km, e 1e-6, at the rho apsis", {"7078.1363", "1e-6", "98.2", "30", "40", "50"}},
+        {"500 km, e 1e-3, 0.5 deg", {"6878.1363", "1e-3", "0.5", "10", "80", "200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> options = {"--field", "zonal", "--degree", "8", "--kepler"};
+        options.insert(options.end(), c.kepler.begin(), c.kepler.end());
+        const std::vector<Record> records = Trajectory("", options, "2");
+        EulerOrbit plain;
+        FillOrbitConstants(plain, model);
+        EulerAngles start;
+        StateToElements(records[0].r, records[0].v, plain, start.l, start.g, start.h);
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, 8, records[0].r, records[0].v);
+        const extended plainResidual = LargestDistance(plain, start, records);
+        const extended corrected = LargestDistance(z.orbit, z.angles, records, &z.correction);
+        std::printf("%s: max |dr| over 2 days %.4Lf km plain, %.4Lf km corrected\n", c.what, plainResidual, corrected);
+        EXPECT_LE(corrected, plainResidual);
+        EXPECT_LE(corrected, 0.03L * plainResidual + 0.010L);
     }
 }
 
