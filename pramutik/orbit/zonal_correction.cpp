@@ -40,15 +40,46 @@
 // and (1 - eta)/e^2 = 1/(1 + eta); none has a 1/e).
 // The motion of the eccentricity vector z = ex + i ey splits into the turning
 // i omegadot z of the even dJ_n (omegadot = Im(conj z dz/dt)/|z|^2 of the even
-// part, finite as e -> 0: it is evaluated at e = 1e-9 below that, its change
-// with e being of order e^2), which the frequency nG carries, and the rest,
+// part, finite as e -> 0 but dependent on the direction of z there: below
+// e = 1e-9 the mean over the direction is taken), which the frequency nG
+// carries, and the rest,
 // the push dz/dt - i omegadot z: for the odd dJ_n a vector of finite length as
 // e -> 0 that points along the frozen-orbit direction. The push is the drift
 // of the eccentricity vector (convert/zonal_corrected_orbit.hpp); the rate of
 // L less omegadot goes into nL, so that nL + nG is the along-track rate.
 //
-// The energy. The start's osculating energy integral carries 2 (dU(r0) - <dU>),
-// <dU> on the same reference ellipse (see the header for the rebuild).
+// The energy. The start energy is made the mean one: along the perturbed motion
+// v^2 - 2U(two centres) = const + 2 dU(r), so the osculating energy integral of
+// the start carries 2 (dU(r0) - <dU>), which would bias the mean motion by
+// -3/2 n (dU(r0) - <dU>)/(mu/2a). The orbit is rebuilt from the mean energy
+// E' = E - 2 (dU(r0) - <dU>), with the third and the area integral scaled by
+// E/E' and sqrt(E/E'): in the Kepler limit that changes a alone and keeps e and
+// i. (Shifting the energy with the other two integrals kept would move e by
+// (1 - e^2)/(2e) da/a: for a near-circular orbit, where the short-period parts
+// of the energy and of the total angular momentum are equal, that is a false
+// eccentricity, 0.9 km of oscillation for test orbit 2; and i would move, which
+// at a start near the highest latitude puts the start outside the orbit.)
+// <dU> is taken on the same reference ellipse. The start keeps the plain
+// orbit's angles (convert/zonal_corrected_orbit.cpp says why).
+//
+// The left-out potential comes from the zonal series, not from the difference of
+// the exact two-centre potential and the model's zonal sum. The difference of
+// two potentials of size mu/r that agree to 1e-6 leaves 13 of the 19 digits of
+// the extended type; the series of the differences dJ_n keeps all of them. The
+// two-centre harmonics J_n^(2c) = -(c/R)^n Re[(1 + i sigma)(sigma + i)^n] are
+// formed here up to degree 70 (the model record keeps only 16 for its report):
+// their size is about (c sqrt(1 + sigma^2)/R)^n = 0.033^n, so the terms above
+// degree 16 are below 2e-24 mu/r and those above 70 below 1e-103 mu/r: the
+// series is the exact two-centre potential to rounding for r > c sqrt(1 + sigma^2),
+// that is everywhere outside 210 km from the centre (checked in the tests
+// against the exact difference, to its rounding of a few 1e-19 mu/r).
+//
+// The trapezoidal rule with K equally spaced points integrates every
+// trigonometric polynomial of degree below K exactly; N is the highest degree
+// whose dJ_n is not below 1e-30 of the largest (what lies above changes dU by
+// less than 1e-28 of itself: the two-centre harmonics from degree 20 on). What
+// remains is rounding, a few units of 1e-19 relative to the largest term (the
+// Legendre recursion is stable). All in extended precision.
 #include "pramutik/orbit/zonal_correction.hpp"
 
 #include <cmath>
@@ -227,23 +258,32 @@ NonsingularRates RatesOf(extended mu, const ReferenceEllipse& el, const MeanLeft
 
 } // namespace
 
-ZonalRates LagrangeRates(extended mu, const LeftOutZonals& z, const ReferenceEllipse& el) {
-    const NonsingularRates all = RatesOf(mu, el, AverageOverMeanAnomaly(z, el));
+ZonalRates LagrangeRates(extended mu, const LeftOutZonals& z, const ReferenceEllipse& el,
+                         const MeanLeftOutPotential& mean) {
+    const NonsingularRates all = RatesOf(mu, el, mean);
     // The turning of the e-vector by the even dJ_n, on the ellipse itself or,
-    // below e = 1e-9, on one of e = 1e-9 (the rate changes with e as e^2).
+    // below e = 1e-9, the mean of the turnings of two ellipses of e = 1e-9
+    // whose pericentres are a right angle apart: the even part of the motion
+    // is i (A + B cos 2w + C sin 2w) z to lowest order in e, a turning whose
+    // rate depends on the direction of z, and the mean is A.
     LeftOutZonals even = z;
     for (int n = 1; n <= MaxDegree; n += 2) even.dJ[n] = 0;
-    ReferenceEllipse at = el;
-    extended e = std::hypot(el.ex, el.ey);
-    if (!(e >= 1e-9L)) {
-        at.ex = 1e-9L;
-        at.ey = 0;
-        e = 1e-9L;
+    auto turning = [&](const ReferenceEllipse& at) {
+        const NonsingularRates ev = RatesOf(mu, at, AverageOverMeanAnomaly(even, at));
+        return (at.ex * ev.eyDot - at.ey * ev.exDot) / (at.ex * at.ex + at.ey * at.ey);
+    };
+    extended pericentre = 0;
+    if (std::hypot(el.ex, el.ey) >= 1e-9L) {
+        pericentre = turning(el);
+    } else {
+        ReferenceEllipse along = el, across = el;
+        along.ex = across.ey = 1e-9L;
+        along.ey = across.ex = 0;
+        pericentre = (turning(along) + turning(across)) / 2;
     }
-    const NonsingularRates ev = RatesOf(mu, at, AverageOverMeanAnomaly(even, at));
     ZonalRates rates;
     rates.node = all.node;
-    rates.pericentre = (at.ex * ev.eyDot - at.ey * ev.exDot) / (e * e);
+    rates.pericentre = pericentre;
     rates.meanAnomaly = all.longitude - rates.pericentre;
     rates.push[0] = all.exDot + rates.pericentre * el.ey;
     rates.push[1] = all.eyDot - rates.pericentre * el.ex;
@@ -259,7 +299,7 @@ ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, co
     z.degree = degree;
     z.ellipse = ReferenceEllipseOf(orbit, angles, position, velocity);
     z.mean = AverageOverMeanAnomaly(zonals, z.ellipse);
-    z.rates = LagrangeRates(model.mu, zonals, z.ellipse);
+    z.rates = LagrangeRates(model.mu, zonals, z.ellipse, z.mean);
     z.energyBias = 2.0L * (LeftOutPotential(zonals, position) - z.mean.R);
     return z;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
@@ -86,7 +87,7 @@ TEST(ZonalCorrection, PureJ4RatesAreTheClassicalSecularRates) {
         for (int k = 0; k < 4; ++k) {
             const extended w = (0.3L + k * 0.25L) * pi;
             const ReferenceEllipse el{c.a, c.e * std::cos(w), c.e * std::sin(w), c.incl * degree};
-            const ZonalRates r = LagrangeRates(earthMu, z, el);
+            const ZonalRates r = LagrangeRates(earthMu, z, el, AverageOverMeanAnomaly(z, el));
             mean.node += r.node / 4;
             mean.pericentre += r.pericentre / 4;
             mean.meanAnomaly += r.meanAnomaly / 4;
@@ -147,6 +148,59 @@ TEST(ZonalCorrection, DerivativesAgreeWithDifferenceQuotients) {
         const extended scale = std::fabs(m.R) / (k == 0 ? el.a : (k == 3 ? 1.0L : 0.02L));
         EXPECT_EXT_NEAR(got[k], quotient, 1e-8L * scale) << "d<dU>/d" << names[k];
     }
+}
+
+TEST(ZonalCorrection, NonsingularRatesAreTheClassicalOnesAndRegularAtZeroEccentricity) {
+    // At e = 0.02 the nonsingular rates against Lagrange's classical equations
+    // in (a, e, i, omega), whose partial derivatives are central differences
+    // of the average (steps 1e-6 of the scale: truncation 1e-12, rounding
+    // 1e-19/1e-6); the rate of the eccentricity vector is the turning at nG
+    // plus the push. Then the same rates at e = 1e-8 and at e = 0 exactly:
+    // nothing divides by e, so they agree to the size of e itself (the rate
+    // of the turning alone has a limit that depends on the direction of the
+    // vanishing e-vector; the turning times e does not).
+    const GravityModel model = Jgm3();
+    const LeftOutZonals z = MakeLeftOutZonals(model, MaxDegree);
+    const extended a = 1.1L * earthRe, e = 0.02L, w = 1.1L, inc = 51.2L * degree;
+    auto R = [&](extended da, extended de, extended di, extended dw) {
+        const ReferenceEllipse el{a + da, (e + de) * std::cos(w + dw), (e + de) * std::sin(w + dw), inc + di};
+        return AverageOverMeanAnomaly(z, el).R;
+    };
+    const extended ha = 1e-6L * a, h = 1e-6L;
+    const extended Ra = (R(ha, 0, 0, 0) - R(-ha, 0, 0, 0)) / (2 * ha);
+    const extended Re = (R(0, h * e, 0, 0) - R(0, -h * e, 0, 0)) / (2 * h * e);
+    const extended Ri = (R(0, 0, h, 0) - R(0, 0, -h, 0)) / (2 * h);
+    const extended Rw = (R(0, 0, 0, h) - R(0, 0, 0, -h)) / (2 * h);
+    const extended n = std::sqrt(earthMu / (a * a * a)), na2 = n * a * a, eta = std::sqrt(1 - e * e);
+    const extended si = std::sin(inc), ci = std::cos(inc);
+    const extended eDot = -eta / (na2 * e) * Rw;
+    const extended eWDot = eta / na2 * Re - e * ci / (na2 * eta * si) * Ri; // e domega/dt
+    const extended want[] = {
+        eDot * std::cos(w) - eWDot * std::sin(w),                                     // d(e cos w)/dt
+        eDot * std::sin(w) + eWDot * std::cos(w),                                     // d(e sin w)/dt
+        Ri / (na2 * eta * si),                                                        // dOmega/dt
+        ci / (na2 * eta * si) * Rw,                                                   // di/dt
+        -2 / (n * a) * Ra + eta * (1 - eta) / (na2 * e) * Re - ci / (na2 * eta * si) * Ri, // dL/dt - n
+    };
+    auto rates = [&](extended ecc) {
+        const ReferenceEllipse el{a, ecc * std::cos(w), ecc * std::sin(w), inc};
+        const ZonalRates r = LagrangeRates(earthMu, z, el, AverageOverMeanAnomaly(z, el));
+        return std::vector<extended>{r.push[0] - r.pericentre * el.ey, r.push[1] + r.pericentre * el.ex, r.node,
+                                     r.iRate, r.meanAnomaly + r.pericentre, r.pericentre, r.push[0], r.push[1]};
+    };
+    const std::vector<extended> got = rates(e);
+    const char* names[] = {"d(e cos w)/dt", "d(e sin w)/dt", "dOmega/dt", "di/dt", "dL/dt - n"};
+    for (int k = 0; k < 5; ++k) EXPECT_EXT_NEAR(got[k], want[k], 1e-7L * std::fabs(want[k]) + 1e-22L) << names[k];
+
+    const std::vector<extended> small = rates(1e-8L), zero = rates(0);
+    const char* regular[] = {"d(e cos w)/dt", "d(e sin w)/dt", "dOmega/dt", "di/dt", "dL/dt - n", "", "push x",
+                             "push y"};
+    for (int k : {0, 1, 2, 3, 4, 6, 7}) {
+        EXPECT_TRUE(std::isfinite(zero[k])) << regular[k];
+        const extended scale = std::fabs(got[k]) + std::fabs(got[6]) + std::fabs(got[7]);
+        EXPECT_EXT_NEAR(small[k], zero[k], 1e-6L * scale) << regular[k];
+    }
+    EXPECT_GT(std::hypot(zero[6], zero[7]), 0.5L * std::hypot(got[6], got[7])) << "the odd push stays as e -> 0";
 }
 
 TEST(ZonalCorrection, TwoCentreZonalsGetNoCorrection) {
