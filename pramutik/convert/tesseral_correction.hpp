@@ -100,14 +100,14 @@
 // field minus the zonal field, 7 days) the residual is 4 to 65 m for orbits
 // 1 to 6 at angles 30/40/50, up to 0.15 km for orbit 1 at other angles (where
 // the effect reaches 119 km): 0.1 to 0.6 percent of the effect. With the zonal
-// correction and its drift (5.), against the 70 x 70 field from the first
-// state (fitted over the 7 days in brackets): 0.074 (0.024), 0.028 (0.004),
-// 0.005 (0.002), 0.015 (0.003), 0.023 (0.010), 0.048 (0.037) km for orbits 1 to
-// 6 at angles 30/40/50 (11.9, 1.29, 1.17, 3.92, 12.2, 95.4 km without either
-// correction; 0.245, 0.123, 0.016, 0.019, 0.028, 0.052 without the drift);
-// orbit 1 at 100/200/300 0.141 (0.076), at 250/10/170 0.156 (0.087); orbit 5
-// 0.013 (0.005) and 0.027 (0.011). What remains for orbit 1 is the second-order
-// zonal rates (J2 dJ) and the tesseral terms' own error. For a field with only (2, 2) beside the zonals of the
+// correction (and its drift), against the 70 x 70 field, 7 days from the first
+// state: up to 0.06 km for orbits 1 to 6 (orbit 1 at other angles up to 0.16 km)
+// and up to 0.32 km for LEO from 420 to
+// 1500 km and near-circular starts (osculating e from 1e-6), below 1 m for MEO
+// and GEO. The frozen reference ellipse is what is left out first: for low
+// orbits near the equator, whose pericentre turns by 50 to 110 degrees and
+// node by up to 56 degrees in 7 days, 1.0 to 1.7 km remain (400 km, i = 2 and
+// 5 degrees), against some 0.04 km in the zonal field alone. For a field with only (2, 2) beside the zonals of the
 // two centres the residual is below 0.4 percent of the (2, 2) effect plus 1 m
 // over a day (checked in the tests).
 //

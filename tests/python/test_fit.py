@@ -63,6 +63,7 @@ def test_fit_and_residuals_are_compares(model, trajectory, compare_run):
     t, r, v = trajectory
     fit = pramutik.fit(model, t, r, v=v)
     assert fit.iterations == compare_run["iterations"] and fit.records == t.size
+    assert fit.status in ("Converged", "ConvergedAtRounding")
     assert float(fit.rms) == pytest.approx(compare_run["rms"], rel=1e-10)  # printed to 11 digits
     # compare prints the start with 20 digits: within one unit of the 20th.
     assert np.all(np.abs(fit.r0 - compare_run["r0"]) <= 1e-19 * np.abs(fit.r0) * 5)

@@ -423,8 +423,9 @@ Options:
   --zonal-correction correct the orbit of both starts to first order for the
                      zonal harmonics of the model that the two centres leave
                      out: secular rates of the node, the pericentre and the mean
-                     anomaly from Lagrange's equations, and the mean start
-                     energy; the fitted start is fitted with the corrected
+                     anomaly from Lagrange's equations, the mean start energy,
+                     and the long-period drift of the eccentricity vector and
+                     of i; the fitted start is fitted with the corrected
                      orbit. The table shows the plain orbit's |dr| beside it;
                      the CSV's columns are named osc_zonal_... and fit_zonal_...
   --degree N         the highest zonal degree of the field to be matched
@@ -452,7 +453,9 @@ Options:
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
 precision with a forward-difference Jacobian, prints its iterations and rms,
-and reports when it does not converge (then no fitted columns are written).
+and reports when it does not converge (then no fitted columns are written): it
+has converged when the Gauss-Newton change falls below its tolerance or the sum
+of squares stands still at the rounding level of the Jacobian.
 Exit status: 0 done, 1 bad input or a failed output (no output file is left
 behind), 2 a faulty command line.
 )";
