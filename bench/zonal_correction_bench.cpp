@@ -1,8 +1,10 @@
 // Cost of the zonally corrected orbit of a state against the plain orbit of
 // the same state: the correction adds the mean of the left-out potential
 // (2N + 2 points of the true anomaly, N + 1 Legendre terms each) and a second
-// construction from the mean energy. Test orbit 1 of the shipped JGM-3 model,
-// zonal degree 4 and 70.
+// construction from the mean energy; a corrected state adds the drift of the
+// eccentricity vector and of i (osculating elements and two forward-mode Kepler
+// states) to the plain state at the advanced angles. Test orbit 1 of the
+// shipped JGM-3 model, zonal degree 4 and 70.
 #include <benchmark/benchmark.h>
 
 #include "pramutik/convert/conversion.hpp"
@@ -51,6 +53,32 @@ void BM_ZonalCorrectedOrbit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZonalCorrectedOrbit)->Arg(4)->Arg(70);
+
+// One state a day apart along the plain orbit and along the corrected one.
+void BM_PlainState(benchmark::State& state) {
+    const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(earth::ShippedModel(), 70, TestOrbitOne().r,
+                                                           TestOrbitOne().v);
+    extended t = 0;
+    for (auto _ : state) {
+        const EulerAngles a = AdvanceAngles(z.orbit, z.angles, t += 86400);
+        Vector3 r, v;
+        ElementsToState(z.orbit, a.l, a.g, a.h, r, v);
+        benchmark::DoNotOptimize(r[0]);
+    }
+}
+BENCHMARK(BM_PlainState);
+
+void BM_ZonalCorrectedState(benchmark::State& state) {
+    const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(earth::ShippedModel(), 70, TestOrbitOne().r,
+                                                           TestOrbitOne().v);
+    extended t = 0;
+    for (auto _ : state) {
+        Vector3 r, v;
+        ZonalCorrectedState(z, t += 86400, r, v);
+        benchmark::DoNotOptimize(r[0]);
+    }
+}
+BENCHMARK(BM_ZonalCorrectedState);
 
 } // namespace
 

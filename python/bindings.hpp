@@ -1,6 +1,7 @@
 #pragma once
 // The Python classes of the module and the functions that add each part of the
 // module's interface.
+#include <optional>
 #include <string>
 
 #include <pybind11/pybind11.h>
@@ -8,6 +9,7 @@
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/orbit/zonal_correction.hpp"
 
 namespace pramutik::python {
 
@@ -22,6 +24,8 @@ struct Model {
 // pramutik.Orbit: one intermediate orbit, complete.
 struct Orbit {
     EulerOrbit orbit;
+    std::optional<ZonalCorrection> zonal; // with the zonal correction: its drift of e and i
+    EulerAngles start;                    // the angles of the state it was built from
 };
 
 // The path of a state from a keyword: "extended" or "fast" (ValueError otherwise).

@@ -77,8 +77,9 @@ class DomainError(ValueError):
 class FitError(RuntimeError):
     """A fit that did not converge (a RuntimeError).
 
-    str(error) says why; iterations and rms (km, at the last start tried) tell
-    how far it came.
+    str(error) says why; status names the reason ("FrozenParameter",
+    "RankDeficient", "NoDescent" or "IterationLimit"); iterations and rms (km,
+    at the last start tried) tell how far it came.
     """
 )";
 

@@ -17,9 +17,13 @@ namespace pramutik::python {
 namespace {
 
 Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree) {
-    if (zonalDegree) return Orbit{BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value).orbit};
+    if (zonalDegree) {
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value);
+        return Orbit{z.orbit, z.correction, z.angles};
+    }
     EulerAngles angles;
-    return Orbit{OrbitOfState(model.model, {r.value, v.value}, angles)};
+    EulerOrbit plain = OrbitOfState(model.model, {r.value, v.value}, angles);
+    return Orbit{plain, std::nullopt, angles};
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -37,7 +41,8 @@ py::tuple State(const Orbit& o, Real l, Real g, Real h, const std::string& preci
 }
 
 // One loop in C++ over the times, without the interpreter's lock: each state
-// is StateAfter's, the state at the angles that AdvanceAngles gives.
+// is StateAfter's, the state at the angles that AdvanceAngles gives, with the
+// zonal correction's drift from t = 0 added.
 py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t, const std::string& precision) {
     const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
@@ -50,7 +55,8 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t, cons
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
-            const StateVector s = StateAfter(o.orbit, start, times[i], path);
+            StateVector s = StateAfter(o.orbit, start, times[i], path);
+            if (o.zonal) AddZonalDrift(*o.zonal, o.orbit.mu, o.orbit.nG, times[i], s.position, s.velocity);
             for (int k = 0; k < 3; ++k) {
                 rOut[3 * i + k] = s.position[k];
                 vOut[3 * i + k] = s.velocity[k];
@@ -111,14 +117,18 @@ Given:
     zonal_degree  None: the orbit of the two-centre problem. 2..70: the orbit
                   corrected to first order for the model's zonal harmonics
                   J_1..J_zonal_degree that the two centres leave out (the
-                  frequencies from Lagrange's equations, the mean energy; about
-                  0.2 km for test orbit 1 and 0.006 to 0.1 km for orbits 2 to 6
-                  after 7 days in the field J2..J70, against 0.1 to 1.5 km
-                  without; pramutik/orbit/zonal_correction.hpp).
+                  frequencies from Lagrange's equations, the mean energy, and
+                  the long-period drift of the eccentricity vector and of i,
+                  which propagate adds; 1 to 60 m after 7 days in the field
+                  J2..J70 from 400 km to GEO, against 0.1 to 18 km without;
+                  pramutik/orbit/zonal_correction.hpp).
 
 Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's
-    own angles are orbit.angles(r, v).
+    own angles are orbit.start_angles: orbit.angles(r, v) for the plain
+    orbit; with the correction those of the plain orbit of the state (the
+    corrected orbit passes the state within the metres of the short-period
+    offset of a that the mean energy takes out).
 
 Raises (in this order of the checks):
     ValueError             a component that is not finite (code "InvalidArgument")
@@ -129,10 +139,16 @@ Raises (in this order of the checks):
                            integral is not negative (motion along the radius);
                            "NoConvergence": the construction's iteration used its
                            passes; "Equatorial": the orbit lies in the plane of
-                           the centres; "Circular": e = 0 exactly (with the
-                           correction: the osculating e or sin i below 1e-12).
+                           the centres (with the correction also: the
+                           osculating sin i below 1e-12); "Circular": the
+                           orbit's own e = 0 exactly.
     ValueError             a zonal_degree outside 2..70.
     Each with the library's message, which names the offending value.)")
+        .def_property_readonly("start_angles",
+                               [](const Orbit& o) {
+                                   return py::make_tuple(Real{o.start.l}, Real{o.start.g}, Real{o.start.h});
+                               },
+                               "(l, g, h) in rad: the angles of the state the orbit was built from (from_state).")
         .def("angles", &Angles, py::arg("r"), py::arg("v"),
              R"(The angles l, g, h (rad) that place a state on this orbit.
 

@@ -73,21 +73,23 @@ void CheckIncreasing(std::span<const extended> t) {
 
 // The position of `orbit` at time t, its angles given at t0: the angles moved by
 // t - t0 as compare moves them.
-PositionFunction PositionsOf(std::shared_ptr<const EulerOrbit> orbit, EulerAngles angles, extended t0,
+PositionFunction PositionsOf(std::shared_ptr<const Orbit> orbit, EulerAngles angles, extended t0,
                              Precision precision) {
     if (precision == Precision::fast) {
-        auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(*orbit));
+        auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(orbit->orbit));
         return [orbit, fast, angles, t0](extended t) {
-            const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
+            const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
             Vector3 r, v;
             FastElementsToState(*fast, a.l, a.g, a.h, r, v);
+            if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, orbit->orbit.nG, t - t0, r, v);
             return r;
         };
     }
     return [orbit, angles, t0](extended t) {
-        const EulerAngles a = AdvanceAngles(*orbit, angles, t - t0);
+        const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
         Vector3 r, v;
-        ElementsToState(*orbit, a.l, a.g, a.h, r, v);
+        ElementsToState(orbit->orbit, a.l, a.g, a.h, r, v);
+        if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, orbit->orbit.nG, t - t0, r, v);
         return r;
     };
 }
@@ -142,7 +144,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     }
     if (!fit.result.converged) {
         py::object error = py::module_::import("pramutik").attr("FitError")(
-            "the fit did not converge: " + fit.result.failure);
+            std::string("the fit did not converge (") + FitStatusName(fit.result.status) + "): " + fit.result.failure);
+        error.attr("status") = FitStatusName(fit.result.status);
         error.attr("iterations") = fit.result.iterations;
         error.attr("rms") = RealToPython(fit.result.rms);
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
@@ -152,10 +155,11 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     fit.zonal = zonalCorrection;
     if (zonalCorrection) {
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, zonalDegree, fit.start.r, fit.start.v);
-        fit.orbit.orbit = z.orbit;
+        fit.orbit = Orbit{z.orbit, z.correction, z.angles};
         fit.angles = z.angles;
     } else {
         fit.orbit.orbit = OrbitOfState(m, {fit.start.r, fit.start.v}, fit.angles);
+        fit.orbit.start = fit.angles;
     }
     return fit;
 }
@@ -171,7 +175,7 @@ py::object ResidualsRtn(const Orbit& orbit, const Vec3& angles, const RealArray&
     std::vector<RtnResidual> residuals;
     {
         py::gil_scoped_release unlocked;
-        const PositionFunction at = PositionsOf(std::make_shared<const EulerOrbit>(orbit.orbit),
+        const PositionFunction at = PositionsOf(std::make_shared<const Orbit>(orbit),
                                                 {angles.value[0], angles.value[1], angles.value[2]}, epoch, path);
         residuals = ResidualsAlong(at, times, positions, velocities);
     }
@@ -294,6 +298,10 @@ the fitted orbit's states at the trajectory's times.)")
                                "Position of the fitted start in km.")
         .def_property_readonly("v0", [](const Fit& f) { return Vec3{f.start.v}; },
                                "Velocity of the fitted start in km/s.")
+        .def_property_readonly("status", [](const Fit& f) { return std::string(FitStatusName(f.result.status)); },
+                               "How the fit converged: \"Converged\" (the Gauss-Newton change below its tolerance) or "
+                               "\"ConvergedAtRounding\" (the sum of squares standing still at the Jacobian's rounding "
+                               "level).")
         .def_property_readonly("iterations", [](const Fit& f) { return f.result.iterations; },
                                "Levenberg-Marquardt iterations until convergence.")
         .def_property_readonly("evaluations", [](const Fit& f) { return f.result.evaluations; },
@@ -351,8 +359,10 @@ With v given, the result is bit for bit that of `compare` on the same records
 Raises: ValueError for arrays of the wrong shape, times that do not increase,
 fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError
 when the start lies outside the orbit's domain; pramutik.FitError (a
-RuntimeError, with iterations and rms) when the fit does not converge in 50
-iterations.)");
+RuntimeError, with status, iterations and rms) when the fit does not converge:
+the same rule as compare's (tools/compare/start_fit.hpp), a converged fit
+being one whose Gauss-Newton change is below its tolerance or whose sum of
+squares stands still at the Jacobian's rounding level.)");
 
     residualsType = DefineInPython(module, R"(
 import collections

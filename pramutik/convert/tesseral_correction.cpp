@@ -8,6 +8,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/kepler_nonsingular.hpp"
 #include "pramutik/model/harmonic_field.hpp"
 
 #include <algorithm>
@@ -26,69 +27,10 @@ namespace pramutik {
 namespace {
 
 using cplx = std::complex<double>;
+using kepler::Dual;
+using kepler::KeplerState;
 constexpr double Pi = std::numbers::pi;
 constexpr double TwoPi = 2 * std::numbers::pi;
-
-// A number with one derivative (forward-mode differentiation): v + d eps, eps^2 = 0.
-struct Dual {
-    double v = 0, d = 0;
-    Dual() = default;
-    Dual(double value, double derivative = 0) : v(value), d(derivative) {}
-};
-inline Dual operator+(Dual x, Dual y) { return {x.v + y.v, x.d + y.d}; }
-inline Dual operator-(Dual x, Dual y) { return {x.v - y.v, x.d - y.d}; }
-inline Dual operator-(Dual x) { return {-x.v, -x.d}; }
-inline Dual operator*(Dual x, Dual y) { return {x.v * y.v, x.d * y.v + x.v * y.d}; }
-inline Dual operator/(Dual x, Dual y) { return {x.v / y.v, (x.d * y.v - x.v * y.d) / (y.v * y.v)}; }
-inline Dual sin(Dual x) { return {std::sin(x.v), std::cos(x.v) * x.d}; }
-inline Dual cos(Dual x) { return {std::cos(x.v), -std::sin(x.v) * x.d}; }
-inline Dual sqrt(Dual x) {
-    const double s = std::sqrt(x.v);
-    return {s, x.d / (2 * s)};
-}
-inline double Value(double x) { return x; }
-inline double Value(Dual x) { return x.v; }
-using std::cos;
-using std::sin;
-using std::sqrt;
-
-// The Kepler state of nonsingular elements E = (a, ex, ey, i, Omega, L)
-// (Broucke and Cefola's equinoctial formulas in the nodal frame): the eccentric
-// longitude F from L = F + ey cos F - ex sin F, then in the orbit plane
-//     X1 = a ((1 - ey^2 b) cos F + ex ey b sin F - ex),
-//     Y1 = a ((1 - ex^2 b) sin F + ex ey b cos F - ey),   b = 1/(1 + sqrt(1 - e^2)),
-// and r = X1 P + Y1 Q, P = (cos Omega, sin Omega, 0), Q = (-cos i sin Omega,
-// cos i cos Omega, sin i). Newton's iteration runs on the value until it stands
-// still; two more steps carry the derivative part to the same accuracy.
-template <class T>
-void KeplerState(double mu, const T E[6], T r[3], T v[3]) {
-    const T a = E[0], ex = E[1], ey = E[2], inc = E[3], node = E[4], L = E[5];
-    T F = L;
-    for (int k = 0, tail = 0; k < 60 && tail < 2; ++k) {
-        const T f = F + ey * cos(F) - ex * sin(F) - L;
-        const T df = T(1) - ey * sin(F) - ex * cos(F);
-        const T step = f / df;
-        F = F - step;
-        if (std::fabs(Value(step)) < 1e-15) ++tail;
-    }
-    const T cF = cos(F), sF = sin(F);
-    const T eta = sqrt(T(1) - ex * ex - ey * ey);
-    const T b = T(1) / (T(1) + eta);
-    const T X1 = a * ((T(1) - ey * ey * b) * cF + ex * ey * b * sF - ex);
-    const T Y1 = a * ((T(1) - ex * ex * b) * sF + ex * ey * b * cF - ey);
-    const T n = sqrt(T(mu) / (a * a * a));
-    const T rr = a * (T(1) - ex * cF - ey * sF);
-    const T k = n * a * a / rr;
-    const T dX1 = k * (ex * ey * b * cF - (T(1) - ey * ey * b) * sF);
-    const T dY1 = k * ((T(1) - ex * ex * b) * cF - ex * ey * b * sF);
-    const T cO = cos(node), sO = sin(node), ci = cos(inc), si = sin(inc);
-    const T P[3] = {cO, sO, T(0)};
-    const T Q[3] = {-ci * sO, ci * cO, si};
-    for (int c = 0; c < 3; ++c) {
-        r[c] = X1 * P[c] + Y1 * Q[c];
-        v[c] = dX1 * P[c] + dY1 * Q[c];
-    }
-}
 
 // Position of E + dE and its time derivative along dEdt (forward mode).
 void KeplerPositionAndRate(double mu, const double E[6], const double dEdt[6], double r[3],
@@ -260,16 +202,6 @@ void RateSensitivities(const TesseralCorrection& tc, double R, double J2, double
     K[2][1] += tc.ratePeri;
 }
 
-// The zonal long-period drift of the eccentricity vector and of i as a term of
-// zero frequency: dE_q = g_q t + sum_p K_qp g_p t^2/2.
-void AddZeroFrequencyDrift(TesseralCorrection& tc, const TesseralSettings& set, const double K[6][6]) {
-    const double g[6] = {0, set.eccentricityDrift[0], set.eccentricityDrift[1], set.inclinationDrift, 0, 0};
-    for (int q = 0; q < 6; ++q) {
-        tc.secular[q] += g[q];
-        for (int p = 0; p < 6; ++p) tc.quadratic[q] += 0.5 * K[q][p] * g[p];
-    }
-}
-
 // A harmonic field of the tesseral bounds (its sums are not used: only its
 // recursion, through FillHarmonicTable).
 std::shared_ptr<const HarmonicField> TableField(const GravityModel& model, const TesseralField& f) {
@@ -298,47 +230,6 @@ extended ReducedAngle(extended x) {
 }
 
 } // namespace
-
-NonsingularElements OsculatingNonsingular(double mu, const Vector3& position, const Vector3& velocity) {
-    const double r[3] = {double(position[0]), double(position[1]), double(position[2])};
-    const double v[3] = {double(velocity[0]), double(velocity[1]), double(velocity[2])};
-    const double rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    const double a = 1 / (2 / rr - v2 / mu);
-    const double h[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
-    const double hh = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
-    const double hxy = std::hypot(h[0], h[1]);
-    if (!(a > 0) || !std::isfinite(a) || !(hxy > 1e-12 * hh))
-        throw Error(!(a > 0) || !std::isfinite(a) ? ErrorCode::NotBound : ErrorCode::Equatorial,
-                    "tesseral correction: the start state is unbound or equatorial");
-    NonsingularElements E;
-    E.a = a;
-    E.i = std::atan2(hxy, h[2]);
-    E.node = std::atan2(h[0], -h[1]);
-    const double cO = std::cos(E.node), sO = std::sin(E.node), ci = std::cos(E.i), si = std::sin(E.i);
-    const double P[3] = {cO, sO, 0}, Q[3] = {-ci * sO, ci * cO, si};
-    // Eccentricity vector (v x h)/mu - r/|r| in the nodal frame.
-    const double vh[3] = {v[1] * h[2] - v[2] * h[1], v[2] * h[0] - v[0] * h[2], v[0] * h[1] - v[1] * h[0]};
-    double e[3];
-    for (int c = 0; c < 3; ++c) e[c] = vh[c] / mu - r[c] / rr;
-    E.ex = e[0] * P[0] + e[1] * P[1] + e[2] * P[2];
-    E.ey = e[0] * Q[0] + e[1] * Q[1] + e[2] * Q[2];
-    const double X1 = r[0] * P[0] + r[1] * P[1] + r[2] * P[2];
-    const double Y1 = r[0] * Q[0] + r[1] * Q[1] + r[2] * Q[2];
-    const double eta = std::sqrt(1 - E.ex * E.ex - E.ey * E.ey);
-    const double b = 1 / (1 + eta);
-    // The eccentric longitude from the in-plane position (inverse of X1, Y1).
-    const double cF = E.ex + ((1 - E.ex * E.ex * b) * X1 - E.ex * E.ey * b * Y1) / (a * eta);
-    const double sF = E.ey + ((1 - E.ey * E.ey * b) * Y1 - E.ex * E.ey * b * X1) / (a * eta);
-    const double F = std::atan2(sF, cF);
-    E.L = F + E.ey * std::cos(F) - E.ex * std::sin(F);
-    return E;
-}
-
-void NonsingularToState(double mu, const NonsingularElements& E, double position[3], double velocity[3]) {
-    const double e6[6] = {E.a, E.ex, E.ey, E.i, E.node, E.L};
-    KeplerState(mu, e6, position, velocity);
-}
 
 // The mean Kepler ellipse of the intermediate orbit at the start: the osculating
 // elements of its states over one revolution of L, taken back to t = 0 along the
@@ -426,7 +317,6 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     tc.threads = threads;
     double K[6][6];
     RateSensitivities(tc, static_cast<double>(model.re), static_cast<double>(model.J[2]), K);
-    AddZeroFrequencyDrift(tc, settings, K);
     if (!field.any) {
         tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
         return tc;
@@ -523,14 +413,6 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     }
     tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
     return tc;
-}
-
-void CarryZonalDrift(const ZonalCorrection& zonal, TesseralSettings& settings) {
-    const double w = static_cast<double>(zonal.ellipse.omega);
-    const double eRate = static_cast<double>(zonal.rates.eRate);
-    settings.eccentricityDrift[0] = eRate * std::cos(w);
-    settings.eccentricityDrift[1] = eRate * std::sin(w);
-    settings.inclinationDrift = static_cast<double>(zonal.rates.iRate);
 }
 
 void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {

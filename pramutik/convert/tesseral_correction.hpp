@@ -61,34 +61,9 @@
 //    position correction (forward-mode differentiation along
 //    dE_ref/dt + d(dE)/dt), so the corrected velocity is the derivative of the
 //    corrected position.
-// 5. The zonal long-period drift. The zonal correction (zonal_correction.hpp)
-//    puts the secular rates of the left-out zonal potential <dU> into the
-//    frequencies; Lagrange's equations on <dU> (dR/dM = dR/dOmega = 0) give
-//    also
-//        de/dt = -eta/(n a^2 e) dR/dw,   di/dt = cos i/(n a^2 eta sin i) dR/dw,
-//    which no frequency can carry. For the odd dJ_n, dR/dw is proportional to
-//    e cos w to lowest order in e, so de/dt stays finite as e -> 0 and pushes
-//    the eccentricity vector at a rate that does not vanish for a
-//    near-circular orbit: a once-per-revolution along-track term growing from
-//    the start (a de/dt over 7 days: 95, -48, 5.6, 2.8, 3.2, 4.0 m for orbits
-//    1 to 6). The component along the pericentre, de/dt (cos w, sin w) in
-//    (ex, ey) with e, w of the start's osculating ellipse, and di/dt are a term
-//    of zero frequency in the same initial-value form as the tesseral ones,
-//        dE_q = g_q t + sum_p K_qp g_p t^2/2,
-//    the t^2 part turning the pushed eccentricity vector at wdot and moving
-//    node and L through the J2 rates of the drifted e and i. The component
-//    across the pericentre, e dw/dt, is in nG already. Left out: the rates
-//    are those of the start, while w turns by nG t (up to 25 degrees in 7 days
-//    for orbit 1), an error of order (wdot t)^2/6 of the drift beyond the t^2
-//    term, a few percent; and the split of the push into de/dt and e dw/dt on
-//    the osculating e, w, which for e ~ 1e-3 differ from the mean ones by the
-//    J2 short-period terms (taking the across component on the mean ellipse
-//    instead was tried: better at two of the three angle sets of orbit 1, worse
-//    at 30/40/50, so it stays out). The drift of i is below 0.3 m for the six
-//    orbits. CarryZonalDrift sets the drift from a zonal correction; a default
-//    TesseralSettings carries none. Measured in the zonal field J2..J70 alone,
-//    2 days of orbits 1 and 2: the first-state residual goes from 61 to 10 m
-//    and from 30 to 6 m (the test LongPeriodDriftOfTheEccentricityFollowsTheTrajectory).
+// 5. The zonal long-period drift of the eccentricity vector and of i is the
+//    zonal correction's (convert/zonal_corrected_orbit.hpp): this correction
+//    carries the tesseral terms alone.
 //
 // Terms. A term (j, m) is kept when its largest position effect,
 //     max(|g_a|/|nu| (1 + 3n/(2|nu|)), a |g_q|/|nu| for q = ex, ey, i, Omega, L) (km),
@@ -138,14 +113,14 @@
 // field minus the zonal field, 7 days) the residual is 4 to 65 m for orbits
 // 1 to 6 at angles 30/40/50, up to 0.15 km for orbit 1 at other angles (where
 // the effect reaches 119 km): 0.1 to 0.6 percent of the effect. With the zonal
-// correction and its drift (5.), against the 70 x 70 field from the first
-// state (fitted over the 7 days in brackets): 0.074 (0.024), 0.028 (0.004),
-// 0.005 (0.002), 0.015 (0.003), 0.023 (0.010), 0.048 (0.037) km for orbits 1 to
-// 6 at angles 30/40/50 (11.9, 1.29, 1.17, 3.92, 12.2, 95.4 km without either
-// correction; 0.245, 0.123, 0.016, 0.019, 0.028, 0.052 without the drift);
-// orbit 1 at 100/200/300 0.141 (0.076), at 250/10/170 0.156 (0.087); orbit 5
-// 0.013 (0.005) and 0.027 (0.011). What remains for orbit 1 is the second-order
-// zonal rates (J2 dJ) and the tesseral terms' own error. For a field with only (2, 2) beside the zonals of the
+// correction (and its drift), against the 70 x 70 field, 7 days from the first
+// state: up to 0.06 km for orbits 1 to 6 (orbit 1 at other angles up to 0.16 km)
+// and up to 0.32 km for LEO from 420 to
+// 1500 km and near-circular starts (osculating e from 1e-6), below 1 m for MEO
+// and GEO. The frozen reference ellipse is what is left out first: for low
+// orbits near the equator, whose pericentre turns by 50 to 110 degrees and
+// node by up to 56 degrees in 7 days, 1.0 to 1.7 km remain (400 km, i = 2 and
+// 5 degrees), against some 0.04 km in the zonal field alone. For a field with only (2, 2) beside the zonals of the
 // two centres the residual is below 0.4 percent of the (2, 2) effect plus 1 m
 // over a day (checked in the tests).
 //
@@ -166,27 +141,10 @@
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/convert/nonsingular_elements.hpp"
 #include "pramutik/orbit/zonal_correction.hpp"
 
 namespace pramutik {
-
-// Nonsingular osculating Kepler elements (double; the correction's own scale).
-struct NonsingularElements {
-    double a = 0;     // km, semi-major axis
-    double ex = 0;    // e cos w
-    double ey = 0;    // e sin w
-    double i = 0;     // rad, inclination
-    double node = 0;  // rad, Omega
-    double L = 0;     // rad, mean longitude from the node, M + w
-};
-
-// Given: mu (km^3/s^2), position (km) and velocity (km/s) of a bound,
-// non-equatorial state. Returned: its osculating nonsingular elements.
-NonsingularElements OsculatingNonsingular(double mu, const Vector3& position,
-                                          const Vector3& velocity);
-// Given: mu and elements (a > 0, e < 1). Returned: position (km), velocity (km/s).
-void NonsingularToState(double mu, const NonsingularElements& E, double position[3],
-                        double velocity[3]);
 
 struct TesseralSettings {
     int degree = MaxDegree; // highest degree n of the tesseral terms
@@ -198,10 +156,6 @@ struct TesseralSettings {
     int samples = 0;                   // points in L, a power of two; 0: by eccentricity
     int threads = 0;                   // set-up threads; 0: the available cores (AvailableCores), at most 8
     bool meanEllipse = true;           // reference: the orbit's mean ellipse (else the start's osculating)
-    // The zonal long-period drift (5. above; CarryZonalDrift fills it): rates of
-    // e cos w, e sin w (1/s) and i (rad/s) that the orbit's frequencies leave out.
-    double eccentricityDrift[2] = {0, 0};
-    double inclinationDrift = 0;
 };
 
 // One kept term (j, m): the element corrections are Re[coef_q z] with
@@ -258,11 +212,6 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
 // terms, one core; 1 us would need four-lane vectors or fewer terms).
 void TesseralCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr,
                           Vector3& dv);
-
-// Given: the zonal correction of the same start state. Returned: settings with
-// its drift of the eccentricity vector and of i, the rates de/dt and di/dt of
-// the start's osculating ellipse with e along its pericentre (5. above).
-void CarryZonalDrift(const ZonalCorrection& zonal, TesseralSettings& settings);
 
 // The six element corrections and their rates at t (for tests and reports).
 void TesseralElementCorrections(const TesseralCorrection& correction, extended t,

@@ -8,92 +8,50 @@
 //     dU = U(model zonals J_1..J_N) - U(two centres)
 //        = -(mu/r) sum_{n=1}^{70} dJ_n (R/r)^n P_n(z/r),   dJ_n = J_n^(N) - J_n^(2c),
 // (J_n^(N) the model's J_n for n <= N and 0 above) is treated as a perturbation
-// of first order: its average over the mean anomaly on the osculating Kepler
-// ellipse of the start, <dU>(a, e, i, omega), enters Lagrange's planetary
-// equations, whose secular part corrects the three frequencies,
-//     nH += dOmega/dt = (dR/di) / (n a^2 eta sin i)
-//     nG += domega/dt = eta/(n a^2 e) dR/de - cos i/(n a^2 eta sin i) dR/di
-//     nL += dM/dt - n = -eta^2/(n a^2 e) dR/de - 2/(n a) dR/da,
-// with R = <dU>, eta = sqrt(1 - e^2), n = sqrt(mu/a^3) (l, g, h of the
-// intermediate orbit are the mean anomaly, the argument of pericentre plus pi/2
-// and the node minus pi/2 in the Kepler limit).
+// of first order. Its average over the mean anomaly, <dU>, is taken on the
+// intermediate orbit's own ellipse (its a and e, its pericentre g - pi/2 at the
+// start, the start's osculating i), in the elements (a, e cos w, e sin w, i)
+// that stay regular as e -> 0, and Lagrange's equations in the nonsingular
+// elements give
+//  - the secular rates of the node (into nH), of the turning of the
+//    eccentricity vector by the even dJ_n (into nG) and of the mean longitude
+//    less that turning (into nL);
+//  - the push of the odd dJ_n on the eccentricity vector and the rate of i,
+//    which no frequency can carry: the long-period drift that
+//    convert/zonal_corrected_orbit.hpp applies;
+//  - the mean start energy (the start's osculating energy integral carries the
+//    short-period part 2 (dU(r0) - <dU>)).
+// Derivations: zonal_correction.cpp.
 //
-// The start energy is made the mean one: along the perturbed motion
-// v^2 - 2U(two centres) = const + 2 dU(r), so the osculating energy integral of
-// the start carries 2 (dU(r0) - <dU>), which would bias the mean motion by
-// -3/2 n (dU(r0) - <dU>)/(mu/2a). The orbit is rebuilt from the mean energy
-// E' = E - 2 (dU(r0) - <dU>), with the third and the area integral scaled by
-// E/E' and sqrt(E/E'): in the Kepler limit that changes a alone and keeps e and
-// i. (Shifting the energy with the other two integrals kept would move e by
-// (1 - e^2)/(2e) da/a: for a near-circular orbit, where the short-period parts
-// of the energy and of the total angular momentum are equal, that is a false
-// eccentricity, 0.9 km of oscillation for test orbit 2; and i would move, which
-// at a start near the highest latitude puts the start outside the orbit.) The
-// angles of the start are those of the state on the rebuilt orbit;
-// ElementsToState is unchanged.
+// Domain: bound orbits, sin i > 1e-12 at the start, any eccentricity of the
+// start (an osculating e of 0 included; the orbit's own e is that of the
+// construction, orbit_state.hpp). Near-equatorial orbits are in the domain
+// but the node rate and the nodal-frame push grow as 1/sin i; measured at
+// 0.5 degrees they are still regular to rounding.
 //
-// The left-out potential comes from the zonal series, not from the difference of
-// the exact two-centre potential and the model's zonal sum. The difference of
-// two potentials of size mu/r that agree to 1e-6 leaves 13 of the 19 digits of
-// the extended type; the series of the differences dJ_n keeps all of them. The
-// two-centre harmonics J_n^(2c) = -(c/R)^n Re[(1 + i sigma)(sigma + i)^n] are
-// formed here up to degree 70 (the model record keeps only 16 for its report):
-// their size is about (c sqrt(1 + sigma^2)/R)^n = 0.033^n, so the terms above
-// degree 16 are below 2e-24 mu/r and those above 70 below 1e-103 mu/r: the
-// series is the exact two-centre potential to rounding for r > c sqrt(1 + sigma^2),
-// that is everywhere outside 210 km from the centre (checked in the tests
-// against the exact difference, to its rounding of a few 1e-19 mu/r).
-//
-// The average is a quadrature over the true anomaly f, dM = (r/a)^2/eta df:
-//     <dU_n> = -dJ_n mu R^n/(a^(n+1) eta^(2n-1)) (1/2pi) int (1 + e cos f)^(n-1) P_n(sin i sin(omega + f)) df,
-// a trigonometric polynomial of degree 2n - 1 in f, and so are its derivatives
-// with respect to a, e, i and omega taken under the integral (analytically, per
-// point). The trapezoidal rule with K equally spaced points integrates every
-// trigonometric polynomial of degree below K exactly, so K = 2N + 2 points give
-// the average and its four derivatives without any truncation error, for every
-// degree up to N, the highest degree whose dJ_n is not below 1e-30 of the
-// largest (what lies above changes dU by less than 1e-28 of itself: the
-// two-centre harmonics from degree 20 on). What remains is rounding, a few
-// units of 1e-19 relative to the largest term (the Legendre recursion is stable
-// and every sum has positive weights); a plain double (1e-16) would show in the
-// rates at 1e-16 of the correction, far below the first-order error, but the
-// extended type costs little here and keeps the two-centre case zero to its
-// rounding. Everything is computed in extended precision: 38 us for the field
-// J2..J4 (N = 19) and 148 us for J2..J70, against 4.2 us for the plain orbit
-// (bench/zonal_correction_bench, one core).
-//
-// What the first-order correction leaves out, measured on the catalogue orbits
-// 1..6 over 7 days (angles 30/40/50, first state, fields J2..J70 and J2..J4):
-//  - second-order terms of order J2 dJ: the average is taken over a Kepler
-//    ellipse, not over the two-centre orbit with its J2 short-period motion, and
-//    the short-period part of dU feeds back through J2. They show as an error
-//    of the rates: the frequencies fitted to the integrated trajectories differ
-//    from the corrected ones by 0.01 % to 2.4 % of the first-order rates, that
-//    is at most 6 m along the track (nL + nG) and 12 m across it (nH) after 7
-//    days in J2..J70 (orbit 1), at most 2.2 m in J2..J4 (the test
-//    WhatItLeavesOutHasItsMeasuredSize of the integration tests measures them);
+// Accuracy and what is left out (7 days, first state):
+//  - second-order terms of order J2 dJ_n in the rates and in the push (the
+//    average is taken over a Kepler ellipse, not over the two-centre orbit with
+//    its J2 short-period motion): the frequencies fitted to integrated
+//    trajectories differ from the corrected ones by 0.07 to 0.6 percent of the
+//    first-order rates (test orbits 1 and 3, J2..J70);
 //  - the short-period terms of dU in the angles and in the integrals: a
-//    periodic error that does not grow, 0.8 m to 6.3 m (largest |dr| over the
-//    first revolution);
-//  - the long-period motion of e and i that the odd dJ_n drive through
-//    d<dU>/domega (de/dt = -eta/(n a^2 e) dR/domega; the intermediate orbit's e
-//    and i are constants). For the near-circular orbits this is the largest
-//    part of what remains: a de over 7 days is 95 m for orbit 1 and 48 m for
-//    orbit 2 (J2..J70), and their residuals after the best-fitting frequencies
-//    are still 0.19 km and 0.10 km, twice that. The rates are returned (eRate,
-//    iRate); the tesseral correction carries them as a drift of the
-//    eccentricity vector and of i (CarryZonalDrift, convert/tesseral_correction.hpp).
-// Residuals with the correction (plain in brackets), km: J2..J70 0.196 (1.52),
-// 0.102 (1.40), 0.012 (0.59), 0.006 (0.41), 0.007 (0.105), 0.008 (0.112);
-// J2..J4 0.021 (2.82), 0.007 (1.26), 0.008 (0.61), 0.006 (0.40), 0.005 (0.104),
-// 0.006 (0.116).
+//    periodic error of metres that does not grow;
+//  - the drift's linear form: the push is taken at the start's eccentricity.
+// Measured in the zonal field J2..J70 from the first state with the drift:
+// 1 to 60 m on LEO (400 to 1500 km, inclinations 2 to 175 degrees, osculating
+// e from 1e-6), eccentric, MEO and GEO orbits, against 0.6 to 18 km plain; test
+// orbits 1 to 6: 0.012, 0.003, 0.002, 0.002, 0.001, 0.004 km. Cost: two
+// averages of 2N + 2 points (the whole and the even part) at set-up.
 //
 // References: D. Brouwer, Solution of the problem of artificial satellite theory
 // without drag, Astron. J. 64, 378 (1959); Y. Kozai, The motion of a close
 // Earth satellite, Astron. J. 64, 367 (1959); D. A. Vallado, Fundamentals of
 // Astrodynamics and Applications, 4th ed. (2013), chapter 9 (Lagrange's
-// planetary equations, the secular rates of the zonal harmonics); W. M. Kaula,
-// Theory of Satellite Geodesy (1966) (averages of zonal terms over an orbit).
+// planetary equations, the secular rates of the zonal harmonics); R. A.
+// Broucke, P. J. Cefola, On the equinoctial orbit elements, Celest. Mech. 5,
+// 303 (1972) (the nonsingular form); W. M. Kaula, Theory of Satellite Geodesy
+// (1966) (averages of zonal terms over an orbit; the frozen eccentricity).
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
@@ -108,39 +66,42 @@ struct LeftOutZonals {
     extended dJ[MaxDegree + 1] = {}; // [1..70]; [0] unused
 };
 
-// The osculating Kepler ellipse of a state (the node is not needed: the field is axial).
-struct OsculatingEllipse {
-    extended a = 0;     // km
-    extended e = 0;
-    extended i = 0;     // rad, inclination
-    extended omega = 0; // rad, argument of pericentre
+// A Kepler ellipse in elements regular as e -> 0 (the node is not needed: the
+// field is axial). ex, ey are the eccentricity vector in the orbit plane, from
+// the ascending node.
+struct ReferenceEllipse {
+    extended a = 0;  // km
+    extended ex = 0; // e cos omega
+    extended ey = 0; // e sin omega
+    extended i = 0;  // rad, inclination
 };
 
 // The mean-anomaly average of the left-out potential and its derivatives.
 struct MeanLeftOutPotential {
-    extended R = 0;        // km^2/s^2, <dU>
-    extended dRda = 0;     // km/s^2
-    extended dRde = 0;     // km^2/s^2
-    extended dRdi = 0;     // km^2/s^2 per rad
-    extended dRdomega = 0; // km^2/s^2 per rad
+    extended R = 0;     // km^2/s^2, <dU>
+    extended dRda = 0;  // km/s^2
+    extended dRdex = 0; // km^2/s^2
+    extended dRdey = 0; // km^2/s^2
+    extended dRdi = 0;  // km^2/s^2 per rad
 };
 
-// First-order rates of Lagrange's equations from <dU> (rad/s; 1/s for e).
+// First-order rates of Lagrange's equations from <dU>, split into what the
+// frequencies carry and the long-period push of the eccentricity vector.
 struct ZonalRates {
-    extended node = 0;        // dOmega/dt, added to nH
-    extended pericentre = 0;  // domega/dt, added to nG
-    extended meanAnomaly = 0; // dM/dt - n, added to nL
-    extended eRate = 0;       // de/dt (long period; not in the frequencies: CarryZonalDrift)
-    extended iRate = 0;       // di/dt (long period; not in the frequencies: CarryZonalDrift)
+    extended node = 0;        // rad/s, dOmega/dt, added to nH
+    extended pericentre = 0;  // rad/s, turning of the eccentricity vector by the even dJ_n, added to nG
+    extended meanAnomaly = 0; // rad/s, d(M + omega)/dt - n - pericentre, added to nL
+    extended push[2] = {};    // 1/s, d(ex, ey)/dt less the turning at `pericentre`: the drift
+    extended iRate = 0;       // rad/s, di/dt: the drift of i
 };
 
 // Everything the correction of one start state consists of.
 struct ZonalCorrection {
-    int degree = 0;              // the model's zonals J_1..J_degree were included
-    OsculatingEllipse ellipse;   // the start's osculating ellipse
-    MeanLeftOutPotential mean;   // <dU> and its derivatives on it
-    ZonalRates rates;            // added to nL, nG, nH
-    extended energyBias = 0;     // km^2/s^2, 2 (dU(r0) - <dU>), taken from energyInt
+    int degree = 0;             // the model's zonals J_1..J_degree were included
+    ReferenceEllipse ellipse;   // the intermediate orbit's own a, e, pericentre; the start's i
+    MeanLeftOutPotential mean;  // <dU> and its derivatives on it
+    ZonalRates rates;           // into nL, nG, nH, and the drift
+    extended energyBias = 0;    // km^2/s^2, 2 (dU(r0) - <dU>), taken from energyInt
 };
 
 // Given: model with mu, re, J[1..70], c and sigma filled; degree N, 2 <= N <= 70.
@@ -152,28 +113,39 @@ LeftOutZonals MakeLeftOutZonals(const GravityModel& model, int degree);
 // Given: the left-out zonals and a position r (km, |r| > 210 km). Returned: dU(r) (km^2/s^2).
 extended LeftOutPotential(const LeftOutZonals& zonals, const Vector3& r);
 
-// Given: mu (km^3/s^2), position (km), velocity (km/s). Returned: the osculating
-// ellipse. Notes: throws pramutik::Error: NotBound for a state that is not
-// bound, Circular for e <= 1e-12, Equatorial for sin i <= 1e-12 (the pericentre
-// or the node that the rates move is undefined there). The rates divide by e:
-// the pericentre rate of the odd dJ_n grows as 1/e, and below e ~ 1e-3 the
-// osculating pericentre of a start is mostly the J2 short-period motion.
-OsculatingEllipse OsculatingEllipseOf(extended mu, const Vector3& position, const Vector3& velocity);
+// Given: the plain intermediate orbit of a start (StateToElements or
+// OrbitOfState), the start's angles l, g, h on it, and the start position (km)
+// and velocity (km/s). Returned: the reference ellipse of the correction: the
+// orbit's own a and e with its pericentre g - pi/2 at the start (what the
+// osculating ellipse of the start is after the J2 short-period motion is taken
+// out), and the start's osculating inclination.
+// Notes: throws pramutik::Error: NotBound for a state that is not bound,
+// Equatorial for sin i <= 1e-12 (the node that the rates move is undefined).
+// Any e >= 0 of the orbit is in the domain, e = 0 included.
+ReferenceEllipse ReferenceEllipseOf(const EulerOrbit& orbit, const EulerAngles& angles, const Vector3& position,
+                                    const Vector3& velocity);
 
-// Given: left-out zonals, an ellipse with 0 < e < 1 and 0 < i < pi. Returned:
-// <dU> over the mean anomaly and its partial derivatives in a, e, i, omega,
-// exact to rounding (trapezoidal rule over the true anomaly, 2N + 2 points).
-MeanLeftOutPotential AverageOverMeanAnomaly(const LeftOutZonals& zonals, const OsculatingEllipse& ellipse);
+// Given: left-out zonals, an ellipse with 0 <= e < 1 and 0 < i < pi. Returned:
+// <dU> over the mean anomaly and its partial derivatives in a, ex, ey, i,
+// exact to rounding (trapezoidal rule over the argument of latitude, 2N + 2
+// points). Regular at e = 0.
+MeanLeftOutPotential AverageOverMeanAnomaly(const LeftOutZonals& zonals, const ReferenceEllipse& ellipse);
 
-// Given: mu (km^3/s^2), the ellipse and the mean potential on it. Returned: the
-// first-order rates of Lagrange's planetary equations.
-ZonalRates LagrangeRates(extended mu, const OsculatingEllipse& ellipse, const MeanLeftOutPotential& mean);
+// Given: mu (km^3/s^2), the left-out zonals, the reference ellipse and the
+// average on it (AverageOverMeanAnomaly). Returned: the first-order rates of
+// Lagrange's planetary equations in the nonsingular elements, split as
+// ZonalRates says (the turning of the even dJ_n from an average of their own).
+// Regular as e -> 0.
+ZonalRates LagrangeRates(extended mu, const LeftOutZonals& zonals, const ReferenceEllipse& ellipse,
+                         const MeanLeftOutPotential& mean);
 
-// Given: model (mu, re, J, c, sigma filled), zonal degree N (2..70), a start
-// state: position (km) and velocity (km/s) in the model's frame. Returned: the
+// Given: model (mu, re, J, c, sigma filled), zonal degree N (2..70), the plain
+// intermediate orbit of a start state and the start's angles on it, the start
+// position (km) and velocity (km/s) in the model's frame. Returned: the
 // correction of that start. Notes: the errors of MakeLeftOutZonals and
-// OsculatingEllipseOf.
-ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, const Vector3& position,
+// ReferenceEllipseOf.
+ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, const EulerOrbit& orbit,
+                                       const EulerAngles& angles, const Vector3& position,
                                        const Vector3& velocity);
 
 // Given: an orbit that StateToElements built from the start state of the
@@ -182,7 +154,7 @@ ZonalCorrection ComputeZonalCorrection(const GravityModel& model, int degree, co
 // that e and i stay) with nL, nG, nH increased by the rates. nG and nH are then
 // no longer nL kG and nL kH: kG and kH describe the angle series, the
 // frequencies the motion. The angles of the start on it come from AnglesOfState
-// (BuildZonalCorrectedOrbit of the conversions does both).
+// (BuildZonalCorrectedOrbit of the conversions does both, and adds the drift).
 // Notes: the construction's domain (bound, non-equatorial) applies.
 void CorrectOrbitForZonals(EulerOrbit& orbit, const ZonalCorrection& correction);
 

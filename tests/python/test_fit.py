@@ -63,6 +63,7 @@ def test_fit_and_residuals_are_compares(model, trajectory, compare_run):
     t, r, v = trajectory
     fit = pramutik.fit(model, t, r, v=v)
     assert fit.iterations == compare_run["iterations"] and fit.records == t.size
+    assert fit.status in ("Converged", "ConvergedAtRounding")
     assert float(fit.rms) == pytest.approx(compare_run["rms"], rel=1e-10)  # printed to 11 digits
     # compare prints the start with 20 digits: within one unit of the 20th.
     assert np.all(np.abs(fit.r0 - compare_run["r0"]) <= 1e-19 * np.abs(fit.r0) * 5)
@@ -107,7 +108,7 @@ def test_zonal_correction_fits_the_corrected_orbit_as_compare_does(model, trajec
     # The corrected orbit is the one from_state builds with the correction.
     again = pramutik.Orbit.from_state(model, zonal.r0, zonal.v0, zonal_degree=70)
     assert_same_bits([again.nL, again.nG, again.nH], [zonal.orbit.nL, zonal.orbit.nG, zonal.orbit.nH], "rates")
-    assert_same_bits(np.array(again.angles(zonal.r0, zonal.v0)), np.array(zonal.angles), "start angles")
+    assert_same_bits(np.array(again.start_angles), np.array(zonal.angles), "start angles")
     # The field's zonal part beyond the two centres is what the correction takes
     # out: it fits the 70 x 70 field better than the plain orbit.
     assert zonal.rms < plain.rms

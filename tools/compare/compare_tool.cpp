@@ -201,11 +201,15 @@ int Run(const CompareOptions& o) {
                     "start moved by %.6Le km and %.6Le km/s\n",
                     fit.iterations, fit.evaluations, seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
                     std::sqrt(dv));
+        if (fit.status == FitStatus::ConvergedAtRounding)
+            std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
+                        "itself over the last two iterations\n",
+                        fit.sumChange);
         std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
         std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
     } else {
-        std::printf("fit: did not converge (%s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
-                    fit.failure.c_str(), fit.iterations, fit.history.back().rms);
+        std::printf("fit: did not converge (%s: %s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
+                    FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
     if (zonal) {
         if (plain.fit.converged)
@@ -213,7 +217,8 @@ int Run(const CompareOptions& o) {
                         "%.10Le km)\n",
                         plain.fit.iterations, plainSeconds, plain.fit.rms, plain.fit.rmsFirst);
         else
-            std::printf("fit of the plain orbit: did not converge (%s)\n", plain.fit.failure.c_str());
+            std::printf("fit of the plain orbit: did not converge (%s: %s)\n", FitStatusName(plain.fit.status),
+                        plain.fit.failure.c_str());
     }
     std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
     Comparison z;
@@ -497,8 +502,9 @@ Options:
   --zonal-correction correct the orbit of both starts to first order for the
                      zonal harmonics of the model that the two centres leave
                      out: secular rates of the node, the pericentre and the mean
-                     anomaly from Lagrange's equations, and the mean start
-                     energy; the fitted start is fitted with the corrected
+                     anomaly from Lagrange's equations, the mean start energy,
+                     and the long-period drift of the eccentricity vector and
+                     of i; the fitted start is fitted with the corrected
                      orbit. The table shows the plain orbit's |dr| beside it;
                      the CSV's columns are named osc_zonal_... and fit_zonal_...
   --degree N         the highest zonal degree of the field to be matched
@@ -529,8 +535,11 @@ Options:
   --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
-precision (on the positions of the chosen path) with a forward-difference Jacobian, prints its iterations and rms,
-and reports when it does not converge (then no fitted columns are written).
+precision (on the positions of the chosen path) with a forward-difference
+Jacobian, prints its iterations and rms, and reports when it does not converge
+(then no fitted columns are written): it has converged when the Gauss-Newton
+change falls below its tolerance or the sum of squares stands still at the
+rounding level of the Jacobian.
 An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
 (a full disk or device, a PNG that gnuplot could not finish, a report that

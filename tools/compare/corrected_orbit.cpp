@@ -15,8 +15,7 @@ namespace pramutik {
 namespace {
 
 struct CorrectedOrbit {
-    EulerOrbit orbit;
-    EulerAngles angles;
+    ZonalCorrectedOrbit zonal; // its correction zero without the zonal correction
     extended t0 = 0;
     std::shared_ptr<const TesseralCorrection> correction; // null without the tesseral correction
     bool fastPath = false;
@@ -34,7 +33,6 @@ TesseralCorrection FirstTesseralCorrection(const GravityModel& m, const Correcti
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, choice.degree, first.r, first.v);
         orbit = z.orbit;
         angles = z.angles;
-        CarryZonalDrift(z.correction, set); // the zonal drift of e and i rides on the tesseral terms
     } else {
         orbit = OrbitOfState(m, {first.r, first.v}, angles);
     }
@@ -55,13 +53,10 @@ OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionCh
         const GravityModel& m = *shared;
         auto c = std::make_shared<CorrectedOrbit>();
         c->t0 = start.t0;
-        if (choice.zonal) {
-            const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, choice.degree, start.r, start.v);
-            c->orbit = z.orbit;
-            c->angles = z.angles;
-        } else {
-            c->orbit = OrbitOfState(m, {start.r, start.v}, c->angles);
-        }
+        if (choice.zonal)
+            c->zonal = BuildZonalCorrectedOrbit(m, choice.degree, start.r, start.v);
+        else
+            c->zonal.orbit = OrbitOfState(m, {start.r, start.v}, c->zonal.angles);
         if (choice.tesseral) {
             if (!*fixed)
                 *fixed = std::make_shared<const TesseralCorrection>(FirstTesseralCorrection(m, choice, start));
@@ -69,17 +64,19 @@ OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionCh
         }
         if (choice.precision == Precision::fast) {
             c->fastPath = true;
-            c->fast = NarrowOrbit(c->orbit);
+            c->fast = NarrowOrbit(c->zonal.orbit);
         }
         std::shared_ptr<const CorrectedOrbit> orbit = c;
         return [orbit](extended t) {
             const CorrectedOrbit& o = *orbit;
-            const EulerAngles a = AdvanceAngles(o.orbit, o.angles, t - o.t0);
             Vector3 r, v;
-            if (o.fastPath)
+            if (o.fastPath) {
+                const EulerAngles a = AdvanceAngles(o.zonal.orbit, o.zonal.angles, t - o.t0);
                 FastElementsToState(o.fast, a.l, a.g, a.h, r, v);
-            else
-                ElementsToState(o.orbit, a.l, a.g, a.h, r, v);
+                AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, t - o.t0, r, v);
+            } else {
+                ZonalCorrectedState(o.zonal, t - o.t0, r, v);
+            }
             if (o.correction) {
                 Vector3 dr, dv;
                 TesseralCorrectionAt(*o.correction, t, dr, dv);

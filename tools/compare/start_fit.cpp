@@ -177,6 +177,18 @@ extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<exte
 
 } // namespace
 
+const char* FitStatusName(FitStatus status) {
+    switch (status) {
+    case FitStatus::Converged: return "Converged";
+    case FitStatus::ConvergedAtRounding: return "ConvergedAtRounding";
+    case FitStatus::FrozenParameter: return "FrozenParameter";
+    case FitStatus::RankDeficient: return "RankDeficient";
+    case FitStatus::NoDescent: return "NoDescent";
+    case FitStatus::IterationLimit: return "IterationLimit";
+    }
+    return "Unknown";
+}
+
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings) {
     if (t.size() != r.size())
@@ -213,10 +225,23 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     // a few km); damping only comes in when a step fails.
     extended lambda = 1e-9L, nu = 2;
     Vec6 D = Vec6::Zero();
+    // The sum of squares at the first state and after every accepted step.
+    std::vector<extended> sums = {S};
+    // The relative fall of the sum over the last two iterations (1 before there are two).
+    auto recentFall = [&] { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - S) / S; };
+    auto atRounding = [&](extended gn, extended rms) { return gn <= 1e-3L * rms; };
+    auto converge = [&](FitStatus status, int iterations, extended gn) {
+        result.converged = true;
+        result.status = status;
+        result.iterations = iterations;
+        result.gaussNewton = gn;
+        result.sumChange = recentFall();
+    };
     for (int iteration = 1; iteration <= settings.maxIterations; ++iteration) {
         const Mat J = Jacobian(problem, p, f, steps);
         for (int j = 0; j < 6; ++j) D(j) = std::max(D(j), J.col(j).norm());
         if (!(D.minCoeff() > 0)) {
+            result.status = FitStatus::FrozenParameter;
             result.failure = "a start parameter does not move the orbit's positions";
             break;
         }
@@ -226,6 +251,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
         const Vec qtf = (qr.householderQ().adjoint() * f).head(6);
         const extended rDiag = R.diagonal().cwiseAbs().maxCoeff();
         if (!(R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag)) {
+            result.status = FitStatus::RankDeficient;
             result.failure = "the records do not fix the six start parameters (rank-deficient Jacobian)";
             break;
         }
@@ -233,10 +259,13 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
         // of J, |Q^T f| in total.
         const extended gn = qtf.norm() / sqrtM;
         const extended rms = Rms(f);
+        result.gaussNewton = gn;
         if (gn <= 1e-11L + 1e-6L * rms) {
-            result.converged = true;
-            result.iterations = iteration - 1;
-            result.gaussNewton = gn;
+            converge(FitStatus::Converged, iteration - 1, gn);
+            break;
+        }
+        if (recentFall() <= 1e-8L && atRounding(gn, rms)) {
+            converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
             break;
         }
         bool accepted = false;
@@ -273,15 +302,24 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
             }
         }
         if (!accepted) {
-            result.failure = "no step lowers the sum of squares any more";
+            if (atRounding(gn, rms)) {
+                converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+                break;
+            }
+            result.status = FitStatus::NoDescent;
+            result.failure = "no step lowers the sum of squares any more, while the Gauss-Newton step would move the "
+                             "positions by " + ShowReal(gn) + " km rms (rms " + ShowReal(rms) + " km)";
             result.iterations = iteration;
             break;
         }
+        sums.push_back(S);
         result.iterations = iteration;
         report(iteration, lambda, gn);
     }
-    if (!result.converged && result.failure.empty())
+    if (!result.converged && result.failure.empty()) {
+        result.status = FitStatus::IterationLimit;
         result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
+    }
     result.evaluations = problem.evaluations;
     result.start = result.converged ? StateOf(p, first.t0) : first;
     result.rms = result.converged ? Rms(f) : result.rmsFirst;

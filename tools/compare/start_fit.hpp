@@ -14,16 +14,27 @@
 // the columns of the Jacobian scaled to unit length, the damped step solved by
 // a QR factorisation of [R; sqrt(lambda) I], lambda updated as Nielsen (1999).
 //
-// Convergence: at each Jacobian the Gauss-Newton step is computed; when it
-// would move the fitted positions by less than 1e-11 km + 1e-6 rms (root mean
-// square of |dr| over the records) in the rms, the fit has converged: the
-// start is then fixed to a millionth of the residual, and the sum of squares
-// still resolves that change (by 1e-12 of itself, where the rounding of the
-// positions moves it by some 1e-16). In the full field the problem has large
-// residuals, Gauss-Newton converges linearly (a factor of 50 to 100 per
-// iteration); in the two-centre field, where the residuals are rounding, at
-// once. 50 Jacobians without convergence, a rank-deficient Jacobian or a step
-// that cannot lower the sum however small it is made, mean no convergence.
+// Convergence: at each Jacobian the Gauss-Newton step is computed. The fit
+// has converged when
+//  1. the step would move the fitted positions by less than 1e-11 km + 1e-6 rms
+//     (root mean square of |dr| over the records) in the rms: the start is
+//     then fixed to a millionth of the residual; or
+//  2. the fit stands at the rounding level of the Jacobian: the sum of squares
+//     fell by less than 1e-8 of itself over the last two iterations (or no
+//     step lowers it at all), and the Gauss-Newton step is small against the
+//     position noise, below 1e-3 rms. The forward-difference Jacobian carries
+//     the rounding of the positions divided by the difference step (the
+//     corrections computed in double bring some 1e-12 km), so the computed
+//     step does not fall below a floor of about 1e-5 rms; a step of 1e-3 rms
+//     could lower the sum by at most 1e-6 of itself, and one that realises less
+//     than 1e-8 is that floor, not a descent still to come.
+// In the full field the problem has large residuals, Gauss-Newton converges
+// linearly (a factor of 50 to 100 per iteration); in the two-centre field,
+// where the residuals are rounding, at once. A converged fit keeps its start.
+// A real failure has a status (FitStatus) and a reason: a start parameter that
+// does not move the positions, a rank-deficient Jacobian, no step that lowers
+// the sum while the Gauss-Newton step is still large, or maxIterations
+// Jacobians without convergence.
 //
 // Jacobian by forward differences. Error analysis of the step h_j of unknown
 // p_j: the computed position P(t) carries a rounding error eps ~ kappa u a n T
@@ -115,8 +126,22 @@ struct FitSettings {
     std::function<void(const FitIteration&)> onIteration;
 };
 
+// What became of a fit.
+enum class FitStatus {
+    Converged,          // the Gauss-Newton change below its tolerance
+    ConvergedAtRounding, // the sum of squares stands still at the Jacobian's rounding level
+    FrozenParameter,    // a start parameter does not move the orbit's positions
+    RankDeficient,      // the records do not fix the six start parameters
+    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large
+    IterationLimit,     // maxIterations Jacobians without convergence
+};
+
+// "Converged", "ConvergedAtRounding", "FrozenParameter", ... (the enumerator's name).
+const char* FitStatusName(FitStatus status);
+
 struct FitResult {
-    bool converged = false;
+    bool converged = false;  // status is Converged or ConvergedAtRounding
+    FitStatus status = FitStatus::IterationLimit;
     std::string failure;     // why not, when not converged
     StartState start;        // the fitted start (the first state when not converged)
     std::size_t records = 0; // records fitted
@@ -125,6 +150,7 @@ struct FitResult {
     extended rms = 0;        // km, at the fitted start
     extended rmsFirst = 0;   // km, at the first state
     extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
+    extended sumChange = 0;   // relative fall of the sum of squares over the last two iterations
     std::vector<FitIteration> history;
 };
 

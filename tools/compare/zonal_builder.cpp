@@ -21,13 +21,13 @@ OrbitBuilder ZonalCorrectedOrbitBuilder(const GravityModel& model, int degree, P
                 const EulerAngles a = AdvanceAngles(z->orbit, z->angles, t - t0);
                 Vector3 r, v;
                 FastElementsToState(*fast, a.l, a.g, a.h, r, v);
+                AddZonalDrift(z->correction, z->orbit.mu, z->orbit.nG, t - t0, r, v);
                 return r;
             };
         }
         return [z, t0](extended t) {
-            const EulerAngles a = AdvanceAngles(z->orbit, z->angles, t - t0);
             Vector3 r, v;
-            ElementsToState(z->orbit, a.l, a.g, a.h, r, v);
+            ZonalCorrectedState(*z, t - t0, r, v);
             return r;
         };
     };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
@@ -84,8 +85,9 @@ TEST(ZonalCorrection, PureJ4RatesAreTheClassicalSecularRates) {
     for (const Case& c : cases) {
         ZonalRates mean;
         for (int k = 0; k < 4; ++k) {
-            const OsculatingEllipse el{c.a, c.e, c.incl * degree, (0.3L + k * 0.25L) * pi};
-            const ZonalRates r = LagrangeRates(earthMu, el, AverageOverMeanAnomaly(z, el));
+            const extended w = (0.3L + k * 0.25L) * pi;
+            const ReferenceEllipse el{c.a, c.e * std::cos(w), c.e * std::sin(w), c.incl * degree};
+            const ZonalRates r = LagrangeRates(earthMu, z, el, AverageOverMeanAnomaly(z, el));
             mean.node += r.node / 4;
             mean.pericentre += r.pericentre / 4;
             mean.meanAnomaly += r.meanAnomaly / 4;
@@ -110,11 +112,12 @@ TEST(ZonalCorrection, MeanIsTheAverageOverTheMeanAnomaly) {
     } cases[] = {{1.1L * earthRe, 0.001L, 51.2L, 40}, {1.8L * earthRe, 0.1L, 73.4L, 200},
                  {4.0L * earthRe, 0.7L, 64.3L, 75}};
     for (const Case& c : cases) {
-        const OsculatingEllipse el{c.a, c.e, c.incl * degree, c.argp * degree};
+        const extended w = c.argp * degree;
+        const ReferenceEllipse el{c.a, c.e * std::cos(w), c.e * std::sin(w), c.incl * degree};
         const int M = 4096;
         extended sum = 0;
         for (int k = 0; k < M; ++k) {
-            const State s = KeplerState(earthMu, c.a, c.e, el.i, 0.7L, el.omega, 2 * pi * k / M);
+            const State s = KeplerState(earthMu, c.a, c.e, el.i, 0.7L, w, 2 * pi * k / M);
             sum += LeftOutPotential(z, s.r);
         }
         const extended direct = sum / M;
@@ -124,27 +127,80 @@ TEST(ZonalCorrection, MeanIsTheAverageOverTheMeanAnomaly) {
 }
 
 TEST(ZonalCorrection, DerivativesAgreeWithDifferenceQuotients) {
-    // Central differences of <dU> in a, e, i, omega with steps of 1e-5 of the
+    // Central differences of <dU> in a, ex, ey, i with steps of 1e-5 of the
     // variable's scale: truncation h^2 ~ 1e-10, rounding 1e-19/h ~ 1e-14.
     const GravityModel model = Jgm3();
     const LeftOutZonals z = MakeLeftOutZonals(model, MaxDegree);
-    const OsculatingEllipse el{1.6L * earthRe, 0.02L, 47.7L * degree, 1.1L};
+    const ReferenceEllipse el{1.6L * earthRe, 0.02L * std::cos(1.1L), 0.02L * std::sin(1.1L), 47.7L * degree};
     const MeanLeftOutPotential m = AverageOverMeanAnomaly(z, el);
     auto meanAt = [&](int which, extended h) {
-        OsculatingEllipse shifted = el;
-        extended* fields[] = {&shifted.a, &shifted.e, &shifted.i, &shifted.omega};
+        ReferenceEllipse shifted = el;
+        extended* fields[] = {&shifted.a, &shifted.ex, &shifted.ey, &shifted.i};
         *fields[which] += h;
         return AverageOverMeanAnomaly(z, shifted).R;
     };
-    const extended steps[] = {1e-5L * el.a, 1e-5L * el.e, 1e-5L, 1e-5L};
-    const extended got[] = {m.dRda, m.dRde, m.dRdi, m.dRdomega};
-    const char* names[] = {"a", "e", "i", "omega"};
+    const extended steps[] = {1e-5L * el.a, 2e-7L, 2e-7L, 1e-5L};
+    const extended got[] = {m.dRda, m.dRdex, m.dRdey, m.dRdi};
+    const char* names[] = {"a", "ex", "ey", "i"};
     for (int k = 0; k < 4; ++k) {
         const extended h = steps[k];
         const extended quotient = (meanAt(k, h) - meanAt(k, -h)) / (2 * h);
-        const extended scale = std::fabs(m.R) / (k == 0 ? el.a : (k == 1 ? el.e : 1.0L));
+        const extended scale = std::fabs(m.R) / (k == 0 ? el.a : (k == 3 ? 1.0L : 0.02L));
         EXPECT_EXT_NEAR(got[k], quotient, 1e-8L * scale) << "d<dU>/d" << names[k];
     }
+}
+
+TEST(ZonalCorrection, NonsingularRatesAreTheClassicalOnesAndRegularAtZeroEccentricity) {
+    // At e = 0.02 the nonsingular rates against Lagrange's classical equations
+    // in (a, e, i, omega), whose partial derivatives are central differences
+    // of the average (steps 1e-6 of the scale: truncation 1e-12, rounding
+    // 1e-19/1e-6); the rate of the eccentricity vector is the turning at nG
+    // plus the push. Then the same rates at e = 1e-8 and at e = 0 exactly:
+    // nothing divides by e, so they agree to the size of e itself (the rate
+    // of the turning alone has a limit that depends on the direction of the
+    // vanishing e-vector; the turning times e does not).
+    const GravityModel model = Jgm3();
+    const LeftOutZonals z = MakeLeftOutZonals(model, MaxDegree);
+    const extended a = 1.1L * earthRe, e = 0.02L, w = 1.1L, inc = 51.2L * degree;
+    auto R = [&](extended da, extended de, extended di, extended dw) {
+        const ReferenceEllipse el{a + da, (e + de) * std::cos(w + dw), (e + de) * std::sin(w + dw), inc + di};
+        return AverageOverMeanAnomaly(z, el).R;
+    };
+    const extended ha = 1e-6L * a, h = 1e-6L;
+    const extended Ra = (R(ha, 0, 0, 0) - R(-ha, 0, 0, 0)) / (2 * ha);
+    const extended Re = (R(0, h * e, 0, 0) - R(0, -h * e, 0, 0)) / (2 * h * e);
+    const extended Ri = (R(0, 0, h, 0) - R(0, 0, -h, 0)) / (2 * h);
+    const extended Rw = (R(0, 0, 0, h) - R(0, 0, 0, -h)) / (2 * h);
+    const extended n = std::sqrt(earthMu / (a * a * a)), na2 = n * a * a, eta = std::sqrt(1 - e * e);
+    const extended si = std::sin(inc), ci = std::cos(inc);
+    const extended eDot = -eta / (na2 * e) * Rw;
+    const extended eWDot = eta / na2 * Re - e * ci / (na2 * eta * si) * Ri; // e domega/dt
+    const extended want[] = {
+        eDot * std::cos(w) - eWDot * std::sin(w),                                     // d(e cos w)/dt
+        eDot * std::sin(w) + eWDot * std::cos(w),                                     // d(e sin w)/dt
+        Ri / (na2 * eta * si),                                                        // dOmega/dt
+        ci / (na2 * eta * si) * Rw,                                                   // di/dt
+        -2 / (n * a) * Ra + eta * (1 - eta) / (na2 * e) * Re - ci / (na2 * eta * si) * Ri, // dL/dt - n
+    };
+    auto rates = [&](extended ecc) {
+        const ReferenceEllipse el{a, ecc * std::cos(w), ecc * std::sin(w), inc};
+        const ZonalRates r = LagrangeRates(earthMu, z, el, AverageOverMeanAnomaly(z, el));
+        return std::vector<extended>{r.push[0] - r.pericentre * el.ey, r.push[1] + r.pericentre * el.ex, r.node,
+                                     r.iRate, r.meanAnomaly + r.pericentre, r.pericentre, r.push[0], r.push[1]};
+    };
+    const std::vector<extended> got = rates(e);
+    const char* names[] = {"d(e cos w)/dt", "d(e sin w)/dt", "dOmega/dt", "di/dt", "dL/dt - n"};
+    for (int k = 0; k < 5; ++k) EXPECT_EXT_NEAR(got[k], want[k], 1e-7L * std::fabs(want[k]) + 1e-22L) << names[k];
+
+    const std::vector<extended> small = rates(1e-8L), zero = rates(0);
+    const char* regular[] = {"d(e cos w)/dt", "d(e sin w)/dt", "dOmega/dt", "di/dt", "dL/dt - n", "", "push x",
+                             "push y"};
+    for (int k : {0, 1, 2, 3, 4, 6, 7}) {
+        EXPECT_TRUE(std::isfinite(zero[k])) << regular[k];
+        const extended scale = std::fabs(got[k]) + std::fabs(got[6]) + std::fabs(got[7]);
+        EXPECT_EXT_NEAR(small[k], zero[k], 1e-6L * scale) << regular[k];
+    }
+    EXPECT_GT(std::hypot(zero[6], zero[7]), 0.5L * std::hypot(got[6], got[7])) << "the odd push stays as e -> 0";
 }
 
 TEST(ZonalCorrection, TwoCentreZonalsGetNoCorrection) {
@@ -176,11 +232,13 @@ TEST(ZonalCorrection, TwoCentreZonalsGetNoCorrection) {
     EXPECT_EXT_REL(z.orbit.nH, plain.nH, 1e-15L);
 }
 
-TEST(ZonalCorrection, CorrectedOrbitPassesThroughTheStart) {
+TEST(ZonalCorrection, CorrectedOrbitStartsAtThePlainAnglesNearTheStart) {
     // The energy is made the mean one with e and i kept (the other two
-    // integrals scaled with it), so the corrected orbit still holds the start
-    // position. Its frequencies are the plain ones moved to the new semi-major
-    // axis a' = a E/E' (the mean motion as a^-3/2, the J2 node rate as a^-7/2)
+    // integrals scaled with it), and the orbit starts from the plain orbit's
+    // angles: it passes the start within the change of a, which is the
+    // short-period part of the energy (metres), and not exactly. Its
+    // frequencies are the plain ones moved to the new semi-major axis
+    // a' = a E/E' (the mean motion as a^-3/2, the J2 node rate as a^-7/2)
     // plus the rates.
     const GravityModel model = Jgm3();
     const State s = KeplerState(model.mu, 1.5L * model.re, 0.005L, 98.1L * degree, 30 * degree, 40 * degree,
@@ -188,12 +246,17 @@ TEST(ZonalCorrection, CorrectedOrbitPassesThroughTheStart) {
     const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, s.r, s.v);
     Vector3 r, v;
     ElementsToState(z.orbit, z.angles.l, z.angles.g, z.angles.h, r, v);
-    for (int k = 0; k < 3; ++k) EXPECT_EXT_NEAR(r[k], s.r[k], 1e-9L) << "position " << k;
-
     EulerOrbit plain;
     FillOrbitConstants(plain, model);
     EulerAngles angles;
     StateToElements(s.r, s.v, plain, angles.l, angles.g, angles.h);
+    EXPECT_EQ(z.angles.l, angles.l);
+    EXPECT_EQ(z.angles.g, angles.g);
+    EXPECT_EQ(z.angles.h, angles.h);
+    const extended da = std::fabs(z.orbit.a - plain.a);
+    EXPECT_GT(da, 1e-6L) << "the mean energy moves a";
+    EXPECT_LT(da, 0.05L) << "by the short-period part of the energy";
+    for (int k = 0; k < 3; ++k) EXPECT_EXT_NEAR(r[k], s.r[k], 2 * da) << "position " << k;
     EXPECT_EXT_REL(z.orbit.energyInt, plain.energyInt - z.correction.energyBias, 1e-18L);
     // e and s move only by the J2 coupling of the scaling, 1e-3 of dE/E ~ 1e-10.
     EXPECT_EXT_NEAR(z.orbit.e, plain.e, 1e-9L);
@@ -214,7 +277,6 @@ TEST(ZonalCorrection, RefusesWhatItCannotCorrect) {
         ErrorCode code;
     } bad[] = {
         {"unbound", {good.r, {good.v[0] * 1.5L, good.v[1] * 1.5L, good.v[2] * 1.5L}}, ErrorCode::NotBound},
-        {"circular", KeplerState(model.mu, 1.1L * model.re, 0, 51.2L * degree, 0, 0, 0), ErrorCode::Circular},
         {"equatorial", KeplerState(model.mu, 1.1L * model.re, 0.001L, 0, 0, 0, 0), ErrorCode::Equatorial},
     };
     GravityModel noCentres = model;

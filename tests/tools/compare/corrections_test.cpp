@@ -149,6 +149,15 @@ TEST(CompareProgram, ZonalAndTesseralCorrectionsSideBySide) {
     EXPECT_EQ(rows, 289u);
     for (std::size_t k = 0; k < 6; ++k) EXPECT_EXT_REL(largest[k], all[k], 5.1e-5L) << drColumns[k];
 
+    // The zonal column is compare --zonal-correction's own, drift included:
+    // each correction is credited with what it does.
+    const ToolRun zonalRun = RunCompare({"--model", ModelFile, "--degree", "8", "--zonal-correction", rgp});
+    ASSERT_EQ(zonalRun.status, 0) << zonalRun.out;
+    const std::vector<extended> zonalAll = AllLine(zonalRun.out, "maxima per day of the residuals");
+    ASSERT_GE(zonalAll.size(), 6u) << zonalRun.out;
+    EXPECT_EXT_REL(all[2], zonalAll[0], 1e-4L);
+    EXPECT_EXT_REL(all[3], zonalAll[5], 1e-4L);
+
     // --greenwich overrides the file: a wrong angle spoils the correction.
     const ToolRun wrong =
         RunCompare({"--model", ModelFile, "--degree", "8", "--tesseral-correction", "--greenwich", "190", rgp});

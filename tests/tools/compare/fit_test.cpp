@@ -3,10 +3,12 @@
 // stopped before convergence, and the RTN parts on states of known geometry.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <cstdint>
 
 #include "tests/support/cpu_mask.hpp"
 #include "tests/support/extended_compare.hpp"
@@ -102,6 +104,58 @@ TEST(StartFit, NonConvergenceIsReported) {
     EXPECT_TRUE(c.fitted.empty());
     EXPECT_TRUE(c.daysFitted.empty());
     EXPECT_EQ(c.fromFirst.size(), tr.t.size());
+}
+
+// A builder whose positions carry a noise of `size` km that changes with every
+// bit of the start and of the time, as rounding does: the forward-difference
+// Jacobian then has a floor far above the Gauss-Newton tolerance.
+OrbitBuilder NoisyBuilder(extended size) {
+    const OrbitBuilder clean = ModelBuilder();
+    return [clean, size](const StartState& start) -> PositionFunction {
+        std::uint64_t seed = 1469598103934665603ull;
+        auto mix = [&seed](extended x) {
+            seed = (seed ^ std::bit_cast<std::uint64_t>(static_cast<double>(x))) * 1099511628211ull;
+        };
+        for (int k = 0; k < 3; ++k) {
+            mix(start.r[k]);
+            mix(start.v[k]);
+        }
+        const PositionFunction at = clean(start);
+        return [at, size, seed](extended t) {
+            Vector3 r = at(t);
+            std::uint64_t h = (seed ^ std::bit_cast<std::uint64_t>(static_cast<double>(t))) * 1099511628211ull;
+            for (int k = 0; k < 3; ++k) {
+                h ^= h >> 29;
+                h *= 0xbf58476d1ce4e5b9ull;
+                h ^= h >> 32;
+                r[k] += size * (static_cast<extended>(h % 2000001) / 1000000 - 1);
+            }
+            return r;
+        };
+    };
+}
+
+// With positions noisy at 1e-9 km the Gauss-Newton change levels off far above
+// its tolerance (1e-11 km + 1e-6 rms); the sum of squares stands still. The fit
+// has converged all the same: it says so, keeps its fitted start, and that
+// start is as good as the noise-free fit's (the sum within 1e-6 of it, the
+// most a step of 1e-3 rms left could still gain).
+TEST(StartFit, ConvergesAtTheRoundingLevelAndKeepsItsStart) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
+    const Trajectory tr = ReadTrajectory(rgp);
+    const StartState first{tr.t[0], tr.r[0], tr.v[0]};
+    const FitResult clean = FitStartState(ModelBuilder(), tr.t, tr.r, first);
+    ASSERT_EQ(clean.status, FitStatus::Converged) << clean.failure;
+    const FitResult noisy = FitStartState(NoisyBuilder(1e-9L), tr.t, tr.r, first);
+    ASSERT_TRUE(noisy.converged) << FitStatusName(noisy.status) << ": " << noisy.failure;
+    EXPECT_EQ(noisy.status, FitStatus::ConvergedAtRounding);
+    EXPECT_GT(noisy.gaussNewton, 1e-11L + 1e-6L * noisy.rms) << "the strict tolerance is out of reach";
+    EXPECT_LE(noisy.gaussNewton, 1e-3L * noisy.rms) << "and the step is small against the position noise";
+    EXPECT_NE(noisy.start.r, first.r) << "the fitted start is kept";
+    EXPECT_LT(noisy.rms, 0.5L * noisy.rmsFirst);
+    EXPECT_LE(noisy.rms, clean.rms * (1 + 1e-6L) + 1e-8L);
+    for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(noisy.start.r[j], clean.start.r[j], 1e-4L);
 }
 
 // The same fit on one thread and on many gives the same bits.

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/convert/zonal_corrected_orbit.hpp"
 #include "pramutik/model/two_centre.hpp"
+#include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
 #include "tools/compare/report.hpp"
@@ -67,6 +70,38 @@ TEST(CompareZonalCorrection, BothStartsCorrectedWithThePlainOrbitBeside) {
     int w = 0, h = 0;
     EXPECT_TRUE(PngSize(png, w, h));
     EXPECT_EQ(w, PlotWidth);
+}
+
+TEST(CompareZonalCorrection, CarriesTheLongPeriodDriftAlone) {
+    // Two days of test orbit 1 in the zonal field J2..J70 every 300 s. The odd
+    // dJ_n push the eccentricity vector, which no frequency can follow: the
+    // orbit with the corrected frequencies alone is left with a
+    // once-per-revolution error of the size of a |push| T. compare
+    // --zonal-correction, with no tesseral correction asked for, carries the
+    // drift and removes most of it.
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--days", "2", "--step", "300"});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--zonal-correction", rgp});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const extended withDrift = PrintedTableRows(run.out).at(0).at(0);
+
+    const Trajectory tr = ReadTrajectory(rgp);
+    const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(earth::ShippedModel(), MaxDegree, tr.r[0], tr.v[0]);
+    extended frequenciesOnly = 0;
+    for (std::size_t k = 0; k < tr.t.size(); ++k) {
+        const EulerAngles a = AdvanceAngles(z.orbit, z.angles, tr.t[k] - tr.t[0]);
+        Vector3 r, v;
+        ElementsToState(z.orbit, a.l, a.g, a.h, r, v);
+        extended d2 = 0;
+        for (int c = 0; c < 3; ++c) d2 += (r[c] - tr.r[k][c]) * (r[c] - tr.r[k][c]);
+        frequenciesOnly = std::fmax(frequenciesOnly, std::sqrt(d2));
+    }
+    const ZonalRates& rates = z.correction.rates;
+    const extended aPushT = z.correction.ellipse.a * std::hypot(rates.push[0], rates.push[1]) * 2 * 86400;
+    std::printf("2 days: a |push| T = %.4Lf km; frequencies alone %.4Lf km, compare --zonal-correction %.4Lf km\n",
+                aPushT, frequenciesOnly, withDrift);
+    EXPECT_GT(frequenciesOnly, aPushT) << "the drift is what the frequencies leave";
+    EXPECT_LT(withDrift, 0.25L * frequenciesOnly);
 }
 
 // A model file whose zonal harmonics are those of its own two centres, to

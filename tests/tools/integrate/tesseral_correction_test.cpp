@@ -144,7 +144,7 @@ TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
     // kept (about 70 n for orbit 1, 0.07 rad/s); rounding: dr is a difference of
     // two positions of up to 43000 km held in double, about 1e-11 km, which the
     // quotient turns into 4e-11 km/s. Near-circular, eccentric and
-    // near-resonant orbits, at the start and later, with a zonal drift of e and i.
+    // near-resonant orbits, at the start and later.
     const GravityModel m = CutTo(Jgm3(), 20, 20);
     for (int variant : {1, 4, 6}) {
         const Start s = StartOf(m, variant);
@@ -152,9 +152,6 @@ TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
         set.degree = set.order = 20;
         set.greenwich0 = 250 * degree;
         set.startTime = 1000;
-        set.eccentricityDrift[0] = 2e-10; // a zonal drift of e and i of the size of orbit 1's, 1/s
-        set.eccentricityDrift[1] = -1e-10;
-        set.inclinationDrift = 1e-10;
         const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
         for (extended t : {1000.0L, 4321.5L, 86400.0L, 6.0e5L}) {
             SCOPED_TRACE("orbit " + std::to_string(variant) + ", t = " + std::to_string(double(t)));

@@ -34,22 +34,21 @@ extended Distance(const Vector3& a, const Vector3& b) {
 }
 
 // The position of an orbit moved along from its start angles by dt, with the
-// correction of a TesseralCorrection added when one is given.
-Vector3 PositionAt(const EulerOrbit& orbit, const EulerAngles& start, extended dt, const TesseralCorrection* drift) {
-    const EulerAngles now = AdvanceAngles(orbit, start, dt);
+// long-period drift of a zonal correction added when one is given.
+Vector3 PositionAt(const EulerOrbit& orbit, const EulerAngles& start, extended dt, const ZonalCorrection* drift) {
     Vector3 r, v;
-    ElementsToState(orbit, now.l, now.g, now.h, r, v);
     if (drift) {
-        Vector3 dr, dv;
-        TesseralCorrectionAt(*drift, dt, dr, dv);
-        for (int k = 0; k < 3; ++k) r[k] += dr[k];
+        ZonalCorrectedState({orbit, start, *drift}, dt, r, v);
+        return r;
     }
+    const EulerAngles now = AdvanceAngles(orbit, start, dt);
+    ElementsToState(orbit, now.l, now.g, now.h, r, v);
     return r;
 }
 
 // Largest |dr| (km) of an orbit moved along from its start angles over the records.
 extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, const std::vector<Record>& records,
-                         const TesseralCorrection* drift = nullptr) {
+                         const ZonalCorrection* drift = nullptr) {
     extended worst = 0;
     for (const Record& rec : records)
         worst = std::fmax(worst, Distance(PositionAt(orbit, start, rec.t - records[0].t, drift), rec.r));
@@ -57,12 +56,13 @@ extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, cons
 }
 
 // The records of test orbit `orbit` (angles 30/40/50) integrated with the
-// integrate options `field` for `days` days, every 300 s.
+// integrate options `field` for `days` days, every 300 s (no test orbit: the
+// start given in `field`).
 std::vector<Record> Trajectory(const std::string& orbit, const std::vector<std::string>& field, const char* days) {
     TempFolder folder("_" + orbit);
     const std::string rgp = folder / "pramutik.rgp";
-    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--orbit", orbit,
-                                     "--days", days, "--step", "300"};
+    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--days", days, "--step", "300"};
+    if (!orbit.empty()) args.insert(args.end(), {"--orbit", orbit});
     args.insert(args.end(), field.begin(), field.end());
     EXPECT_EQ(RunIntegrateTool(args), 0);
     int preamble = 0;
@@ -86,14 +86,14 @@ Residuals Compare(const GravityModel& model, int degree, const std::string& orbi
     EulerAngles start;
     StateToElements(records[0].r, records[0].v, plain, start.l, start.g, start.h);
     const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, degree, records[0].r, records[0].v);
-    return {LargestDistance(plain, start, records), LargestDistance(z.orbit, z.angles, records)};
+    return {LargestDistance(plain, start, records), LargestDistance(z.orbit, z.angles, records, &z.correction)};
 }
 
 // The frequencies nL, nG, nH that fit the records best (linear least squares
 // on the position residuals, the derivatives dr/dn = t dr/d(angle) by central
 // differences of 1e-7 rad), found in three Gauss-Newton passes from the orbit's.
 EulerOrbit FitFrequencies(EulerOrbit orbit, const EulerAngles& start, const std::vector<Record>& records,
-                          const TesseralCorrection* drift = nullptr) {
+                          const ZonalCorrection* drift = nullptr) {
     auto position = [&](EulerAngles a) {
         Vector3 r, v;
         ElementsToState(orbit, a.l, a.g, a.h, r, v);
@@ -158,20 +158,21 @@ TEST(ZonalCorrection, LeftOutPotentialIsTheModelMinusTheTwoCentres) {
 
 TEST(ZonalCorrection, MeetsItsTargetsInTheZonalFields) {
     // Seven days from the first state, sampled every 300 s. The bounds are the
-    // targets of the correction (0.25 km for the low orbit 1, 0.12 km for the
-    // others in the field J2..J70, 0.04 km for orbit 1 in J2..J4); measured
-    // 0.196, 0.102, 0.012, 0.006, 0.007, 0.008 and 0.021 km. The plain orbit
-    // is 1.5 to 2.8 km off for the low orbits, so the lower bound on the gain
-    // fails when a rate or the energy bias is lost.
+    // targets of the correction with its drift (0.03 km for the low orbit 1,
+    // 0.012 km for the others in the field J2..J70, 0.015 km for orbit 1 in
+    // J2..J4); measured 0.012, 0.0034, 0.0018, 0.0017, 0.0010, 0.0037 and
+    // 0.0069 km. The plain orbit is 0.1 to 2.8 km off, so the lower bound on
+    // the gain (half the measured one) fails when a rate, the energy bias or
+    // the drift is lost.
     const GravityModel model = Jgm3();
     struct Case {
         const char* orbit;
         int degree;
         extended target; // km
         extended gain;   // plain / corrected at least
-    } cases[] = {{"1", MaxDegree, 0.25L, 5}, {"2", MaxDegree, 0.12L, 10}, {"3", MaxDegree, 0.12L, 20},
-                 {"4", MaxDegree, 0.12L, 20}, {"5", MaxDegree, 0.12L, 5},  {"6", MaxDegree, 0.12L, 5},
-                 {"1", 4, 0.04L, 50}};
+    } cases[] = {{"1", MaxDegree, 0.03L, 60}, {"2", MaxDegree, 0.012L, 200}, {"3", MaxDegree, 0.012L, 150},
+                 {"4", MaxDegree, 0.012L, 100}, {"5", MaxDegree, 0.012L, 50},  {"6", MaxDegree, 0.012L, 15},
+                 {"1", 4, 0.015L, 200}};
     for (const Case& c : cases) {
         const Residuals res =
             Compare(model, c.degree, c.orbit, {"--field", "zonal", "--degree", std::to_string(c.degree)}, "7");
@@ -186,14 +187,15 @@ TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
     // The parts of the residual that the first-order correction leaves out,
     // 7 days in J2..J70, each against the size its header gives:
     //  - the frequencies that fit the trajectory best differ from the corrected
-    //    ones by second-order terms (J2 dJ), measured 0.05 % to 2.1 % of the
+    //    ones by second-order terms (J2 dJ), measured 0.08 % to 0.63 % of the
     //    first-order rates: at most 5 % allowed;
     //  - the short-period terms, a periodic error of a few metres from the
     //    start: the residual over the first revolution stays below 10 m;
-    //  - the long-period drift of e that the odd dJ_n drive, which no frequency
-    //    can follow: for the near-circular orbit 1 the residual after the best
-    //    frequencies is still about twice a de/dt T (0.19 km against 0.095 km),
-    //    for orbit 3 both are small.
+    //  - the long-period drift of the eccentricity vector that the odd dJ_n
+    //    drive, which no frequency can follow (ZonalCorrectedState adds it):
+    //    for the near-circular orbit 1 the residual of the frequencies alone,
+    //    even the best ones, is still 1.5 times a |push| T (0.19 km against
+    //    0.125 km), for orbit 3 both are small.
     const GravityModel model = Jgm3();
     for (const char* orbit : {"1", "3"}) {
         SCOPED_TRACE(std::string("test orbit ") + orbit);
@@ -212,11 +214,11 @@ TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
             if (rec.t - records[0].t <= period) firstRevolution.push_back(rec);
         EXPECT_LT(LargestDistance(z.orbit, z.angles, firstRevolution), 0.010L);
 
-        const extended drift = z.correction.ellipse.a * std::fabs(rates.eRate) * 7 * 86400;
+        const extended drift = z.correction.ellipse.a * std::hypot(rates.push[0], rates.push[1]) * 7 * 86400;
         const extended left = LargestDistance(best, z.angles, records);
         EXPECT_LT(left, 2.5L * drift + 0.010L);
         std::printf("test orbit %s: best frequencies minus corrected: %.3Le (nL + nG), %.3Le (nH) of the rates; "
-                    "a de/dt T = %.4Lf km; left after the best frequencies %.4Lf km\n",
+                    "a |push| T = %.4Lf km; left after the best frequencies %.4Lf km\n",
                     orbit, alongTrack / (rates.meanAnomaly + rates.pericentre), (best.nH - z.orbit.nH) / rates.node,
                     drift, left);
     }
@@ -224,36 +226,67 @@ TEST(ZonalCorrection, WhatItLeavesOutHasItsMeasuredSize) {
 
 TEST(ZonalCorrection, LongPeriodDriftOfTheEccentricityFollowsTheTrajectory) {
     // Two days of the zonal field J2..J70 every 300 s. The odd dJ_n push the
-    // eccentricity vector of the near-circular orbits 1 and 2 at a de/dt that no
+    // eccentricity vector of the near-circular orbits 1 and 2 at a rate that no
     // frequency can follow: a once-per-revolution along-track term growing from
-    // the start. Carried as the zero-frequency term of the correction (and
-    // nothing else: the model has no tesseral terms), it takes most of the
-    // residual that is left after the best-fitting frequencies. Measured: a de/dt T
-    // 27 and 14 m; from the first state 61 -> 10.5 and 30 -> 5.8 m; after the best
-    // frequencies 60 -> 8.3 and 29 -> 5.6 m, that is 2.2 and 0.3-0.4 times a de/dt T.
+    // the start. The drift of the zonal correction takes most of the residual
+    // that is left after the best-fitting frequencies. Measured: a |push| T
+    // 36 and 18 m; from the first state 70 -> 5.6 and 36 -> 3.1 m; after the best
+    // frequencies 60 -> 3.6 and 28 -> 3.1 m.
     const GravityModel model = Jgm3();
     for (const char* orbit : {"1", "2"}) {
         SCOPED_TRACE(std::string("test orbit ") + orbit);
         const std::vector<Record> records =
             Trajectory(orbit, {"--field", "zonal", "--degree", std::to_string(MaxDegree)}, "2");
         const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, MaxDegree, records[0].r, records[0].v);
-        TesseralSettings set;
-        set.startTime = records[0].t;
-        CarryZonalDrift(z.correction, set);
-        const TesseralCorrection drift = MakeTesseralCorrection(model, z.orbit, z.angles, records[0].r, records[0].v, set);
-        EXPECT_TRUE(drift.terms.empty());
+        const ZonalCorrection& drift = z.correction;
         const extended plainFirst = LargestDistance(z.orbit, z.angles, records);
         const extended driftFirst = LargestDistance(z.orbit, z.angles, records, &drift);
         const extended plainBest = LargestDistance(FitFrequencies(z.orbit, z.angles, records), z.angles, records);
         const extended driftBest =
             LargestDistance(FitFrequencies(z.orbit, z.angles, records, &drift), z.angles, records, &drift);
-        const extended aDe = z.correction.ellipse.a * std::fabs(z.correction.rates.eRate) * 2 * 86400;
-        std::printf("test orbit %s, 2 days: a de/dt T = %.4Lf km; first state %.4Lf -> %.4Lf km, best frequencies "
+        const extended aDe = z.correction.ellipse.a * std::hypot(drift.rates.push[0], drift.rates.push[1]) * 2 * 86400;
+        std::printf("test orbit %s, 2 days: a |push| T = %.4Lf km; first state %.4Lf -> %.4Lf km, best frequencies "
                     "%.4Lf -> %.4Lf km with the drift\n",
                     orbit, aDe, plainFirst, driftFirst, plainBest, driftBest);
         EXPECT_GT(plainBest, 1.5L * aDe) << "the drift is what the frequencies leave";
         EXPECT_LT(driftBest, 0.5L * aDe);
-        EXPECT_LT(driftFirst, 0.25L * plainFirst);
+        EXPECT_LT(driftFirst, 0.15L * plainFirst);
+    }
+}
+
+TEST(ZonalCorrection, NearCircularAndNearEquatorialStartsAreNoWorseThanPlain) {
+    // Starts at the edges of the old domain, two days in the small zonal field
+    // J2..J8 every 300 s: an osculating e of 1e-6 (the orbit's own e is the J2
+    // forced 7e-4, its pericentre unrelated to the start's), twice, the second
+    // at l of about 0 where the start sits at an apsis of rho; and i = 0.5 deg.
+    // Error analysis: what first order leaves out is the J2 dJ_n part of the
+    // rates (below 3 percent of the correction, which is about the plain
+    // orbit's error) and the short-period terms of dU (metres), so the bound is
+    // 0.03 of the plain residual + 0.01 km, and never above the plain one.
+    const GravityModel model = Jgm3();
+    struct Case {
+        const char* what;
+        std::vector<std::string> kepler; // a (km), e, i, node, pericentre, mean anomaly (deg)
+    } cases[] = {
+        {"700 km, e 1e-6, 98.2 deg", {"7078.1363", "1e-6", "98.2", "20", "70", "10"}},
+        {"700 km, e 1e-6, at the rho apsis", {"7078.1363", "1e-6", "98.2", "30", "40", "50"}},
+        {"500 km, e 1e-3, 0.5 deg", {"6878.1363", "1e-3", "0.5", "10", "80", "200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> options = {"--field", "zonal", "--degree", "8", "--kepler"};
+        options.insert(options.end(), c.kepler.begin(), c.kepler.end());
+        const std::vector<Record> records = Trajectory("", options, "2");
+        EulerOrbit plain;
+        FillOrbitConstants(plain, model);
+        EulerAngles start;
+        StateToElements(records[0].r, records[0].v, plain, start.l, start.g, start.h);
+        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model, 8, records[0].r, records[0].v);
+        const extended plainResidual = LargestDistance(plain, start, records);
+        const extended corrected = LargestDistance(z.orbit, z.angles, records, &z.correction);
+        std::printf("%s: max |dr| over 2 days %.4Lf km plain, %.4Lf km corrected\n", c.what, plainResidual, corrected);
+        EXPECT_LE(corrected, plainResidual);
+        EXPECT_LE(corrected, 0.03L * plainResidual + 0.010L);
     }
 }
 
