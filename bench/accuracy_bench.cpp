@@ -28,6 +28,7 @@
 
 #include "bench/accuracy/accuracy_catalogue.hpp"
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "program/kepler.hpp"
 #include "program/test_orbits.hpp"
 #include "tools/compare/compare_tool.hpp"
@@ -65,9 +66,8 @@ bool ParseReport(int argc, char** argv, ReportOptions& o, std::string& message) 
         else if (a == "--plot") o.plot = v;
         else if (a == "--note") o.note = v;
         else if (a == "--threads" || a == "--days") {
-            char* end = nullptr;
-            const long double x = std::strtold(v.c_str(), &end);
-            if (v.empty() || end != v.c_str() + v.size() || !(x > 0 && x <= 1024) ||
+            extended x = 0;
+            if (!pramutik::ReadNumber(v, x) || !(x > 0 && x <= 1024) ||
                 (a == "--threads" && x != static_cast<unsigned>(x))) {
                 message = a + " needs a positive " + (a == "--threads" ? "whole number" : "number of days") +
                           " up to 1024, not '" + v + "'";

@@ -30,6 +30,7 @@
 #include <sstream>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "tools/compare/compare_tool.hpp"
 #include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
@@ -53,12 +54,6 @@ bool NameCharacters(const std::string& s) {
         if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_' || ch == '+' || ch == '-'))
             return false;
     return true;
-}
-
-bool Number(const std::string& text, extended& value) {
-    char* end = nullptr;
-    value = std::strtold(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 // A trajectory in memory, record k at t0 + k step.
@@ -226,18 +221,18 @@ std::vector<CatalogueOrbit> ParseCatalogue(const std::string& text, const std::s
             if (o.testOrbit < 1 || o.testOrbit > 6) throw bad("no test orbit " + w[2] + " (T1..T6)");
             if (w[3] != "-" || w[4] != "-") throw bad("a test orbit takes its e and i from the catalogue: give '-'");
         } else {
-            if (!Number(w[2], o.a) || !(o.a > 0)) throw bad("a semi-major axis in km, not '" + w[2] + "'");
-            if (!Number(w[3], o.e) || !(o.e >= 0 && o.e < 0.94L)) throw bad("an eccentricity from 0 to 0.94, not '" + w[3] + "'");
-            if (!Number(w[4], o.iDeg) || !(o.iDeg >= 0 && o.iDeg <= 180)) throw bad("an inclination from 0 to 180 deg, not '" + w[4] + "'");
+            if (!ReadNumber(w[2], o.a) || !(o.a > 0)) throw bad("a semi-major axis in km, not '" + w[2] + "'");
+            if (!ReadNumber(w[3], o.e) || !(o.e >= 0 && o.e < 0.94L)) throw bad("an eccentricity from 0 to 0.94, not '" + w[3] + "'");
+            if (!ReadNumber(w[4], o.iDeg) || !(o.iDeg >= 0 && o.iDeg <= 180)) throw bad("an inclination from 0 to 180 deg, not '" + w[4] + "'");
         }
         for (int k = 0; k < 3; ++k)
-            if (!Number(w[5 + k], o.angles[k])) throw bad("an angle in degrees, not '" + w[5 + k] + "'");
-        if (!Number(w[8], o.step) || !(o.step >= 1 && o.step <= 3600)) throw bad("an output step from 1 to 3600 s, not '" + w[8] + "'");
+            if (!ReadNumber(w[5 + k], o.angles[k])) throw bad("an angle in degrees, not '" + w[5 + k] + "'");
+        if (!ReadNumber(w[8], o.step) || !(o.step >= 1 && o.step <= 3600)) throw bad("an output step from 1 to 3600 s, not '" + w[8] + "'");
         if (w[9] == "emin") {
             o.eccentricityMinimum = true;
         } else if (w[9].rfind("emin:", 0) == 0) {
             o.eccentricityMinimum = true;
-            if (!Number(w[9].substr(5), o.eccentricityTarget) || !(o.eccentricityTarget >= 1e-8L && o.eccentricityTarget <= 1e-3L))
+            if (!ReadNumber(w[9].substr(5), o.eccentricityTarget) || !(o.eccentricityTarget >= 1e-8L && o.eccentricityTarget <= 1e-3L))
                 throw bad("the least eccentricity of 'emin:E' from 1e-8 to 1e-3, not '" + w[9] + "'");
             if (o.testOrbit > 0) throw bad("a test orbit keeps its own eccentricity: 'emin:E' needs given elements");
         } else if (w[9] != "first") {

@@ -18,6 +18,7 @@
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/installed_data.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
@@ -37,12 +38,6 @@ namespace fs = std::filesystem;
 
 // The highest zonal degree of the correction: --degree, or every zonal of the model.
 int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : MaxDegree; }
-
-bool PositiveNumber(const std::string& text, extended& value) {
-    char* end = nullptr;
-    value = std::strtold(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) && value > 0;
-}
 
 // Throws OutputError when the report printed so far has not reached standard
 // output (a full disk, a closed pipe).
@@ -298,7 +293,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             modelGiven = true;
         } else if (a == "--fit-days") {
             if (!value(v)) return false;
-            if (!PositiveNumber(v, o.fitDays)) {
+            if (!ReadPositiveNumber(v, o.fitDays)) {
                 message = "--fit-days needs a positive number of days, not '" + v + "'";
                 return false;
             }
@@ -309,7 +304,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         } else if (a == "--threads") {
             if (!value(v)) return false;
             extended n = 0;
-            if (!PositiveNumber(v, n) || n != std::floor(n) || n > 1024) {
+            if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n > 1024) {
                 message = "--threads needs a whole number from 1 to 1024, not '" + v + "'";
                 return false;
             }
@@ -334,9 +329,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.corrections.sideBySide = o.corrections.tesseral = o.corrections.zonal = true;
         } else if (a == "--greenwich") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            o.corrections.greenwichDeg = std::strtold(v.c_str(), &end);
-            if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(o.corrections.greenwichDeg)) {
+            if (!ReadNumber(v, o.corrections.greenwichDeg)) {
                 message = "--greenwich needs an angle in degrees, not '" + v + "'";
                 return false;
             }
@@ -344,7 +337,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         } else if (a == "--tesseral-tolerance") {
             if (!value(v)) return false;
             extended tol = 0;
-            if (!PositiveNumber(v, tol)) {
+            if (!ReadPositiveNumber(v, tol)) {
                 message = "--tesseral-tolerance needs a positive amplitude in km, not '" + v + "'";
                 return false;
             }
@@ -352,7 +345,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         } else if (a == "--degree") {
             if (!value(v)) return false;
             extended n = 0;
-            if (!PositiveNumber(v, n) || n != std::floor(n) || n < 2 || n > MaxDegree) {
+            if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n < 2 || n > MaxDegree) {
                 message = "--degree needs a whole number from 2 to " + std::to_string(MaxDegree) + ", not '" + v + "'";
                 return false;
             }

@@ -4,26 +4,27 @@
 
 #include <erfa.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 
+#include "pramutik/base/number_text.hpp"
 #include "tools/compare/time_frames.hpp"
 
 namespace pramutik {
 
 namespace {
 
-// The number that follows `key` in `line`; false when there is none.
+// The number that follows `key` in `line`, up to the next blank; false when
+// there is none.
 bool NumberAfter(const std::string& line, const std::string& key, extended& x, std::size_t& end) {
     const std::size_t at = line.find(key);
     if (at == std::string::npos) return false;
-    const char* start = line.c_str() + at + key.size();
-    char* stop = nullptr;
-    x = std::strtold(start, &stop);
-    if (stop == start || !std::isfinite(x)) return false;
-    end = static_cast<std::size_t>(stop - line.c_str());
-    return true;
+    const std::size_t start = at + key.size();
+    end = std::min(line.find(' ', start), line.size());
+    return ReadNumber(std::string_view(line).substr(start, end - start), x);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "tools/compare/time_frames.hpp"
 #include "tools/integrate/results_file.hpp"
 
@@ -94,21 +95,6 @@ std::string Trim(const std::string& s) {
 
 bool Blank(const std::string& line) { return Trim(line).empty(); }
 
-// A decimal number filling the whole token, within the range of a double (a
-// larger one is a fault of the writer that no other reader would take).
-bool Number(const std::string& token, extended& value) {
-    value = 0;
-    if (token.empty()) return false;
-    const char c = token[0];
-    if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
-    if (token.find_first_of("xXpP") != std::string::npos) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtold(token.c_str(), &end);
-    return end == token.c_str() + token.size() && errno != ERANGE && std::isfinite(value) &&
-           std::fabs(value) <= static_cast<extended>(DBL_MAX);
-}
-
 // The first `count` tokens of a line as numbers; throws naming `what`.
 void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size_t count, extended* out,
              const std::string& file, long line, const char* what) {
@@ -117,7 +103,9 @@ void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size
                            std::to_string(count) + " numbers expected (" + what + "), found " +
                                std::to_string(tokens.size() >= from ? tokens.size() - from : 0));
     for (std::size_t k = 0; k < count; ++k)
-        if (!Number(tokens[from + k], out[k]))
+        // A decimal number filling the whole token, within the range of a double (a
+        // larger one is a fault of the writer that no other reader would take).
+        if (!ReadNumber(tokens[from + k], out[k]))
             throw Malformed(file, line,
                             "'" + tokens[from + k] + "' is no number (" + what + ")" +
                                 (std::isfinite(out[k]) && std::fabs(out[k]) > static_cast<extended>(DBL_MAX)

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pramutik/base/installed_data.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "program/test_orbits.hpp"
 #include "tools/integrate/file_names.hpp"
 #include "tools/integrate/results_file.hpp"
@@ -26,14 +27,6 @@ constexpr extended MinStep = 1e-3L;         // s
 constexpr long MaxOutputSteps = 100000000L; // some 10 GB of results file
 constexpr extended MinTolerance = 1e-20L;
 constexpr extended MaxTolerance = 1e-3L;
-
-bool ParseRealText(const std::string& text, extended& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtold(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
 
 bool ParseIntText(const std::string& text, int& value) {
     if (text.empty()) return false;
@@ -62,7 +55,7 @@ struct ArgumentReader {
     bool Real(const std::string& option, extended& value) {
         std::string text;
         if (!Text(option, text)) return false;
-        if (!ParseRealText(text, value)) {
+        if (!ReadNumber(text, value)) {
             message = "option " + option + ": '" + text + "' is not a finite number";
             return false;
         }

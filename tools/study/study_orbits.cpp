@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "program/kepler.hpp"
 #include "tools/integrate/integrate_tool.hpp"
@@ -40,21 +41,15 @@ extended DrawDegrees(std::uint64_t& state) {
 }
 
 // Six comma-separated decimal numbers within the double range; false when the
-// line is not that. The form is that of the project's number reader
-// (ParseReal: no hex, inf or nan); the value is strtold's, as before.
+// line is not that (ReadNumber: no hex, inf or nan).
 bool ParseSix(const std::string& line, extended value[6]) {
     const char* p = line.c_str();
     for (int k = 0; k < 6; ++k) {
         while (*p == ' ' || *p == '\t') ++p;
         const char* q = p;
         while (*q && *q != ',' && *q != ' ' && *q != '\t') ++q;
-        extended checked = 0;
-        if (!ParseReal(std::string_view(p, static_cast<std::size_t>(q - p)), checked)) return false;
-        char* end = nullptr;
-        errno = 0;
-        value[k] = std::strtold(p, &end);
-        if (end != q || errno == ERANGE || !(std::fabs(value[k]) <= DBL_MAX)) return false;
-        p = end;
+        if (!ReadNumber(std::string_view(p, static_cast<std::size_t>(q - p)), value[k])) return false;
+        p = q;
         while (*p == ' ' || *p == '\t') ++p;
         if (k < 5 && *p++ != ',') return false;
     }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/base/version.hpp"
@@ -50,16 +51,6 @@ bool SamePath(const std::string& a, const std::string& b) {
     return x.lexically_normal() == y.lexically_normal();
 }
 
-// A decimal number within the range of a double (the form of ParseReal).
-bool Real(const std::string& text, extended& value) {
-    extended checked = 0;
-    if (!ParseReal(text, checked)) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtold(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::fabs(value) <= DBL_MAX;
-}
-
 bool Count(const std::string& text, unsigned long long& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
@@ -72,12 +63,12 @@ bool ParseAxis(const std::string& text, GridAxis& axis) {
     const std::size_t c1 = text.find(':');
     if (c1 == std::string::npos) {
         axis.count = 1;
-        return Real(text, axis.from) && (axis.to = axis.from, true);
+        return ReadNumber(text, axis.from) && (axis.to = axis.from, true);
     }
     const std::size_t c2 = text.find(':', c1 + 1);
     unsigned long long n = 0;
-    if (c2 == std::string::npos || !Real(text.substr(0, c1), axis.from) ||
-        !Real(text.substr(c1 + 1, c2 - c1 - 1), axis.to) || !Count(text.substr(c2 + 1), n) || n < 1 ||
+    if (c2 == std::string::npos || !ReadNumber(text.substr(0, c1), axis.from) ||
+        !ReadNumber(text.substr(c1 + 1, c2 - c1 - 1), axis.to) || !Count(text.substr(c2 + 1), n) || n < 1 ||
         n > MaxAxisCount)
         return false;
     axis.count = static_cast<int>(n);
@@ -90,7 +81,7 @@ bool ParseAngle(const std::string& text, GridAngle& angle) {
         return true;
     }
     angle.drawn = false;
-    return Real(text, angle.deg);
+    return ReadNumber(text, angle.deg);
 }
 
 // The first Ctrl-C asks the pool to take no further orbit; the second one
@@ -192,7 +183,7 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
         };
         unsigned long long n = 0;
         extended step = 0;
-        if (a == "--step" && (!Real(v, step) || !(step > 0)))
+        if (a == "--step" && (!ReadNumber(v, step) || !(step > 0)))
             return bad("an output step > 0 s (a study integrates forwards in time)");
         if (a == "--model" || a == "--field" || a == "--degree" || a == "--order" || a == "--days" || a == "--step" ||
             a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich") {
@@ -208,7 +199,7 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
                 return bad("fast or extended");
             if (a == "--precision") o.precisionGiven = true;
         } else if (a == "--fit-days") {
-            if (!Real(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
+            if (!ReadNumber(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
         } else if (a == "--zonal-correction") {
             o.corrections.zonal = true;
         } else if (a == "--no-progress") {
