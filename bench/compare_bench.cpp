@@ -11,7 +11,7 @@
 
 #include "tools/compare/compare_tool.hpp"
 #include "tools/compare/start_fit.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bench/jgm3_model.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "pramutik/integration/force_field.hpp"
 #include "pramutik/model/harmonic_field.hpp"
 
 namespace pramutik {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "bench/jgm3_model.hpp"
-#include "tools/integrate/force_field.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

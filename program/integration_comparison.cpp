@@ -15,6 +15,7 @@
 #include "pramutik/convert/conversion.hpp"
 #include "program/run_time_stop.hpp"
 #include "pramutik/base/text_input.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 #include "program/text_output.hpp"
 #include "program/experiments.hpp"
 #include "program/report_lines.hpp"
@@ -24,8 +25,6 @@ namespace pramutik {
 
 namespace {
 
-constexpr std::size_t MarkerSearchLength = 255;
-constexpr const char* NumericSectionMarker = "step by step numeric";
 constexpr std::int32_t SecondsPerDay = 86400;
 
 // One record: the time, then three numbers of the position and three of the
@@ -64,7 +63,7 @@ void SkipToNumericSection(TextFile& resultsFile) {
         if (AtEnd(resultsFile)) RunTimeStop(ErrorNoNumericSection);
         const std::string text = ReadLineText(resultsFile, MarkerSearchLength);
         SkipLine(resultsFile);
-        if (text.find(NumericSectionMarker) != std::string::npos) return;
+        if (IsMarkerLine(text)) return;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "program/orbit_report.hpp"
 #include "program/text_output.hpp"
 #include "program/experiments.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "program/variant_state.hpp"
 #include "program/report_lines.hpp"
 #include "program/test_orbits.hpp"

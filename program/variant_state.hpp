@@ -1,7 +1,7 @@
 #pragma once
 // The initial state of one variant of the first two experiments.
 #include "program/random.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "program/run_state.hpp"
 
 namespace pramutik {

@@ -18,7 +18,7 @@
 #include "python/numpy_real.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/start_fit.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 #include "tools/compare/zonal_builder.hpp"
 
 namespace pramutik::python {

@@ -35,10 +35,10 @@
 #include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "pramutik/integration/force_field.hpp"
 #include "tools/integrate/integrate_tool.hpp"
-#include "tools/integrate/propagation.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/integration/propagation.hpp"
+#include "pramutik/orbit/kepler.hpp"
 
 namespace pramutik {
 

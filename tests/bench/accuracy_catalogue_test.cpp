@@ -6,7 +6,7 @@
 
 #include "bench/accuracy/accuracy_catalogue.hpp"
 #include "pramutik/base/error.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tools/compare/compare_tool.hpp"
 

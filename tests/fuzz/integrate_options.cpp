@@ -8,7 +8,7 @@
 
 #include "tests/fuzz/fuzz_support.hpp"
 #include "tools/integrate/options.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik::fuzz {
 

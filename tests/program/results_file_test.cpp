@@ -21,7 +21,7 @@
 #include "program/run_time_stop.hpp"
 #include "program/text_output.hpp"
 #include "program/experiments.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "program/test_orbits.hpp"
 #include "tests/program/earth_model.hpp"
 #include "tests/support/extended_compare.hpp"

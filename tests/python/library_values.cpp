@@ -11,8 +11,7 @@
 #include <string>
 
 #include "pramutik/convert/conversion.hpp"
-#include "program/kepler.hpp"
-#include "program/test_orbits.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 

@@ -2,7 +2,7 @@
 # for), one CTest test per test file. library_values prints the C++ library's
 # results that the bindings must give bit for bit.
 add_executable(library_values ${CMAKE_CURRENT_LIST_DIR}/library_values.cpp)
-target_link_libraries(library_values PRIVATE pramutik_program)
+target_link_libraries(library_values PRIVATE pramutik_library)
 
 # Only a relative install folder stays inside a temporary prefix.
 if(NOT IS_ABSOLUTE "${PRAMUTIK_PYTHON_INSTALL_DIR}")

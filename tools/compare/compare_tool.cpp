@@ -22,13 +22,13 @@
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 #include "tools/compare/zonal_builder.hpp"
 #include "tools/compare/corrected_orbit.hpp"
-#include "tools/compare/earth_orientation.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
 #include "tools/integrate/file_names.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "pramutik/base/error.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
 

@@ -13,13 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "program/kepler.hpp"
-#include "program/test_orbits.hpp"
+#include "pramutik/orbit/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/version.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "tools/integrate/propagation.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/integration/propagation.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 

@@ -13,9 +13,9 @@
 
 #include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/number_text.hpp"
-#include "program/test_orbits.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "tools/integrate/file_names.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 

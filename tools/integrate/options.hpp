@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/integrate/force_field.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

@@ -10,7 +10,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tools/integrate/integrate_tool.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

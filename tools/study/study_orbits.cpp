@@ -13,7 +13,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
-#include "program/kepler.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 
 namespace pramutik {

@@ -13,7 +13,7 @@
 // not depend on which other orbits a run or a shard holds.
 //
 // Keplerian elements become a state as the batch program's Keplerian states
-// do (KeplerToState, program/kepler.hpp, with the model's mu).
+// do (KeplerToState, pramutik/orbit/kepler.hpp, with the model's mu).
 #include <cstdint>
 #include <string>
 #include <vector>

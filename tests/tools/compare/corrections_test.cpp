@@ -12,7 +12,7 @@
 #include "tests/support/cpu_mask.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/earth_orientation.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 
 using namespace compare_test;
 

@@ -12,7 +12,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/time_frames.hpp"
+#include "pramutik/trajectory/time_frames.hpp"
 
 using namespace compare_test;
 

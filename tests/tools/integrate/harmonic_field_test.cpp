@@ -9,8 +9,8 @@
 
 #include "pramutik/model/gravity_model.hpp"
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/integrate/test_fields.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "tests/pramutik/integration/test_fields.hpp"
+#include "pramutik/integration/force_field.hpp"
 #include "pramutik/model/harmonic_field.hpp"
 
 namespace pramutik {

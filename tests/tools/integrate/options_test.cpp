@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/integrate/test_fields.hpp"
+#include "tests/pramutik/integration/test_fields.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/options.hpp"
 

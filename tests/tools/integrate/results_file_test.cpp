@@ -15,7 +15,7 @@
 #include "pramutik/base/text_input.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tools/integrate/integrate_tool.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
 
 namespace pramutik {

@@ -12,7 +12,7 @@
 
 #include "pramutik/base/text_input.hpp"
 #include "tests/support/temporary_folder.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 

@@ -13,8 +13,8 @@
 #include "pramutik/convert/tesseral_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
-#include "tools/integrate/force_field.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

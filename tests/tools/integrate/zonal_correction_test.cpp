@@ -18,7 +18,7 @@
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "pramutik/integration/force_field.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 
 namespace pramutik {

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/integrate/test_fields.hpp"
-#include "tools/integrate/force_field.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "tests/pramutik/integration/test_fields.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

@@ -36,7 +36,7 @@
 //     a = -mu Re[(1 + i sigma) (x, y, zs - i c) / d^3].
 // rho^2 = ((r'^2 - c^2) + sqrt((r'^2 - c^2)^2 + 4 c^2 zs^2))/2 is a sum of two
 // positive terms wherever r' > c, as everywhere outside the Earth.
-#include "tools/integrate/force_field.hpp"
+#include "pramutik/integration/force_field.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -14,13 +14,13 @@
 // eraGmst06; both hold the same Earth rotation angle, so UT1 cancels and no
 // Earth-orientation data enter (Vallado et al. 2006, AIAA 2006-6753, app. C;
 // IERS Conventions 2010, eq. 5.73).
-#include "tools/compare/time_frames.hpp"
+#include "pramutik/trajectory/time_frames.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <erfa.h>
 
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 

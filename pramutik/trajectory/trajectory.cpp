@@ -1,5 +1,5 @@
 // The two trajectory readers: line by line, every fault reported with its line.
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 #include <cerrno>
 #include <cfloat>
@@ -14,14 +14,13 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
-#include "tools/compare/time_frames.hpp"
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
 namespace {
 
-constexpr std::size_t MarkerSearchLength = 255;
 
 // A fault of the file's content, at a line (0: the file as a whole).
 Error Malformed(const std::string& file, long line, const std::string& message) {
@@ -184,7 +183,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         const std::string head = line.substr(0, MarkerSearchLength);
         if (tr.forceModel.empty()) tr.forceModel = AfterPrefix(head, "force model:");
         if (tr.objectName.empty()) tr.objectName = AfterPrefix(head, "initial state:");
-        marker = head.find(NumericMarker) != std::string::npos;
+        marker = IsMarkerLine(head);
     }
     if (!marker)
         throw Malformed(file, 0, std::string("no line holds \"") + NumericMarker +

@@ -1,7 +1,9 @@
 // Initial states of the unperturbed two-body problem from classical Keplerian
 // elements, in the frame of the gravity model (z along the polar axis, the node
-// measured from the x axis).
-#include "program/kepler.hpp"
+// measured from the x axis), and the catalogue of test orbits: from a low
+// near-circular orbit to a highly eccentric one at four equatorial radii, with
+// prograde, near-polar and retrograde inclinations.
+#include "pramutik/orbit/kepler.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -71,6 +73,19 @@ void KeplerToState(extended mu, KeplerElements elements, KeplerAngles angles, Ve
         position[j] = r * P[j];
         velocity[j] = vr * P[j] + vt * Q[j];
     }
+}
+
+namespace {
+
+// Semi-major axes in equatorial radii, eccentricities, inclinations in degrees.
+constexpr extended aFactor[TestOrbitCount + 1] = {0.0L, 1.1L, 1.5L, 1.6L, 1.8L, 2.0L, 4.0L};
+constexpr extended eccentricity[TestOrbitCount + 1] = {0.0L, 0.001L, 0.005L, 0.02L, 0.1L, 0.2L, 0.7L};
+constexpr extended inclination[TestOrbitCount + 1] = {0.0L, 51.2L, 98.1L, 47.7L, 73.4L, 109.0L, 64.3L};
+
+} // namespace
+
+KeplerElements TestOrbitElements(int v, extended re) {
+    return {aFactor[v] * re, eccentricity[v], inclination[v]};
 }
 
 } // namespace pramutik

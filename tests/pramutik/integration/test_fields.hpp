@@ -8,8 +8,8 @@
 
 #include "pramutik/model/gravity_model.hpp"
 #include "tests/support/earth.hpp"
-#include "tools/integrate/force_field.hpp"
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 

@@ -6,7 +6,7 @@
 // about one unit in the last place of the 64-bit significand. The exponent form
 // keeps the digit count the same for every magnitude and is of the form the
 // system's number reader accepts (digits, '.', 'e', signed exponent).
-#include "tools/integrate/results_file.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/compare/trajectory.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
 

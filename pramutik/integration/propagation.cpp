@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include "tools/integrate/propagation.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 #include <cmath>
 #include <cstdio>

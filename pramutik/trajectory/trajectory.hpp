@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/compare/time_frames.hpp"
+#include "pramutik/trajectory/time_frames.hpp"
 
 namespace pramutik {
 

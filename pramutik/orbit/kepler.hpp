@@ -1,5 +1,6 @@
 #pragma once
-// Unperturbed two-body initial states from classical Keplerian elements.
+// Unperturbed two-body initial states from classical Keplerian elements, and
+// the catalogue of the six test orbits in such elements.
 #include <array>
 
 #include "pramutik/base/extended.hpp"
@@ -23,5 +24,16 @@ extended SolveKepler(extended e, extended M);
 // size, so callers that take e from a user keep it below 0.94.
 void KeplerToState(extended mu, KeplerElements elements, KeplerAngles angles, Vector3& position,
                    Vector3& velocity);
+
+// The catalogue of test orbits ("variant" 1..6): a low near-circular orbit to a
+// highly eccentric one (e = 0.7) at semi-major axes of 1.1 to 4 equatorial
+// radii, prograde, near-polar and retrograde.
+constexpr int TestOrbitCount = 6;
+
+// Given: v, the catalogue number 1..TestOrbitCount; re, the model's equatorial
+// radius (km).
+// Returned: the orbit's a (km, a multiple of re, so that the catalogue follows
+// the gravity model read), e, and i (degrees).
+KeplerElements TestOrbitElements(int v, extended re);
 
 } // namespace pramutik

@@ -3,12 +3,17 @@
 // trajectory as a CCSDS Orbit Ephemeris Message (OEM 2.0, key-value notation).
 //
 // Results file: preamble lines, the last of them holding the marker text
-// "step by step numeric" (the reader skips everything up to and including the
-// first line with it); then three lines per state: t (s); x y z (km);
-// vx vy vz (km/s); every number with 20 significant digits as d.ddd...e+XX,
-// CR LF line ends.
+// "step by step numeric" within its first 255 characters (a reader skips
+// everything up to and including the first such line: IsMarkerLine); then three
+// lines per state: t (s); x y z (km); vx vy vz (km/s); every number with 20
+// significant digits as d.ddd...e+XX, CR LF line ends.
+//
+// This part of the trajectory layer uses the standard library only, so that
+// the batch program's reader shares its marker and its rule.
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
@@ -16,6 +21,16 @@
 namespace pramutik {
 
 constexpr const char* NumericMarker = "step by step numeric";
+// The characters of a preamble line searched for the marker.
+constexpr std::size_t MarkerSearchLength = 255;
+
+// Given: a line of the preamble (without its line end; longer than
+// MarkerSearchLength or not).
+// Returned: true when its first MarkerSearchLength characters hold
+// NumericMarker, so that the records begin on the next line.
+constexpr bool IsMarkerLine(std::string_view line) {
+    return line.substr(0, MarkerSearchLength).find(NumericMarker) != std::string_view::npos;
+}
 
 // REF_FRAME of the OEM: the inertial equatorial frame of the gravity model, z
 // along its polar axis, x fixed in space (the Earth-fixed x axis lies at the

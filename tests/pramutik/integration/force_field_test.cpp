@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/integrate/test_fields.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "tests/pramutik/integration/test_fields.hpp"
+#include "pramutik/integration/force_field.hpp"
 
 namespace pramutik {
 

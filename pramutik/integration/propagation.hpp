@@ -10,7 +10,7 @@
 #include <boost/numeric/odeint/stepper/runge_kutta_fehlberg78.hpp>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/integrate/force_field.hpp"
+#include "pramutik/integration/force_field.hpp"
 
 namespace pramutik {
 

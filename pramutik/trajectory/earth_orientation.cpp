@@ -1,6 +1,6 @@
 // The Greenwich angle at the first record: the results file's statement, or
 // ERFA's apparent sidereal time for an OEM.
-#include "tools/compare/earth_orientation.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 
 #include <erfa.h>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "pramutik/base/number_text.hpp"
-#include "tools/compare/time_frames.hpp"
+#include "pramutik/trajectory/time_frames.hpp"
 
 namespace pramutik {
 
