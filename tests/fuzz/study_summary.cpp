@@ -10,13 +10,14 @@
 
 #include "pramutik/base/error.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/output/output_files.hpp"
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_results.hpp"
 
 namespace {
 
-// The script with its single-quoted strings and its "\n" joins taken out.
+// The script with its single-quoted strings and the constants "\n" and "'"
+// of Quoted taken out.
 std::string OutsideStrings(const std::string& script) {
     std::string s;
     for (std::size_t k = 0; k < script.size(); ++k) {
@@ -30,6 +31,10 @@ std::string OutsideStrings(const std::string& script) {
         }
         if (script.compare(k, 4, "\"\\n\"") == 0) {
             k += 3;
+            continue;
+        }
+        if (script.compare(k, 3, "\"'\"") == 0) {
+            k += 2;
             continue;
         }
         s += script[k];

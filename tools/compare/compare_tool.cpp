@@ -27,7 +27,7 @@
 #include "tools/compare/corrected_orbit.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/convert/tesseral_correction.hpp"
-#include "tools/integrate/file_names.hpp"
+#include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
@@ -44,21 +44,6 @@ int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : Ma
 void CheckStandardOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         throw OutputError(std::string("cannot write the report to standard output: ") + std::strerror(errno));
-}
-
-// Writes an output under its temporary name with `write`; an error names the
-// output as it was given, not its temporary name.
-template <class Write>
-void WriteOutput(PendingOutputs& outputs, const std::string& final, Write write) {
-    const std::string temporary = outputs.Add(final);
-    try {
-        write(temporary);
-    } catch (const OutputError& e) {
-        std::string message = e.what();
-        for (std::size_t at; (at = message.find(temporary)) != std::string::npos;)
-            message.replace(at, temporary.size(), final);
-        throw OutputError(message);
-    }
 }
 
 std::string Days(extended seconds) {

@@ -1,23 +1,16 @@
 #pragma once
 // What compare shows of a comparison: the per-day table, the CSV of every
 // record and the residual plot (PNG drawn by gnuplot).
-#include <filesystem>
-#include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
+#include "pramutik/output/gnuplot.hpp"
+#include "pramutik/output/output_files.hpp"
 #include "tools/compare/residuals.hpp"
 
 namespace pramutik {
-
-// An output of the report that cannot be made (a file, gnuplot); what() names
-// the file.
-struct OutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The console table: per day, max |dr| and max |R|, |T|, |N| (km) from the
 // first state and, when the fit converged, from the fitted start; each value
@@ -103,72 +96,5 @@ inline constexpr const char* Radial = "#1f77b4";
 inline constexpr const char* AlongTrack = "#ff7f0e";
 inline constexpr const char* CrossTrack = "#2ca02c";
 } // namespace PlotColours
-
-// Width and height of a PNG file from its IHDR chunk; false when the file is
-// no PNG.
-bool PngSize(const std::string& file, int& width, int& height);
-
-// True when the file is a whole PNG: the signature, IHDR first, every chunk's
-// length within the file and its CRC right, IEND last and nothing after it.
-// A PNG cut by a full disk fails here while PngSize still reads its size.
-bool PngComplete(const std::string& file);
-
-// Pieces of the plots, for the tools that draw with gnuplot too.
-// A gnuplot string constant that gnuplot takes as it stands: runs of
-// characters in single quotes (where gnuplot substitutes no `command`, no
-// @macro and no escape), each line end and each single quote a double-quoted
-// constant of its own ("\n", "'"), joined by '.', the whole in parentheses
-// when there is more than one piece. Other control characters become '?'. Safe for any text from an input or a file name, in any place of
-// a script where a string stands (set output, title, plot file names).
-std::string Quoted(const std::string& text);
-// A private folder under the system's temporary folder ($TMPDIR, else /tmp),
-// removed with its content when the variable ends; OutputError when it cannot
-// be made (also when TMPDIR names a missing folder).
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder();
-    ~ScratchFolder();
-};
-// Runs gnuplot on a script file, its messages into the file `log`; returns its
-// exit status (128 + N when signal N ended it), -1 when it cannot be run.
-int RunGnuplot(const std::string& script, const std::string& log);
-// Runs the gnuplot script `gp` (kept in the scratch folder) that writes the PNG
-// `file`; throws OutputError when gnuplot is missing or fails (with its
-// messages) or the file is no whole PNG of width x height px (PngComplete), and
-// then removes it when it is a regular file.
-void DrawWithGnuplot(const ScratchFolder& scratch, const std::string& gp, const std::string& file, int width,
-                     int height);
-
-// Output files written under temporary names and put in place together once
-// everything has worked, so that a failed run leaves no output behind.
-// Add gives the name to write an output under: next to the file the final
-// name stands for (ResolvedPath: a link's target, so that the link stays), or
-// in a private folder when that file is a device or a pipe, or one of the
-// process's open files (/dev/stdout, /dev/fd/N, /proc/self/fd/N). Commit
-// first writes those into their device, pipe or open file (through its
-// descriptor, so that it keeps its place) (OutputError "cannot write" when
-// that fails, as on /dev/full), then renames the others over their files; when one
-// rename fails, the outputs already renamed are taken back (a file that was
-// there before is restored from a hard link kept until the end). The
-// temporaries not committed are removed when the object ends.
-class PendingOutputs {
-  public:
-    // Throws OutputError when `final` is empty or names a folder.
-    std::string Add(const std::string& final);
-    void Commit();
-    PendingOutputs() = default;
-    PendingOutputs(const PendingOutputs&) = delete;
-    PendingOutputs& operator=(const PendingOutputs&) = delete;
-    ~PendingOutputs();
-
-  private:
-    struct Output {
-        std::string temporary, target, shown; // shown: the name as given
-        bool device = false;                  // written into, not renamed over
-        int descriptor = -1;                  // of an open file of the process
-    };
-    std::vector<Output> outputs_;
-    std::unique_ptr<ScratchFolder> scratch_; // for the outputs into devices
-};
 
 } // namespace pramutik

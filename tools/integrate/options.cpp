@@ -14,7 +14,7 @@
 #include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
-#include "tools/integrate/file_names.hpp"
+#include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {

@@ -17,7 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/compare/report.hpp"
+#include "pramutik/output/gnuplot.hpp"
+#include "pramutik/output/output_files.hpp"
 
 namespace pramutik {
 
@@ -88,110 +89,7 @@ std::string ColourTics(double lo, double hi) {
     return s + ")";
 }
 
-// The CRC-32 of PNG chunks (ISO 3309, as zlib's crc32).
-std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t k = 0; k < 256; ++k) {
-            std::uint32_t c = k;
-            for (int j = 0; j < 8; ++j) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[k] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t k = 0; k < n; ++k) c = table[(c ^ p[k]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t BigEndian(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// True when the bytes are a whole PNG of width x height px: the signature,
-// IHDR first, every chunk within the file with its CRC right, IEND last and
-// nothing after it. A PNG cut by a full disk fails here.
-bool WholePng(const std::string& bytes, int width, int height) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (n < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
-    std::size_t at = 8;
-    bool first = true;
-    while (n - at >= 12) {
-        const std::uint32_t length = BigEndian(p + at);
-        if (length > n - at - 12) return false;
-        const unsigned char* type = p + at + 4;
-        if (Crc32(type, length + 4) != BigEndian(type + 4 + length)) return false;
-        if (first && (std::memcmp(type, "IHDR", 4) != 0 || length < 8 ||
-                      BigEndian(type + 4) != static_cast<std::uint32_t>(width) ||
-                      BigEndian(type + 8) != static_cast<std::uint32_t>(height)))
-            return false;
-        first = false;
-        at += 12 + length;
-        if (std::memcmp(type, "IEND", 4) == 0) return at == n;
-    }
-    return false;
-}
-
-std::string ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        done += static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
-// Puts the PNG's bytes into `file`: an existing file that is no regular file
-// (a device, a link) is written into, anything else by a temporary file in
-// the same folder renamed over it.
-void InstallPng(const std::string& bytes, const std::string& file) {
-    struct stat link {};
-    if (::lstat(file.c_str(), &link) == 0 && !S_ISREG(link.st_mode)) {
-        struct stat target {};
-        if (::stat(file.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-            throw OutputError(file + ": is a folder, not a file for the map");
-        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) throw OutputError("cannot open " + file + " for the map: " + std::strerror(errno));
-        const bool written = WriteAll(fd, bytes);
-        const int saved = errno;
-        if (::close(fd) != 0 || !written)
-            throw OutputError("cannot write the map into " + file + ": " + std::strerror(written ? errno : saved));
-        return;
-    }
-    std::string temporary = file + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw OutputError("cannot make a temporary file beside " + file + ": " + std::strerror(errno));
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, 0644) == 0;
-    int why = errno;
-    if (::close(fd) != 0 && ok) ok = false, why = errno;
-    if (ok && std::rename(temporary.c_str(), file.c_str()) != 0) ok = false, why = errno;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        throw OutputError("cannot write the map " + file + ": " + std::strerror(why));
-    }
-}
-
 } // namespace
-
-std::string GnuplotLiteral(const std::string& text) {
-    std::string s = "'";
-    for (char ch : text) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        if (ch == '\n') s += "'.\"\\n\".'";
-        else if (ch == '\'') s += "''";
-        else if (u < 32 || u == 127) s += '?';
-        else s += ch;
-    }
-    return s + "'";
-}
 
 StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& title, const std::string& dataFile,
                               const std::string& pngFile) {
@@ -272,10 +170,10 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
     const int rowsOfPanels = panels.size() > 2 ? 2 : 1;
     std::string gp = "set terminal pngcairo size " + std::to_string(MapWidth) + "," + std::to_string(MapHeight) +
                      " noenhanced font 'DejaVu Sans,11'\n";
-    gp += "set output " + GnuplotLiteral(pngFile) + "\n";
+    gp += "set output " + Quoted(pngFile) + "\n";
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout " + std::to_string(rowsOfPanels) + ",2 title " +
-          GnuplotLiteral(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
+          Quoted(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
     gp += "set logscale cb\nset cbtics " + ColourTics(lo, hi) + "\nset mcbtics 10\nset cblabel 'max |dr| (km)' offset 0.8,0\n";
     char range[96];
     std::snprintf(range, sizeof range, "set cbrange [%.6e:%.6e]\n", lo, hi);
@@ -290,8 +188,8 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
         gp += "set offsets graph 0.05, graph 0.05, graph 0.05, graph 0.05\n";
     }
     for (std::size_t p = 0; p < panels.size(); ++p) {
-        gp += "set title " + GnuplotLiteral(panels[p].second) + "\n";
-        gp += "plot " + GnuplotLiteral(dataFile) + " using 1:2:" + std::to_string(p + 3) +
+        gp += "set title " + Quoted(panels[p].second) + "\n";
+        gp += "plot " + Quoted(dataFile) + " using 1:2:" + std::to_string(p + 3) +
               (grid ? " with image notitle\n" : " with points pt 5 ps 2.5 lc palette notitle\n");
     }
     gp += "unset multiplot\nset output\n";
@@ -300,26 +198,25 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
 }
 
 void WriteStudyMap(const ResultsTable& table, const std::string& file, const std::string& title) {
-    std::optional<ScratchFolder> scratch;
-    try {
-        scratch.emplace();
-    } catch (const std::filesystem::filesystem_error& e) {
-        throw OutputError(std::string("cannot make a temporary folder for the map: ") + e.what());
-    }
-    const std::string data = (scratch->path / "map.dat").string(), png = (scratch->path / "map.png").string();
-    const StudyMapPlot plot = MakeStudyMapPlot(table, title, data, png);
-    {
-        std::ofstream out(data, std::ios::binary);
-        out << plot.data;
-        out.close();
-        if (!out) throw OutputError("cannot write the map's data in " + scratch->path.string());
-    }
-    DrawWithGnuplot(*scratch, plot.script, png, MapWidth, MapHeight);
-    const std::string bytes = ReadBytes(png);
-    if (!WholePng(bytes, MapWidth, MapHeight))
-        throw OutputError(file + ": gnuplot wrote no whole PNG of " + std::to_string(MapWidth) + " x " +
-                          std::to_string(MapHeight) + " px (is the disk full?)");
-    InstallPng(bytes, file);
+    PendingOutputs outputs;
+    WriteOutput(outputs, file, [&](const std::string& png) {
+        std::optional<ScratchFolder> scratch;
+        try {
+            scratch.emplace();
+        } catch (const std::filesystem::filesystem_error& e) {
+            throw OutputError(std::string("cannot make a temporary folder for the map: ") + e.what());
+        }
+        const std::string data = (scratch->path / "map.dat").string();
+        const StudyMapPlot plot = MakeStudyMapPlot(table, title, data, png);
+        {
+            std::ofstream out(data, std::ios::binary);
+            out << plot.data;
+            out.close();
+            if (!out) throw OutputError("cannot write the map's data in " + scratch->path.string());
+        }
+        DrawWithGnuplot(*scratch, plot.script, png, MapWidth, MapHeight);
+    });
+    outputs.Commit();
 }
 
 } // namespace pramutik

@@ -34,24 +34,20 @@ struct StudyMapPlot {
 
 // Given: the results, the title (lines separated by LF), and the names of the
 // data file and of the PNG that the script is to use (written into the script
-// as GnuplotLiteral makes them). Returned: the script and the data.
+// as Quoted of pramutik/output/gnuplot.hpp makes them). Returned: the script and the data.
 // Notes: throws OutputError when no orbit has figures.
 StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& title, const std::string& dataFile,
                               const std::string& pngFile);
 
-// A text as a gnuplot string expression of single-quoted strings joined by
-// "\n" (one for each line of the text), control characters as '?'.
-std::string GnuplotLiteral(const std::string& text);
-
 // Given: the results and a title line (the field and the run's settings).
 // Writes a PNG of MapWidth x MapHeight px by gnuplot.
-// Notes: throws OutputError (report.hpp) when the temporary folder cannot be
-// made, gnuplot is missing or fails, no orbit has figures, the PNG that
-// gnuplot wrote is not whole (every chunk up to IEND, with its CRC) or not of
-// that size, or when it cannot be written to `file`. The PNG is copied into a
-// temporary file beside `file` and renamed over it; an existing `file` that is
-// no regular file (a device, a link) is written into instead, never replaced.
-// Nothing of the PNG is left behind on failure.
+// Notes: throws OutputError (pramutik/output/output_files.hpp) when the
+// temporary folder cannot be made, gnuplot is missing or fails, no orbit has
+// figures, the PNG that gnuplot wrote is not whole (PngComplete) or not of that
+// size, or when it cannot be written to `file`. The file is written as a
+// pending output (PendingOutputs: beside `file` and renamed over it, a link's
+// target replaced and the link kept, a device or pipe written into). Nothing
+// of the PNG is left behind on failure.
 void WriteStudyMap(const ResultsTable& table, const std::string& file, const std::string& title);
 
 } // namespace pramutik

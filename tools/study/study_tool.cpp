@@ -28,7 +28,7 @@
 #include "pramutik/base/text_input.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/base/version.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/output/output_files.hpp"
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_results.hpp"

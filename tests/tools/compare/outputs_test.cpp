@@ -19,22 +19,6 @@ using namespace compare_test;
 
 namespace {
 
-// Texts that gnuplot would evaluate or cut short if they were quoted the
-// usual way: commands in backquotes, a shell's $(...), a macro, both quotes,
-// backslashes, line ends.
-const std::vector<std::string> HostileTexts = {
-    "plain text",
-    "`touch marker_backquote`",
-    "$(touch marker_dollar) and ${HOME}",
-    "it's \"quoted\" 'twice'",
-    "back\\slash at the end\\",
-    "@macro and @",
-    "two\nlines\nand a last one",
-    "'",
-    "\"",
-    "",
-};
-
 bool MarkersIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().filename().string().rfind("marker", 0) == 0) return true;
@@ -42,27 +26,6 @@ bool MarkersIn(const std::string& folder) {
 }
 
 int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-// Every text quoted for gnuplot comes back from gnuplot as it stands, and no
-// command in it runs.
-TEST(GnuplotStrings, EveryTextComesBackAsItStands) {
-    TempFolder folder;
-    ScratchFolder scratch;
-    std::string gp = "set print '-'\n";
-    for (const std::string& text : HostileTexts) gp += "print " + Quoted(text) + " . '|end'\n";
-    const std::string script = (scratch.path / "print.gp").string(), log = folder / "log.txt";
-    std::ofstream(script) << gp;
-    ASSERT_EQ(::chdir(folder.path.c_str()), 0); // where a command would leave its marker
-    const int status = RunGnuplot(script, log);
-    ASSERT_EQ(::chdir(PRAMUTIK_SOURCE_DIR), 0);
-    ASSERT_EQ(status, 0) << ReadAll(log);
-    std::string expected;
-    for (const std::string& text : HostileTexts) expected += text + "|end\n";
-    EXPECT_EQ(ReadAll(log), expected) << gp;
-    EXPECT_FALSE(MarkersIn(folder.path));
-    // Control characters other than the line end (NUL too) stand as '?'.
-    EXPECT_EQ(Quoted(std::string("a\tb\rc\x7f\0d", 8)), "'a?b?c??d'");
-}
 
 // An OEM whose OBJECT_NAME and force model carry commands, drawn under a file
 // name that carries one too: the plot is made, its title holds the texts, and
@@ -148,33 +111,6 @@ TEST(CompareOutputs, OneOutputUnderTwoNamesIsRefused) {
     }
     ASSERT_EQ(::chdir(PRAMUTIK_SOURCE_DIR), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "x"));
-}
-
-// Outputs put in place together: when a rename fails, the output renamed
-// before it is taken back, a file that was there before comes back as it
-// was, and no temporary stays.
-TEST(CompareOutputs, AFailedRenameTakesBackTheOutputsBeforeIt) {
-    TempFolder folder;
-    std::ofstream(folder / "kept.csv") << "old\n";
-    {
-        PendingOutputs outputs;
-        std::ofstream(outputs.Add(folder / "kept.csv")) << "new\n";
-        std::ofstream(outputs.Add(folder / "made.csv")) << "new\n";
-        std::ofstream(outputs.Add(folder / "p.png")) << "png\n";
-        // A folder that takes the place of the last output meanwhile.
-        ASSERT_EQ(::mkdir((folder / "p.png").c_str(), 0755), 0);
-        std::ofstream(folder / "p.png/inside") << "x\n";
-        EXPECT_THROW(outputs.Commit(), OutputError);
-    }
-    EXPECT_EQ(ReadAll(folder / "kept.csv"), "old\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "made.csv"));
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
-        left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"kept.csv", "p.png"}));
-    EXPECT_THROW(PendingOutputs().Add(folder / "p.png"), OutputError) << "a folder is no output";
-    EXPECT_THROW(PendingOutputs().Add(""), OutputError);
 }
 
 // A whole PNG passes; cut at any of a few places (a full disk), with a byte

@@ -1,7 +1,7 @@
 // The file behind a name: symbolic links are followed one by one, since a
 // link whose target does not exist yet is left alone by weakly_canonical, and
 // that is the case of an output that is about to be created through the link.
-#include "tools/integrate/file_names.hpp"
+#include "pramutik/output/file_names.hpp"
 
 #include <sys/stat.h>
 #include <system_error>
