@@ -83,6 +83,181 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
+// The tesseral correction's set-up: the Earth's orientation at the first
+// record (stated by the file or given), the model's tesseral harmonics, the
+// builder, and the line that reports the correction's terms.
+void SetUpTesseral(const CompareOptions& o, const Trajectory& tr, GravityModel& model, OrbitCorrections& corrections,
+                   OrbitBuilder& builder) {
+    std::string message;
+    const EarthOrientation earth = StartOrientation(
+        tr, corrections.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
+    if (!earth.known)
+        throw Error(ErrorCode::InvalidArgument,
+                    "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
+                        " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
+                        ": give it with --greenwich DEG");
+    std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
+                "rotation %.10Lg rad/s\n",
+                earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
+    corrections.greenwichDeg = earth.greenwichDeg;
+    corrections.greenwichGiven = true;
+    corrections.greenwichTime = tr.t.front();
+    ReadTesseralHarmonics(o.modelFile, model);
+    if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
+    const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
+                                                          StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+    std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
+                "%d samples in L, set-up %.3f s on %d thread%s\n",
+                ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
+                tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
+}
+
+// The comparisons of one run: the orbit asked for, the plain orbit beside a
+// corrected one, the zonally corrected one beside both corrections; the
+// seconds of the first one's comparison and of the plain one's.
+struct Comparisons {
+    Comparison c, plain, zonal;
+    double seconds = 0, plainSeconds = 0;
+};
+
+// The settings of the comparison: the fit span, threads, progress lines, and
+// the residuals' builder when their path differs from the fit's.
+ComparisonSettings SettingsOf(const CompareOptions& o, const OrbitCorrections& corrections, const GravityModel& model) {
+    ComparisonSettings settings;
+    settings.fitDays = o.fitDays;
+    settings.fit.threads = o.threads;
+    settings.fit.onIteration = PrintIteration;
+    settings.fit.precision = corrections.fitPrecision;
+    std::string message;
+    if (corrections.precision != corrections.fitPrecision &&
+        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
+        throw Error(ErrorCode::InvalidArgument, message);
+    return settings;
+}
+
+// The orbit of `builder` against the trajectory, and with a correction the
+// plain orbit the same way (without progress lines); a first state outside the
+// orbit's domain is named by its line in the file.
+Comparisons CompareOrbits(const OrbitBuilder& builder, const Trajectory& tr, const ComparisonSettings& settings,
+                          const OrbitConstants& constants, const OrbitCorrections& corrections) {
+    Comparisons r;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        r.c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
+        if (corrections.zonal) {
+            ComparisonSettings quiet = settings;
+            quiet.fit.onIteration = nullptr;
+            const auto plainStarted = std::chrono::steady_clock::now();
+            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
+            r.plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r,
+                                       tr.v, quiet);
+            r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
+        }
+    } catch (const Error& e) {
+        if (e.code() != ErrorCode::InvalidArgument)
+            throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
+                                      std::string(ErrorCodeName(e.code())) + "): " + e.message(),
+                        tr.file, static_cast<int>(tr.line.front()));
+        throw;
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - r.plainSeconds;
+    return r;
+}
+
+// The fit's lines of the report: how it ended, its rms, how far the start
+// moved, and the fitted start; with a correction, the plain orbit's fit.
+void PrintFits(const Comparisons& r, bool zonal) {
+    const FitResult& fit = r.c.fit;
+    if (fit.converged) {
+        extended dr = 0, dv = 0;
+        for (int j = 0; j < 3; ++j) {
+            dr += (fit.start.r[j] - r.c.first.r[j]) * (fit.start.r[j] - r.c.first.r[j]);
+            dv += (fit.start.v[j] - r.c.first.v[j]) * (fit.start.v[j] - r.c.first.v[j]);
+        }
+        std::printf("fit: converged after %d iterations (%d orbits, %.3f s): rms %.10Le km (first state %.10Le km); "
+                    "the next Gauss-Newton step would move the positions by %.3Le km rms; "
+                    "start moved by %.6Le km and %.6Le km/s\n",
+                    fit.iterations, fit.evaluations, r.seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
+                    std::sqrt(dv));
+        if (fit.status == FitStatus::ConvergedAtRounding)
+            std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
+                        "itself over the last two iterations\n",
+                        fit.sumChange);
+        std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
+        std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
+    } else {
+        std::printf("fit: did not converge (%s: %s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
+                    FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
+    }
+    if (!zonal) return;
+    if (r.plain.fit.converged)
+        std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
+                    "%.10Le km)\n",
+                    r.plain.fit.iterations, r.plainSeconds, r.plain.fit.rms, r.plain.fit.rmsFirst);
+    else
+        std::printf("fit of the plain orbit: did not converge (%s: %s)\n", FitStatusName(r.plain.fit.status),
+                    r.plain.fit.failure.c_str());
+}
+
+// The zonally corrected orbit as well, for the three orbits side by side, and
+// their table.
+void CompareSideBySide(Comparisons& r, const Trajectory& tr, const ComparisonSettings& settings,
+                       const GravityModel& model, const OrbitCorrections& corrections) {
+    ComparisonSettings quiet = settings;
+    quiet.fit.onIteration = nullptr;
+    const int degree = ZonalDegree(corrections);
+    quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
+    r.zonal =
+        CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision), tr.t, tr.r, tr.v, quiet);
+    std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
+                               {r.plain, r.zonal, r.c})
+                   .c_str(),
+               stdout);
+}
+
+// The CSV and the plot, put in place together once the report has reached
+// standard output.
+void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Comparisons& r,
+                         const std::string& correction) {
+    const bool zonal = o.corrections.zonal, tesseral = o.corrections.tesseral, sideBySide = o.corrections.sideBySide;
+    PendingOutputs outputs;
+    if (!o.csvFile.empty()) {
+        const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
+        std::vector<CsvOrbit> orbits;
+        if (sideBySide) orbits = {{"", &r.plain}, {"zonal_", &r.zonal}};
+        orbits.push_back({infix, &r.c});
+        const std::vector<std::string> epochUtc = UtcTimeTags(tr);
+        WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits, epochUtc); });
+    }
+    if (!o.plotFile.empty()) {
+        const FitResult& fit = r.c.fit;
+        const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
+        PlotLabels labels;
+        labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
+        labels.field = tr.forceModel.empty() ? "force model: not stated in the trajectory file"
+                                             : "force model: " + tr.forceModel;
+        char fitText[256];
+        if (fit.converged)
+            std::snprintf(fitText, sizeof fitText,
+                          "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
+                          FitLabel(o, tr).c_str(), fit.rms);
+        else
+            std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
+        labels.fit = fitText;
+        labels.correction = correction;
+        WriteOutput(outputs, o.plotFile, [&](const std::string& file) {
+            WriteResidualPlot(file, tr.t, r.c, labels, zonal ? &r.plain : nullptr, sideBySide ? &r.zonal : nullptr);
+        });
+    }
+    // The report must have reached its reader before the outputs are put in place.
+    CheckStandardOutput();
+    outputs.Commit();
+    if (!o.csvFile.empty()) std::printf("compare: wrote %s (%zu records)\n", o.csvFile.c_str(), tr.t.size());
+    if (!o.plotFile.empty())
+        std::printf("compare: wrote %s (PNG, %d x %d px)\n", o.plotFile.c_str(), PlotWidth, PlotHeight);
+    CheckStandardOutput();
+}
+
 int Run(const CompareOptions& o) {
     OrbitBuilder builder;
     std::string message;
@@ -102,153 +277,21 @@ int Run(const CompareOptions& o) {
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
-    if (tesseral) {
-        // The Earth's orientation at the first record, then the builder.
-        const EarthOrientation earth = StartOrientation(
-            tr, corrections.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-        if (!earth.known)
-            throw Error(ErrorCode::InvalidArgument,
-                        "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
-                            " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
-                            ": give it with --greenwich DEG");
-        std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
-                    "rotation %.10Lg rad/s\n",
-                    earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
-        corrections.greenwichDeg = earth.greenwichDeg;
-        corrections.greenwichGiven = true;
-        corrections.greenwichTime = tr.t.front();
-        ReadTesseralHarmonics(o.modelFile, model);
-        if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
-        const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
-                                                              StartState{tr.t.front(), tr.r.front(), tr.v.front()});
-        std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
-                    "%d samples in L, set-up %.3f s on %d thread%s\n",
-                    ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance,
-                    tc.samples, tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
-    }
-
+    if (tesseral) SetUpTesseral(o, tr, model, corrections, builder);
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
                     "the plain orbit beside it\n",
                     correction.c_str());
 
-    ComparisonSettings settings;
-    settings.fitDays = o.fitDays;
-    settings.fit.threads = o.threads;
-    settings.fit.onIteration = PrintIteration;
-    settings.fit.precision = corrections.fitPrecision;
-    if (corrections.precision != corrections.fitPrecision &&
-        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
-        throw Error(ErrorCode::InvalidArgument, message);
-    const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
+    const ComparisonSettings settings = SettingsOf(o, corrections, model);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
-                tr.t.front(), n, FitLabel(o, tr).c_str());
-    const auto started = std::chrono::steady_clock::now();
-    Comparison c, plain;
-    double plainSeconds = 0;
-    try {
-        c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
-        if (zonal) {
-            // The plain orbit for the columns beside: the same fit, without its progress lines.
-            ComparisonSettings quiet = settings;
-            quiet.fit.onIteration = nullptr;
-            const auto plainStarted = std::chrono::steady_clock::now();
-            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
-            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r, tr.v,
-                                     quiet);
-            plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
-        }
-    } catch (const Error& e) {
-        // A first state outside the domain: named by its line in the file.
-        if (e.code() != ErrorCode::InvalidArgument)
-            throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
-                                      std::string(ErrorCodeName(e.code())) + "): " + e.message(),
-                        tr.file, static_cast<int>(tr.line.front()));
-        throw;
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - plainSeconds;
-    const FitResult& fit = c.fit;
-    if (fit.converged) {
-        extended dr = 0, dv = 0;
-        for (int j = 0; j < 3; ++j) {
-            dr += (fit.start.r[j] - c.first.r[j]) * (fit.start.r[j] - c.first.r[j]);
-            dv += (fit.start.v[j] - c.first.v[j]) * (fit.start.v[j] - c.first.v[j]);
-        }
-        std::printf("fit: converged after %d iterations (%d orbits, %.3f s): rms %.10Le km (first state %.10Le km); "
-                    "the next Gauss-Newton step would move the positions by %.3Le km rms; "
-                    "start moved by %.6Le km and %.6Le km/s\n",
-                    fit.iterations, fit.evaluations, seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
-                    std::sqrt(dv));
-        if (fit.status == FitStatus::ConvergedAtRounding)
-            std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
-                        "itself over the last two iterations\n",
-                        fit.sumChange);
-        std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
-        std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
-    } else {
-        std::printf("fit: did not converge (%s: %s) after %d iterations, rms %.10Le km; no fitted columns are written\n",
-                    FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
-    }
-    if (zonal) {
-        if (plain.fit.converged)
-            std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
-                        "%.10Le km)\n",
-                        plain.fit.iterations, plainSeconds, plain.fit.rms, plain.fit.rmsFirst);
-        else
-            std::printf("fit of the plain orbit: did not converge (%s: %s)\n", FitStatusName(plain.fit.status),
-                        plain.fit.failure.c_str());
-    }
-    std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
-    Comparison z;
-    if (o.corrections.sideBySide) {
-        // The zonally corrected orbit as well, for the three orbits side by side.
-        ComparisonSettings quiet = settings;
-        quiet.fit.onIteration = nullptr;
-        const int degree = ZonalDegree(corrections);
-        quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
-        z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision), tr.t, tr.r, tr.v, quiet);
-        std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
-                                   {plain, z, c})
-                       .c_str(),
-                   stdout);
-    }
-
-    PendingOutputs outputs;
-    if (!o.csvFile.empty()) {
-        const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
-        std::vector<CsvOrbit> orbits;
-        if (o.corrections.sideBySide) orbits = {{"", &plain}, {"zonal_", &z}};
-        orbits.push_back({infix, &c});
-        const std::vector<std::string> epochUtc = UtcTimeTags(tr);
-        WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits, epochUtc); });
-    }
-    if (!o.plotFile.empty()) {
-        PlotLabels labels;
-        labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
-        labels.field = tr.forceModel.empty() ? "force model: not stated in the trajectory file"
-                                             : "force model: " + tr.forceModel;
-        char fitText[256];
-        if (fit.converged)
-            std::snprintf(fitText, sizeof fitText,
-                          "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
-                          FitLabel(o, tr).c_str(), fit.rms);
-        else
-            std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
-        labels.fit = fitText;
-        labels.correction = correction;
-        WriteOutput(outputs, o.plotFile, [&](const std::string& file) {
-            WriteResidualPlot(file, tr.t, c, labels, zonal ? &plain : nullptr, o.corrections.sideBySide ? &z : nullptr);
-        });
-    }
-    // The report must have reached its reader before the outputs are put in place.
-    CheckStandardOutput();
-    outputs.Commit();
-    if (!o.csvFile.empty()) std::printf("compare: wrote %s (%zu records)\n", o.csvFile.c_str(), tr.t.size());
-    if (!o.plotFile.empty())
-        std::printf("compare: wrote %s (PNG, %d x %d px)\n", o.plotFile.c_str(), PlotWidth, PlotHeight);
-    CheckStandardOutput();
+                tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
+    Comparisons r = CompareOrbits(builder, tr, settings, constants, corrections);
+    PrintFits(r, zonal);
+    std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
+    if (o.corrections.sideBySide) CompareSideBySide(r, tr, settings, model, corrections);
+    WriteCompareOutputs(o, tr, r, correction);
     return 0;
 }
 

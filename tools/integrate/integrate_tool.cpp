@@ -287,6 +287,135 @@ bool MakeInitialState(const Options& o, const GravityModel& model, Vector3& r, V
     return CheckInitialOrbit(model.mu, model.re, r, v, message);
 }
 
+namespace {
+
+// The run's output files: the results file and the OEM (when asked for), and
+// what the run created, so that a refusal removes exactly that.
+struct RunOutputs {
+    OutputFiles files;
+    File out, oem;
+};
+
+// Refuses the run after its files were created: closes and removes them.
+int Abandon(RunOutputs& f, const std::string& what) {
+    f.out.reset();
+    f.oem.reset();
+    f.files.RemoveAll();
+    return Refuse(what + "; no output is left");
+}
+
+// Creates both files before either is written; empty, or why the run is
+// refused (then nothing it created is left).
+std::string OpenOutputs(const Options& o, RunOutputs& f) {
+    f.out.reset(f.files.Create(o.outputFile));
+    if (!f.out) return "cannot create the results file '" + o.outputFile + "': " + std::strerror(errno);
+    if (!o.oemFile.empty()) {
+        f.oem.reset(f.files.Create(o.oemFile));
+        if (!f.oem) {
+            const std::string reason = std::strerror(errno);
+            f.out.reset();
+            f.files.RemoveAll();
+            return "cannot create the OEM file '" + o.oemFile + "': " + reason;
+        }
+    }
+    return {};
+}
+
+// True when the OEM and the results file are one file that the name check
+// could not see (a link made meanwhile): both streams would go into it.
+bool OneFileUnderTwoNames(const RunOutputs& f) {
+    struct stat outStat, oemStat;
+    return f.oem && ::fstat(fileno(f.out.get()), &outStat) == 0 && ::fstat(fileno(f.oem.get()), &oemStat) == 0 &&
+           outStat.st_dev == oemStat.st_dev && outStat.st_ino == oemStat.st_ino;
+}
+
+// The OEM's header: the object, the span, and the preamble of the results file
+// as comments, with the frame's meaning in place of the marker line.
+OemHeader MakeOemHeader(const Options& o, const std::vector<std::string>& preamble, const CalendarEpoch& epoch,
+                        extended tEnd) {
+    OemHeader header;
+    header.objectName = o.objectName.empty() ? DefaultObjectName(o) : o.objectName;
+    header.objectId = o.objectId.empty() ? "PRAMUTIK-" + std::to_string(o.testOrbit) : o.objectId;
+    if (o.objectId.empty() && o.initial != InitialStateKind::TestOrbit) header.objectId = "PRAMUTIK-0";
+    header.epoch = epoch;
+    header.startTime = o.startTime;
+    header.stopTime = tEnd;
+    header.comments = preamble;
+    header.comments.pop_back();
+    header.comments.push_back("REF_FRAME stands for the inertial equatorial frame of the gravity model;");
+    header.comments.push_back("the Earth turns about its z axis at a constant rate, without precession or nutation.");
+    return header;
+}
+
+// Ends a run stopped at state time t: the states up to there stay, with a last
+// line that says the file is incomplete (the batch program stops at it with
+// error 106 after the comparison of every state before it); the OEM goes, as
+// its STOP_TIME would be false. Returns the refusal's status.
+int EndIncomplete(const Options& o, RunOutputs& f, const std::string& stopped, extended t) {
+    const bool noted =
+        WriteIncompleteNote(f.out.get(), stopped + "; this file is incomplete, its last state is at t = " + Num(t, 15) + " s");
+    if (!Close(f.out) || !noted) return Abandon(f, stopped + "; the results file could not be completed");
+    if (f.oem) {
+        f.oem.reset();
+        f.files.Remove(o.oemFile);
+    }
+    return Refuse(stopped + "; the results file '" + o.outputFile + "' is incomplete: it holds the states up to t = " +
+                  Num(t, 15) + " s and says so in its last line" + (o.oemFile.empty() ? "" : "; the OEM file was removed"));
+}
+
+// Integrates from (r, v) over `steps` output steps, writing every state into
+// both files; an interruption or a stopped integration ends the files as
+// incomplete (EndIncomplete). Returns the exit status.
+int IntegrateInto(const Options& o, const ForceField& field, const Vector3& r, const Vector3& v, long steps,
+                  const CalendarEpoch& epoch, RunOutputs& f) {
+    Propagator propagator;
+    InitPropagator(propagator, field, o.integration);
+    Progress progress;
+    progress.enabled = isatty(STDERR_FILENO) != 0;
+    progress.start = progress.last = std::chrono::steady_clock::now();
+    progress.totalDays = o.days;
+
+    OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
+    for (long k = 0;; ++k) {
+        // Output times from the start time and the step alone, never summed up.
+        const extended t = o.startTime + static_cast<extended>(k) * o.step;
+        const Vector3 pos = {x[0], x[1], x[2]};
+        const Vector3 vel = {x[3], x[4], x[5]};
+        if (!WriteResultsRecord(f.out.get(), t, pos, vel))
+            return Abandon(f, "cannot write the results file '" + o.outputFile + "'");
+        if (f.oem && !WriteOemRecord(f.oem.get(), epoch, t, pos, vel))
+            return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
+        if (k == steps) break;
+        if (stopSignal != 0) {
+            // An interruption ends the run as a stopped integration does.
+            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
+            const int signal = stopSignal;
+            EndIncomplete(o, f, std::string("the integration was interrupted by ") + SignalName(signal), t);
+            return 128 + signal;
+        }
+        const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
+        PropagationFailure failure;
+        if (!AdvanceState(propagator, t, tNext - t, x, failure)) {
+            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
+            return EndIncomplete(
+                o, f, "the integration stopped at t = " + Num(failure.time, 15) + " s: " + failure.reason, t);
+        }
+        progress.Update(static_cast<extended>(k + 1) * std::fabs(o.step) / 86400.0L);
+    }
+    progress.Finish(o.days);
+    if (!Close(f.out)) return Abandon(f, "cannot write the results file '" + o.outputFile + "'");
+    if (f.oem && !Close(f.oem)) return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
+    std::printf("integrate: %ld states written to %s (%ld steps, %ld force evaluations)\n", steps + 1,
+                o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
+    // The files are whole; the report of them must reach its reader too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Refuse(std::string("cannot write the report to standard output: ") + std::strerror(errno) +
+                      " (the files are complete)");
+    return 0;
+}
+
+} // namespace
+
 int RunIntegrateTool(const std::vector<std::string>& args) {
     Options o;
     std::string message;
@@ -311,126 +440,25 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     std::string initial;
     if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
 
-    // Both files are created before either is written, and a run refused on
-    // the way removes what it created: no refusal leaves output behind.
+    // No refusal on the way leaves output behind.
     const StopSignals stopSignals;
-    OutputFiles files;
-    File out(files.Create(o.outputFile));
-    if (!out) return Refuse("cannot create the results file '" + o.outputFile + "': " + std::strerror(errno));
-    File oem;
-    if (!o.oemFile.empty()) {
-        oem.reset(files.Create(o.oemFile));
-        if (!oem) {
-            const std::string reason = std::strerror(errno);
-            out.reset();
-            files.RemoveAll();
-            return Refuse("cannot create the OEM file '" + o.oemFile + "': " + reason);
-        }
-    }
-    auto abandon = [&](const std::string& what) {
-        out.reset();
-        oem.reset();
-        files.RemoveAll();
-        return Refuse(what + "; no output is left");
-    };
-    // Two names of one file that the name check could not see (a link made
-    // meanwhile): both streams would go into it.
-    struct stat outStat, oemStat;
-    if (oem && ::fstat(fileno(out.get()), &outStat) == 0 && ::fstat(fileno(oem.get()), &oemStat) == 0 &&
-        outStat.st_dev == oemStat.st_dev && outStat.st_ino == oemStat.st_ino)
-        return abandon("the OEM file '" + o.oemFile + "' is the results file '" + o.outputFile + "'");
-    if (!WriteResultsPreamble(out.get(), Preamble(o, *field, initial, r, v)))
-        return abandon("cannot write the results file '" + o.outputFile + "'");
+    RunOutputs f;
+    if (const std::string refused = OpenOutputs(o, f); !refused.empty()) return Refuse(refused);
+    if (OneFileUnderTwoNames(f))
+        return Abandon(f, "the OEM file '" + o.oemFile + "' is the results file '" + o.outputFile + "'");
+    const std::vector<std::string> preamble = Preamble(o, *field, initial, r, v);
+    if (!WriteResultsPreamble(f.out.get(), preamble))
+        return Abandon(f, "cannot write the results file '" + o.outputFile + "'");
 
     const long steps = OutputSteps(o);
     const extended tEnd = o.startTime + static_cast<extended>(steps) * o.step;
     CalendarEpoch epoch;
-    if (oem) {
+    if (f.oem) {
         ParseCalendarEpoch(o.epoch, epoch);
-        OemHeader header;
-        header.objectName = o.objectName.empty() ? DefaultObjectName(o) : o.objectName;
-        header.objectId = o.objectId.empty() ? "PRAMUTIK-" + std::to_string(o.testOrbit) : o.objectId;
-        if (o.objectId.empty() && o.initial != InitialStateKind::TestOrbit) header.objectId = "PRAMUTIK-0";
-        header.epoch = epoch;
-        header.startTime = o.startTime;
-        header.stopTime = tEnd;
-        header.comments = Preamble(o, *field, initial, r, v);
-        header.comments.pop_back();
-        header.comments.push_back("REF_FRAME stands for the inertial equatorial frame of the gravity model;");
-        header.comments.push_back("the Earth turns about its z axis at a constant rate, without precession or nutation.");
-        if (!WriteOemHeader(oem.get(), header)) return abandon("cannot write the OEM file '" + o.oemFile + "'");
+        if (!WriteOemHeader(f.oem.get(), MakeOemHeader(o, preamble, epoch, tEnd)))
+            return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
     }
-
-    Propagator propagator;
-    InitPropagator(propagator, *field, o.integration);
-    Progress progress;
-    progress.enabled = isatty(STDERR_FILENO) != 0;
-    progress.start = progress.last = std::chrono::steady_clock::now();
-    progress.totalDays = o.days;
-
-    OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
-    for (long k = 0;; ++k) {
-        // Output times from the start time and the step alone, never summed up.
-        const extended t = o.startTime + static_cast<extended>(k) * o.step;
-        const Vector3 pos = {x[0], x[1], x[2]};
-        const Vector3 vel = {x[3], x[4], x[5]};
-        if (!WriteResultsRecord(out.get(), t, pos, vel))
-            return abandon("cannot write the results file '" + o.outputFile + "'");
-        if (oem && !WriteOemRecord(oem.get(), epoch, t, pos, vel))
-            return abandon("cannot write the OEM file '" + o.oemFile + "'");
-        if (k == steps) break;
-        if (stopSignal != 0) {
-            // An interruption ends the run as a stopped integration does.
-            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
-            const int signal = stopSignal;
-            const std::string stopped = std::string("the integration was interrupted by ") + SignalName(signal);
-            const bool noted = WriteIncompleteNote(
-                out.get(), stopped + "; this file is incomplete, its last state is at t = " + Num(t, 15) + " s");
-            if (!Close(out) || !noted) {
-                abandon(stopped + "; the results file could not be completed");
-                return 128 + signal;
-            }
-            if (oem) {
-                oem.reset();
-                files.Remove(o.oemFile);
-            }
-            Refuse(stopped + "; the results file '" + o.outputFile + "' is incomplete: it holds the states up to t = " +
-                   Num(t, 15) + " s and says so in its last line" +
-                   (o.oemFile.empty() ? "" : "; the OEM file was removed"));
-            return 128 + signal;
-        }
-        const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
-        PropagationFailure failure;
-        if (!AdvanceState(propagator, t, tNext - t, x, failure)) {
-            progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
-            // The states up to here stay, with a last line that says the file is
-            // incomplete (the batch program stops at it with error 106 after the
-            // comparison of every state before it). The OEM goes: its
-            // STOP_TIME would be false.
-            const std::string stopped = "the integration stopped at t = " + Num(failure.time, 15) + " s: " +
-                                        failure.reason;
-            const bool noted = WriteIncompleteNote(out.get(), stopped + "; this file is incomplete, its last state is at t = " +
-                                                                  Num(t, 15) + " s");
-            if (!Close(out) || !noted) return abandon(stopped + "; the results file could not be completed");
-            if (oem) {
-                oem.reset();
-                files.Remove(o.oemFile);
-            }
-            return Refuse(stopped + "; the results file '" + o.outputFile + "' is incomplete: it holds the states up to t = " +
-                          Num(t, 15) + " s and says so in its last line" + (o.oemFile.empty() ? "" : "; the OEM file was removed"));
-        }
-        progress.Update(static_cast<extended>(k + 1) * std::fabs(o.step) / 86400.0L);
-    }
-    progress.Finish(o.days);
-    if (!Close(out)) return abandon("cannot write the results file '" + o.outputFile + "'");
-    if (oem && !Close(oem)) return abandon("cannot write the OEM file '" + o.oemFile + "'");
-    std::printf("integrate: %ld states written to %s (%ld steps, %ld force evaluations)\n", steps + 1,
-                o.outputFile.c_str(), propagator.accepted, propagator.evaluations);
-    // The files are whole; the report of them must reach its reader too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Refuse(std::string("cannot write the report to standard output: ") + std::strerror(errno) +
-                      " (the files are complete)");
-    return 0;
+    return IntegrateInto(o, *field, r, v, steps, epoch, f);
 }
 
 } // namespace pramutik
