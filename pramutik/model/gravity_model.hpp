@@ -60,8 +60,8 @@ struct GravityModel {
 
 // ReadModelConstants: the two constants of a model file.
 // Given:    fileName  the model file
-// Returned: model.mu  km^3/s^2, GM of line 3 times 1e-9 (398600.4415 for JGM-3)
-//           model.re  km, the radius of line 4 times 1e-3 (6378.1363 for JGM-3)
+// Returned: model.mu  km^3/s^2, GM of line 4 times 1e-9 (398600.4415 for JGM-3)
+//           model.re  km, the radius of line 3 times 1e-3 (6378.1363 for JGM-3)
 //           (no other field is touched)
 // Notes:    1. A file that ends before line 3 or 4 gives 0 for the missing value;
 //              ReadGravityModel refuses such a model.
