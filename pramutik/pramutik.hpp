@@ -12,6 +12,7 @@
 // Every call that can fail throws pramutik::Error (pramutik/base/error.hpp).
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
+#include "pramutik/base/number_text.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/convert/orbit_state.hpp"
@@ -20,4 +21,5 @@
 #include "pramutik/model/harmonic_field.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "pramutik/orbit/zonal_correction.hpp"
