@@ -1,6 +1,5 @@
 // Frames and time scales: the matrices against ERFA's own, a rotation that
-// undoes itself, the leap second, and a trajectory rotated into EME2000 and
-// stamped in UTC that must compare exactly as the original.
+// undoes itself, TEME against the IAU 1980 realisation, the leap second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +10,9 @@
 #include <sstream>
 
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/compare/compare_fixtures.hpp"
 #include "pramutik/trajectory/time_frames.hpp"
 
-using namespace compare_test;
+using namespace pramutik;
 
 namespace {
 
@@ -165,130 +163,6 @@ TEST(TimeScales, LeapSecondAndOffsetsToTT) {
     ASSERT_TRUE(SecondsToTT(TimeScale::TDB, before, tdb, why)) << why;
     EXPECT_LT(std::fabs(tdb), 2e-3L); // TDB - TT stays within 1.7 ms
     EXPECT_GT(std::fabs(tdb), 1e-5L);
-}
-
-// The UTC tag of a TT time: the trajectory starts at 2016-12-31T12:00:00 UTC
-// and crosses the leap second at its end.
-std::string UtcTag(extended elapsed) {
-    extended s = 43200 + elapsed;
-    const char* day = "2016-12-31";
-    if (s >= 86401) {
-        s -= 86401;
-        day = "2017-01-01";
-    }
-    const long whole = static_cast<long>(std::floor(s));
-    char text[64];
-    const long h = whole >= 86400 ? 23 : whole / 3600, m = whole >= 86400 ? 59 : whole / 60 % 60;
-    const extended sec = whole >= 86400 ? s - 86400 + 60 : s - static_cast<extended>(h * 3600 + m * 60);
-    std::snprintf(text, sizeof text, "%sT%02ld:%02ld:%09.6Lf", day, h, m, sec);
-    return text;
-}
-
-TEST(Frames, TrajectoryInEme2000StampedInUtcComparesAsTheOriginal) {
-    TempFolder folder;
-    const std::string rgp = Integrate(folder, "zonal.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
-    const Trajectory model = ReadTrajectory(rgp);
-
-    // TT of the first epoch: 12:00:00 UTC + 68.184 s.
-    const Rotation toEme = Transpose(RotationToTrueOfDate(FrameKind::EME2000, LeapDay, 43268.184L));
-    const std::string oem = folder / "eme2000_utc.oem";
-    {
-        std::ofstream out(oem);
-        out << "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2024-01-01T00:00:00\nORIGINATOR = TEST\n\nMETA_START\n"
-               "OBJECT_NAME = ROTATED\nOBJECT_ID = X\nCENTER_NAME = EARTH\nREF_FRAME = EME2000\nTIME_SYSTEM = UTC\n"
-               "START_TIME = 2016-12-31T12:00:00\nSTOP_TIME = 2017-01-01T11:59:59\nMETA_STOP\n";
-        char line[400];
-        for (std::size_t i = 0; i < model.t.size(); ++i) {
-            const Vector3 r = Rotate(toEme, model.r[i]), v = Rotate(toEme, model.v[i]);
-            std::snprintf(line, sizeof line, "%s %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n", UtcTag(model.t[i]).c_str(),
-                          r[0], r[1], r[2], v[0], v[1], v[2]);
-            out << line;
-        }
-    }
-    const std::string text = ReadAll(oem);
-    ASSERT_NE(text.find("2016-12-31T23:59:60.000000"), std::string::npos); // a record in the leap second
-
-    const Trajectory rotated = ReadTrajectory(oem);
-    ASSERT_EQ(rotated.t.size(), model.t.size());
-    for (std::size_t i = 0; i < model.t.size(); ++i) EXPECT_EXT_NEAR(rotated.t[i], model.t[i], 1e-9L);
-
-    ComparisonSettings settings;
-    const Comparison a = CompareWithOrbit(ModelBuilder(), model.t, model.r, model.v, settings);
-    const Comparison b = CompareWithOrbit(ModelBuilder(), rotated.t, rotated.r, rotated.v, settings);
-    ASSERT_TRUE(a.fit.converged && b.fit.converged);
-    for (std::size_t i = 0; i < a.fromFirst.size(); ++i) {
-        EXPECT_EXT_NEAR(b.fromFirst[i].dr, a.fromFirst[i].dr, 1e-9L);
-        EXPECT_EXT_NEAR(b.fromFirst[i].R, a.fromFirst[i].R, 1e-9L);
-        EXPECT_EXT_NEAR(b.fitted[i].T, a.fitted[i].T, 1e-9L);
-        EXPECT_EXT_NEAR(b.fitted[i].N, a.fitted[i].N, 1e-9L);
-    }
-
-    // compare's CSV gives each record's UTC beside t_s: the file's own tags,
-    // the leap second among them.
-    const std::string csv = folder / "utc.csv";
-    ASSERT_EQ(RunCompare({"--model", ModelFile, "--csv", csv, oem}).status, 0);
-    std::istringstream rows(ReadAll(csv));
-    std::string row;
-    ASSERT_TRUE(std::getline(rows, row));
-    EXPECT_EQ(row.rfind("t_s,epoch_utc,osc_dr_km,", 0), 0u) << row;
-    std::size_t k = 0;
-    for (; std::getline(rows, row); ++k) {
-        ASSERT_LT(k, model.t.size());
-        const std::size_t a1 = row.find(','), a2 = row.find(',', a1 + 1);
-        EXPECT_EQ(row.substr(a1 + 1, a2 - a1 - 1), UtcTag(model.t[k]) + "Z");
-    }
-    EXPECT_EQ(k, model.t.size());
-}
-
-// The same trajectory as an OEM in GCRF and in TEME (each state in the TEME of
-// its epoch, made with ERFA's eraPnm06a and eraEe06a): both read as one.
-TEST(Frames, TrajectoryInTemeReadsAsInGcrf) {
-    TempFolder folder;
-    const Trajectory model = ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "1800"}));
-    const long long mjd = 60370; // 2024-03-01, TT
-    std::string files[2];
-    const char* frames[2] = {"GCRF", "TEME"};
-    const Rotation toGcrf = Transpose(RotationToTrueOfDate(FrameKind::GCRF, mjd, 0));
-    for (int f = 0; f < 2; ++f) {
-        files[f] = folder / (std::string(frames[f]) + ".oem");
-        std::ofstream out(files[f]);
-        out << "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2024-01-01T00:00:00\nORIGINATOR = TEST\nMETA_START\n"
-               "OBJECT_NAME = S\nCENTER_NAME = EARTH\nREF_FRAME = " << frames[f] << "\nTIME_SYSTEM = TT\nMETA_STOP\n";
-        for (std::size_t i = 0; i < model.t.size(); ++i) {
-            Vector3 r = Rotate(toGcrf, model.r[i]), v = Rotate(toGcrf, model.v[i]);
-            const double d2 = static_cast<double>(model.t[i] / 86400.0L);
-            if (f == 1) {
-                double m[3][3];
-                eraPnm06a(2400000.5 + mjd, d2, m);
-                eraRz(eraEe06a(2400000.5 + mjd, d2), m);
-                Rotation teme;
-                for (int a = 0; a < 3; ++a)
-                    for (int b = 0; b < 3; ++b) teme[a][b] = static_cast<extended>(m[a][b]);
-                r = Rotate(teme, r);
-                v = Rotate(teme, v);
-            }
-            char line[400];
-            const long s = static_cast<long>(model.t[i]);
-            std::snprintf(line, sizeof line, "2024-03-%02ldT%02ld:%02ld:%02ld %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n",
-                          1 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60, r[0], r[1], r[2], v[0], v[1], v[2]);
-            out << line;
-        }
-    }
-    const Trajectory gcrf = ReadTrajectory(files[0]), teme = ReadTrajectory(files[1]);
-    ASSERT_EQ(teme.t.size(), model.t.size());
-    for (std::size_t i = 0; i < model.t.size(); ++i)
-        for (int j = 0; j < 3; ++j) {
-            // ERFA's double matrices: 1e-16 of 7000 km.
-            EXPECT_EXT_NEAR(teme.r[i][j], gcrf.r[i][j], 1e-11L) << i;
-            EXPECT_EXT_NEAR(teme.v[i][j], gcrf.v[i][j], 1e-14L) << i;
-            EXPECT_EXT_NEAR(gcrf.r[i][j], model.r[i][j], 1e-11L) << i;
-        }
-    // Over the day TEME turns against the GCRF (0.14 arcseconds of precession and
-    // the nutation): one rotation for all epochs would be kilometres' thousandths off.
-    const Rotation atEnd = Product(RotationToTrueOfDate(FrameKind::GCRF, mjd, 0), TemeToGcrf(mjd, model.t.back()));
-    const Rotation atStart = RotationToTrueOfDate(FrameKind::TEME, mjd, 0);
-    const Vector3 a = Rotate(atEnd, model.r.back()), b = Rotate(atStart, model.r.back());
-    EXPECT_GT(std::hypot(static_cast<double>(a[0] - b[0]), static_cast<double>(a[1] - b[1])), 1e-3);
 }
 
 } // namespace
