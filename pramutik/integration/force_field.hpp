@@ -4,6 +4,8 @@
 // two fixed centres that the intermediate orbit solves exactly. Positions in km,
 // accelerations in km/s^2, potentials in km^2/s^2 (the force function U with
 // acceleration = grad U, U = mu/r far away).
+// Thread safety: a field is read only after it is made; several threads may
+// evaluate one field at once (as study's pool does).
 #include <memory>
 
 #include "pramutik/base/extended.hpp"

@@ -1,6 +1,8 @@
 #pragma once
 // Step-by-step integration of the satellite's motion in one force field with a
 // controlled high-order stepper of Boost.Odeint, in extended precision.
+// Thread safety: a Propagator belongs to one thread; propagators of several
+// threads may share one ForceField.
 #include <array>
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // Unperturbed two-body initial states from classical Keplerian elements, and
-// the catalogue of the six test orbits in such elements.
+// the catalogue of the six test orbits in such elements. Pure functions,
+// thread-safe; the batch program's Keplerian states are these, bit for bit.
 #include <array>
 
 #include "pramutik/base/extended.hpp"

@@ -16,6 +16,8 @@
 // Elapsed times are in TT seconds: UTC, TAI and TDB time tags are converted with
 // ERFA's time-scale routines first, so that a leap second inside a UTC
 // trajectory counts as the second it is.
+//
+// Thread safety: pure functions of their arguments (ERFA's too).
 #include <array>
 #include <string>
 

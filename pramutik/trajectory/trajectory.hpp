@@ -20,8 +20,9 @@
 // (COVARIANCE_START .. COVARIANCE_STOP) are skipped, and a note says so.
 // CENTER_NAME must be EARTH. REF_FRAME: the model frame of integrate
 // (ModelFrameName), EME2000, GCRF, ICRF or TEME (each state in the TEME of its
-// own epoch, so one evaluation of the nutation series a record: 34 us, 3.4 s
-// for 100 000 records, against 1.3 us in the other frames); TIME_SYSTEM: UTC, TAI, TT or TDB. States are rotated into the
+// own epoch, so one evaluation of the nutation series a record, where the
+// other frames take one matrix for the whole file: docs/tools.md gives the
+// times); TIME_SYSTEM: UTC, TAI, TT or TDB. States are rotated into the
 // true equator and equinox of the first epoch (time_frames.hpp); t is the
 // elapsed TT time from the first epoch in s. A keyword may appear once in a
 // header or metadata block. A segment that begins with the epoch and the
@@ -37,6 +38,9 @@
 // unsupported frame, time system or centre. A folder or a device is refused
 // (FileNotOpened). The file is read line by line: memory is that of the
 // records' arrays (120 bytes a record) and one line.
+//
+// Thread safety: the readers keep no state between calls; several threads may
+// read files at once (ERFA's routines are pure functions).
 #include <span>
 #include <string>
 #include <vector>
