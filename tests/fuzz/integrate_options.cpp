@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(!message.empty(), "refusal without a message");
         return 0;
     }
-    if (o.help) return 0;
+    if (o.help || o.version) return 0; // answered before the rest is checked
     fuzz::Require(OutputSteps(o) >= 1, "accepted command line without an output step");
     if (!o.oemFile.empty()) {
         CalendarEpoch epoch;

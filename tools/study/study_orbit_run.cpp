@@ -9,6 +9,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
+#include "tools/compare/compare_tool.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "pramutik/integration/propagation.hpp"
 
@@ -19,11 +20,9 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     c.integration = integration;
     c.fitDays = fitDays;
     c.steps = OutputSteps(integration);
-    const std::unique_ptr<GravityModel> model = std::make_unique<GravityModel>();
     const std::string& file = integration.modelFile;
-    ReadModelConstants(file, *model);
-    ReadZonalHarmonics(file, *model);
-    SolveTwoCentreParameters(*model);
+    // compare's reader: an empty or foreign model file is refused by its name.
+    const std::unique_ptr<GravityModel> model = std::make_unique<GravityModel>(ReadCompareModel(file));
     if (integration.field == FieldKind::Full) ReadTesseralHarmonics(file, *model);
     // The Keplerian states of the study are those of the batch program, in the
     // model's constants.

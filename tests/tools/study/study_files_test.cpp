@@ -215,7 +215,7 @@ TEST(StudyMerge, RefusesIncompleteMixedMalformedAndSameFileInputs) {
         {{"--out", out, s.s0, folder / "no_status.csv"}, 1, "no_status.csv:1"},
         {{"--out", out, s.s0, folder / "short_header.csv"}, 1, "short_header.csv:1"},
         {{"--out", out, "--map", out, s.s0, s.s1}, 2, "same file"},
-        {{"--out", "h22b_merged.csv", "--map", "./h22b_merged.csv", s.s0, s.s1}, 2, "same file"},
+        {{"--out", "same_merged.csv", "--map", "./same_merged.csv", s.s0, s.s1}, 2, "same file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"merge"};
@@ -224,7 +224,7 @@ TEST(StudyMerge, RefusesIncompleteMixedMalformedAndSameFileInputs) {
         EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.says;
-        EXPECT_FALSE(fs::exists("h22b_merged.csv")) << c.says;
+        EXPECT_FALSE(fs::exists("same_merged.csv")) << c.says;
         EXPECT_TRUE(r.out.empty()) << c.says << ": " << r.out;
     }
     // A device as a shard, or as the orbits file, is refused at once (/dev/zero was read without end).
@@ -281,14 +281,31 @@ TEST(StudyCommandLine, RefusesABackwardStepAndOutputsThatNameOneFile) {
     const Case cases[] = {
         {{"--step", "-60"}, "--step"},
         {{"--step", "0"}, "--step"},
-        {{"--out", "h22b_r.csv", "--map", "./h22b_r.csv"}, "overwrite"},
-        {{"--out", "./h22b_r.csv", "--map", "h22b_x/../h22b_r.csv"}, "overwrite"},
+        {{"--out", "same_r.csv", "--map", "./same_r.csv"}, "overwrite"},
+        {{"--out", "./same_r.csv", "--map", "same_x/../same_r.csv"}, "overwrite"},
     };
     for (const Case& c : cases) {
         StudyOptions o;
         std::string message;
         EXPECT_FALSE(ParseStudyOptions(Args(c.args), o, message)) << c.says;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+// An empty or foreign model file is refused by its name, not as a model
+// without two centres.
+TEST(StudyModel, AnEmptyOrBinaryModelIsNamed) {
+    TemporaryFolder folder("study_model");
+    const std::string empty = folder.path + "/empty.dat", binary = folder.path + "/binary.dat";
+    Write(empty, "");
+    Write(binary, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18));
+    for (const std::string& model : {empty, binary}) {
+        std::vector<std::string> args = Args({"--out", folder.path + "/r.csv"});
+        args[1] = model; // in place of the shipped model
+        const ToolRun r = Study(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(model), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(folder.path + "/r.csv"));
     }
 }
 
