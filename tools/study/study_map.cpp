@@ -171,7 +171,11 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
     std::string gp = "set terminal pngcairo size " + std::to_string(MapWidth) + "," + std::to_string(MapHeight) +
                      " noenhanced font 'DejaVu Sans,11'\n";
     gp += "set output " + Quoted(pngFile) + "\n";
-    gp += "set datafile missing 'NaN'\n";
+    // A cell without figures is NaN, an undefined value that gnuplot leaves
+    // empty. Declared missing, its row would be skipped, and an image with a
+    // row skipped is no grid: gnuplot would drop the whole panel. The points of
+    // a scattered set may be skipped.
+    if (!grid) gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout " + std::to_string(rowsOfPanels) + ",2 title " +
           Quoted(title + "\nmax |dr| within the day (km, log colour scale; empty: no figures)") + "\n";
     gp += "set logscale cb\nset cbtics " + ColourTics(lo, hi) + "\nset mcbtics 10\nset cblabel 'max |dr| (km)' offset 0.8,0\n";

@@ -12,16 +12,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "pramutik/base/error.hpp"
 #include "tests/support/temporary_folder.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/output/gnuplot.hpp"
+#include "pramutik/output/output_files.hpp"
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_orbits.hpp"
 #include "tools/study/study_results.hpp"
@@ -141,6 +144,46 @@ TEST(StudyMapText, TheColourScaleHasLabelsEnoughForANarrowRange) {
     ASSERT_NE(at, std::string::npos) << plot.script;
     const std::string tics = plot.script.substr(at, plot.script.find('\n', at) - at);
     EXPECT_GE(std::count(tics.begin(), tics.end(), ','), 3) << tics; // four labels or more
+}
+
+// A grid where one orbit has no fitted figures (its fit did not converge):
+// the fitted panel still shows the other cells. gnuplot drops a whole image
+// when rows of it are skipped as missing, so the empty cell must stay a cell.
+TEST(StudyMapText, ACellWithoutFiguresLeavesTheRestOfItsPanel) {
+    ResultsTable t;
+    t.header = ResultsHeader(OrbitForm::Kepler, 1);
+    const std::vector<std::string> names = SplitCells(t.header);
+    const std::size_t columns = names.size();
+    auto at = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::string> c(columns, "");
+        c[0] = std::to_string(k);
+        for (int j = 1; j <= 6; ++j) c[static_cast<std::size_t>(j)] = "1";
+        c[at("hp_km")] = k / 2 ? "400" : "800";
+        c[at("e0")] = "0.001";
+        c[at("i0_deg")] = k % 2 ? "30" : "60";
+        c[at("status")] = "ok";
+        for (const char* d : {"osc_d1_dr_km", "osc_d1_R_km", "osc_d1_T_km", "osc_d1_N_km"}) c[at(d)] = "0.5";
+        if (k != 1)
+            for (const char* d : {"fit_d1_dr_km", "fit_d1_R_km", "fit_d1_T_km", "fit_d1_N_km"}) c[at(d)] = "0.05";
+        std::string row = c[0];
+        for (std::size_t j = 1; j < columns; ++j) row += "," + c[j];
+        t.orbit.push_back(static_cast<std::size_t>(k));
+        t.rows.push_back(row);
+    }
+    TemporaryFolder folder("study_files");
+    const std::string data = folder / "map.dat", png = folder / "map.png", script = folder / "map.gp",
+                      log = folder / "gnuplot.log";
+    const StudyMapPlot plot = MakeStudyMapPlot(t, "one cell without a fit", data, png);
+    std::ofstream(data) << plot.data;
+    std::ofstream(script) << plot.script;
+    ASSERT_EQ(RunGnuplot(script, log), 0);
+    std::ifstream in(log);
+    const std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(messages.find("Image grid"), std::string::npos) << messages;
+    EXPECT_TRUE(PngComplete(png));
 }
 
 // A full disk: gnuplot's PNG cut at 4096 bytes (the file size limit of the
