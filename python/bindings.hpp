@@ -9,7 +9,7 @@
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 
 namespace pramutik::python {
 

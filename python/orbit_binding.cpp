@@ -8,7 +8,7 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -121,7 +121,7 @@ Given:
                   the long-period drift of the eccentricity vector and of i,
                   which propagate adds; 1 to 60 m after 7 days in the field
                   J2..J70 from 400 km to GEO, against 0.1 to 18 km without;
-                  pramutik/orbit/zonal_correction.hpp).
+                  pramutik/corrections/zonal_correction.hpp).
 
 Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's

@@ -13,13 +13,13 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/start_fit.hpp"
 #include "tools/compare/trajectory.hpp"
-#include "tools/compare/zonal_builder.hpp"
 
 namespace pramutik::python {
 
@@ -131,8 +131,11 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
-    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree, path)
-                                               : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma}, path);
+    CorrectionSettings corrections;
+    corrections.corrections = zonalCorrection ? Corrections::zonal : Corrections::none;
+    corrections.degree = zonalDegree;
+    corrections.precision = path;
+    const OrbitBuilder build = CorrectedOrbitBuilder(m, corrections);
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
     FitSettings settings;
@@ -333,7 +336,7 @@ Given:
                       (None: all of them); at least 7 records
     zonal_correction  fit the orbit corrected to first order for the zonal
                       harmonics J_1..J_zonal_degree that the two centres leave out
-                      (pramutik/orbit/zonal_correction.hpp)
+                      (pramutik/corrections/zonal_correction.hpp)
     v                 (keyword) velocities in km/s, shape (N, 3): the fit starts
                       from the first state (r[0], v[0]), as `compare` does;
                       without them from r[0] and the velocity of the polynomial

@@ -22,10 +22,8 @@
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
-#include "tools/compare/zonal_builder.hpp"
-#include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/earth_orientation.hpp"
-#include "pramutik/convert/tesseral_correction.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
 #include "tools/integrate/file_names.hpp"
 #include "tools/integrate/results_file.hpp"
 
@@ -35,8 +33,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The highest zonal degree of the correction: --degree, or every zonal of the model.
-int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : MaxDegree; }
+// The same corrections on another path of the positions.
+CorrectionSettings OnPath(CorrectionSettings settings, Precision precision) {
+    settings.precision = precision;
+    return settings;
+}
+
+// The same path and degree with other corrections.
+CorrectionSettings With(CorrectionSettings settings, Corrections corrections) {
+    settings.corrections = corrections;
+    return settings;
+}
 
 bool PositiveNumber(const std::string& text, extended& value) {
     char* end = nullptr;
@@ -103,49 +110,53 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
+// The Earth's orientation at the first record, into the corrections; prints it.
+void SetEarthOrientation(const Trajectory& tr, const CompareOptions& o, CorrectionSettings& corrections) {
+    const EarthOrientation earth =
+        StartOrientation(tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
+    if (!earth.known)
+        throw Error(ErrorCode::InvalidArgument,
+                    "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
+                        " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
+                        ": give it with --greenwich DEG");
+    std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
+                "rotation %.10Lg rad/s\n",
+                earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
+    corrections.greenwichDeg = earth.greenwichDeg;
+    corrections.greenwichTime = tr.t.front();
+}
+
+// The tesseral correction of the first record, made once for every orbit of the run.
+std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const Trajectory& tr,
+                                                                  const CorrectionSettings& corrections) {
+    const CorrectedOrbit first =
+        MakeCorrectedOrbit(model, StartState{tr.t.front(), tr.r.front(), tr.v.front()}, corrections);
+    const TesseralCorrection& tc = *first.tesseral;
+    std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
+                "%d samples in L, set-up %.3f s on %d thread%s\n",
+                corrections.degree, tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
+                tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
+    return first.tesseral;
+}
+
 int Run(const CompareOptions& o) {
-    OrbitBuilder builder;
-    std::string message;
     GravityModel model = ReadCompareModel(o.modelFile);
     const OrbitConstants constants = ConstantsOf(model);
-    const bool zonal = o.corrections.zonal;
-    const bool tesseral = o.corrections.tesseral;
-    const std::string correction = tesseral ? TesseralCorrectionLabel(ZonalDegree(o.corrections))
-                                   : zonal  ? ZonalCorrectionLabel(ZonalDegree(o.corrections))
-                                            : "";
-    OrbitCorrections corrections = o.corrections;
-    if (!tesseral && !SelectOrbitBuilder(corrections, model, builder, message)) {
-        std::fprintf(stderr, "compare: %s\n", message.c_str());
-        return 2;
-    }
+    CorrectionSettings corrections = o.corrections;
+    const bool zonal = corrections.corrections != Corrections::none;
+    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
+    const std::string correction = CorrectionLabel(corrections.corrections, corrections.degree);
     const Trajectory tr = ReadTrajectory(o.trajectoryFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+    std::shared_ptr<const TesseralCorrection> kept;
     if (tesseral) {
-        // The Earth's orientation at the first record, then the builder.
-        const EarthOrientation earth = StartOrientation(
-            tr, corrections.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-        if (!earth.known)
-            throw Error(ErrorCode::InvalidArgument,
-                        "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
-                            " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
-                            ": give it with --greenwich DEG");
-        std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
-                    "rotation %.10Lg rad/s\n",
-                    earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
-        corrections.greenwichDeg = earth.greenwichDeg;
-        corrections.greenwichGiven = true;
-        corrections.greenwichTime = tr.t.front();
+        SetEarthOrientation(tr, o, corrections);
         ReadTesseralHarmonics(o.modelFile, model);
-        if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
-        const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
-                                                              StartState{tr.t.front(), tr.r.front(), tr.v.front()});
-        std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
-                    "%d samples in L, set-up %.3f s on %d thread%s\n",
-                    ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance,
-                    tc.samples, tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
+        kept = FirstTesseralCorrection(model, tr, corrections);
     }
+    const OrbitBuilder builder = CorrectedOrbitBuilder(model, corrections, kept);
 
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
@@ -156,10 +167,9 @@ int Run(const CompareOptions& o) {
     settings.fitDays = o.fitDays;
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
-    settings.fit.precision = corrections.fitPrecision;
-    if (corrections.precision != corrections.fitPrecision &&
-        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
-        throw Error(ErrorCode::InvalidArgument, message);
+    settings.fit.precision = corrections.precision;
+    if (o.precision != corrections.precision)
+        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision), kept);
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
@@ -174,9 +184,9 @@ int Run(const CompareOptions& o) {
             ComparisonSettings quiet = settings;
             quiet.fit.onIteration = nullptr;
             const auto plainStarted = std::chrono::steady_clock::now();
-            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
-            plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r, tr.v,
-                                     quiet);
+            const CorrectionSettings none = With(corrections, Corrections::none);
+            quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(none, o.precision));
+            plain = CompareWithOrbit(CorrectedOrbitBuilder(model, none), tr.t, tr.r, tr.v, quiet);
             plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -222,13 +232,13 @@ int Run(const CompareOptions& o) {
     }
     std::fputs(DailyTable(c, FitLabel(o, tr), zonal ? &plain : nullptr, correction).c_str(), stdout);
     Comparison z;
-    if (o.corrections.sideBySide) {
+    if (o.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
         quiet.fit.onIteration = nullptr;
-        const int degree = ZonalDegree(corrections);
-        quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
-        z = CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision), tr.t, tr.r, tr.v, quiet);
+        const CorrectionSettings zonalOnly = With(corrections, Corrections::zonal);
+        quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(zonalOnly, o.precision));
+        z = CompareWithOrbit(CorrectedOrbitBuilder(model, zonalOnly), tr.t, tr.r, tr.v, quiet);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {plain, z, c})
                        .c_str(),
@@ -239,7 +249,7 @@ int Run(const CompareOptions& o) {
     if (!o.csvFile.empty()) {
         const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
         std::vector<CsvOrbit> orbits;
-        if (o.corrections.sideBySide) orbits = {{"", &plain}, {"zonal_", &z}};
+        if (o.sideBySide) orbits = {{"", &plain}, {"zonal_", &z}};
         orbits.push_back({infix, &c});
         const std::vector<std::string> epochUtc = UtcTimeTags(tr);
         WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits, epochUtc); });
@@ -259,7 +269,7 @@ int Run(const CompareOptions& o) {
         labels.fit = fitText;
         labels.correction = correction;
         WriteOutput(outputs, o.plotFile, [&](const std::string& file) {
-            WriteResidualPlot(file, tr.t, c, labels, zonal ? &plain : nullptr, o.corrections.sideBySide ? &z : nullptr);
+            WriteResidualPlot(file, tr.t, c, labels, zonal ? &plain : nullptr, o.sideBySide ? &z : nullptr);
         });
     }
     // The report must have reached its reader before the outputs are put in place.
@@ -317,7 +327,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.corrections.threads = static_cast<int>(n);
         } else if (a == "--precision" || a == "--fit-precision") {
             if (!value(v)) return false;
-            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            Precision& p = a == "--precision" ? o.precision : o.corrections.precision;
             if (v == "fast")
                 p = Precision::fast;
             else if (v == "extended")
@@ -327,11 +337,12 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
         } else if (a == "--zonal-correction") {
-            o.corrections.zonal = true;
+            if (o.corrections.corrections == Corrections::none) o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
-            o.corrections.tesseral = o.corrections.zonal = true;
+            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--side-by-side") {
-            o.corrections.sideBySide = o.corrections.tesseral = o.corrections.zonal = true;
+            o.sideBySide = true;
+            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--greenwich") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -340,7 +351,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 message = "--greenwich needs an angle in degrees, not '" + v + "'";
                 return false;
             }
-            o.corrections.greenwichGiven = true;
+            o.greenwichGiven = true;
         } else if (a == "--tesseral-tolerance") {
             if (!value(v)) return false;
             extended tol = 0;
@@ -357,6 +368,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
             o.corrections.degree = static_cast<int>(n);
+            o.degreeGiven = true;
         } else if (a.size() > 1 && a[0] == '-') {
             message = "unknown option " + a + " (see --help)";
             return false;
@@ -372,7 +384,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         return false;
     }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
-    if (o.corrections.degree > 0 && !o.corrections.zonal) {
+    if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
         message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
         return false;
     }
@@ -394,40 +406,6 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "--csv and --plot name the same file";
         return false;
     }
-    return true;
-}
-
-OrbitCorrections OnPath(OrbitCorrections corrections, Precision precision) {
-    corrections.fitPrecision = precision;
-    return corrections;
-}
-
-CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
-    CorrectionChoice choice;
-    choice.zonal = choice.tesseral = true;
-    choice.degree = ZonalDegree(k);
-    choice.greenwichDeg = k.greenwichDeg;
-    choice.firstTime = k.greenwichTime;
-    choice.tesseralSettings.tolerance = k.tesseralTolerance;
-    choice.tesseralSettings.threads = k.threads;
-    choice.precision = k.fitPrecision;
-    return choice;
-}
-
-bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
-                        std::string& message) {
-    if (corrections.tesseral) {
-        if (!corrections.greenwichGiven) {
-            message = "the tesseral correction needs the Greenwich angle at the first record";
-            return false;
-        }
-        builder = CorrectedOrbitBuilder(model, TesseralChoice(corrections));
-        return true;
-    }
-    if (corrections.zonal)
-        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections), corrections.fitPrecision);
-    else
-        builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
 }
 
