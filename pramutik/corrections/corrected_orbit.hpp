@@ -94,9 +94,16 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
                                   std::shared_ptr<const TesseralCorrection> kept);
 
 // StateAt: position (km) and velocity (km/s) at time t (s, same clock as t0,
-// either side of it). The zonal drift's and the tesseral correction's rates
-// are in the velocity. Notes: t must be finite (unchecked on this fast call;
-// StatesAt checks).
+// either side of it).
+// Notes:
+//   1. The velocity is the two-centre orbit's at the advanced angles plus the
+//      rates of the zonal drift and of the tesseral displacement. Without
+//      corrections it is the derivative of the position; with the zonal
+//      correction it leaves out the rate that the corrected frequencies give
+//      the position (the zonal rates of node and pericentre times r: measured
+//      1.7e-6 km/s for a 7000 km orbit at 50 deg); the tesseral part is the
+//      derivative of its displacement.
+//   2. t must be finite (unchecked on this one-time call; StatesAt checks).
 StateVector StateAt(const CorrectedOrbit& orbit, extended t);
 // The position alone: the position of StateAt, bit for bit.
 Vector3 PositionAt(const CorrectedOrbit& orbit, extended t);
