@@ -51,28 +51,6 @@ bool PositiveNumber(const std::string& text, extended& value) {
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) && value > 0;
 }
 
-// Throws OutputError when the report printed so far has not reached standard
-// output (a full disk, a closed pipe).
-void CheckStandardOutput() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw OutputError(std::string("cannot write the report to standard output: ") + std::strerror(errno));
-}
-
-// Writes an output under its temporary name with `write`; an error names the
-// output as it was given, not its temporary name.
-template <class Write>
-void WriteOutput(PendingOutputs& outputs, const std::string& final, Write write) {
-    const std::string temporary = outputs.Add(final);
-    try {
-        write(temporary);
-    } catch (const OutputError& e) {
-        std::string message = e.what();
-        for (std::size_t at; (at = message.find(temporary)) != std::string::npos;)
-            message.replace(at, temporary.size(), final);
-        throw OutputError(message);
-    }
-}
-
 std::string Days(extended seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6Lg", seconds / 86400.0L);

@@ -171,4 +171,23 @@ class PendingOutputs {
     std::unique_ptr<ScratchFolder> scratch_; // for the outputs into devices
 };
 
+// Writes an output under its temporary name (outputs.Add) with write(temporary);
+// an OutputError then names the output as it was given, not its temporary name.
+template <class Write>
+void WriteOutput(PendingOutputs& outputs, const std::string& final, Write write) {
+    const std::string temporary = outputs.Add(final);
+    try {
+        write(temporary);
+    } catch (const OutputError& e) {
+        std::string message = e.what();
+        for (std::size_t at; (at = message.find(temporary)) != std::string::npos;)
+            message.replace(at, temporary.size(), final);
+        throw OutputError(message);
+    }
+}
+
+// Throws OutputError when what was printed so far has not reached standard
+// output (a full disk, a closed pipe).
+void CheckStandardOutput();
+
 } // namespace pramutik
