@@ -74,7 +74,6 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
                                   std::shared_ptr<const TesseralCorrection> kept) {
     if (!std::isfinite(start.t0))
         throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
-    CheckSettings(s);
     CorrectedOrbit o;
     o.corrections = s.corrections;
     o.precision = s.precision;

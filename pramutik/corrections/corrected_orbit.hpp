@@ -73,11 +73,12 @@ struct CorrectedOrbit {
 // here (Greenwich angle greenwichDeg + earthRate (t0 - greenwichTime)) unless
 // one is kept.
 // Notes:
-//   1. Throws pramutik::Error: InvalidArgument for a non-finite t0 or a
-//      degree outside 2..70; the errors of OrbitOfState (orbit_state.hpp:
-//      NotBound, Radial, Equatorial, Collision, Circular, NoConvergence) for a
-//      start outside the domain, of BuildZonalCorrectedOrbit (Equatorial:
-//      an osculating ellipse without a node) and of MakeTesseralCorrection.
+//   1. Throws pramutik::Error, in this order: InvalidArgument for a
+//      non-finite t0; the errors of OrbitOfState (orbit_state.hpp: NotBound,
+//      Radial, Equatorial, Collision, Circular, NoConvergence) for a start
+//      outside the domain; with a correction those of BuildZonalCorrectedOrbit
+//      (InvalidArgument for a degree outside 2..70, Equatorial for an
+//      osculating ellipse without a node) and of MakeTesseralCorrection.
 //   2. Keeping the tesseral correction of the first start while a fit moves
 //      the start avoids carrying the set-up's own rounding (some 1e-12 km)
 //      from one trial start to the next, 3e-7 km apart in the fit's
@@ -118,7 +119,8 @@ void StatesAt(const CorrectedOrbit& orbit, std::span<const extended> t, std::spa
 // tesseral correction is `kept` when given, otherwise made at the first start
 // the builder is given and kept for all later ones (note 2 above). The
 // builder's orbits are safe to evaluate from several threads; the builder
-// itself is called from one thread at a time. Throws as MakeCorrectedOrbit.
+// itself is called from one thread at a time. Throws InvalidArgument for
+// a degree outside 2..70 with a correction at once, then as MakeCorrectedOrbit.
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& settings,
                                    std::shared_ptr<const TesseralCorrection> kept = nullptr);
 
