@@ -5,10 +5,12 @@
 // and on top of that for the tesseral and sectorial harmonics
 // (tesseral_correction.hpp).
 //
-// Thread safety: MakeCorrectedOrbit may run on several threads at once (the
-// tesseral set-up serialises FFTW's planner itself); a made CorrectedOrbit is
-// read-only, and StateAt, PositionAt and StatesAt on it may be called from any
-// number of threads at once.
+// Thread safety: MakeCorrectedOrbit may run on several threads at once: it
+// makes its tesseral set-ups one at a time, as FFTW's planner, which the
+// set-up uses, is not thread-safe (MakeTesseralCorrection called directly on
+// two threads at once is not safe). A made CorrectedOrbit is read-only, and
+// StateAt, PositionAt and StatesAt on it may be called from any number of
+// threads at once.
 #include <memory>
 #include <span>
 #include <string>
@@ -86,8 +88,13 @@ struct CorrectedOrbit {
 //      start is of second order (a start moved by 0.1 km changes it by some
 //      1e-4 of itself).
 // Accuracy: that of the corrections (zonal_corrected_orbit.hpp,
-// tesseral_correction.hpp and docs/accuracy.md); what they leave out is the
-// second order in the harmonics and the short-period zonal terms.
+// tesseral_correction.hpp, docs/accuracy.md over a catalogue of 50 orbits).
+// Left out: the second order in the harmonics (J2 times the rest) and the
+// short-period zonal terms. Measured against the 70 x 70 field, zonalTesseral:
+// a 4 x 4 grid (pericentre 300 to 2000 km, i 10 to 170 deg, e 0.001), 1 day,
+// start fitted: median max |dr| 4.8e-3 km, worst 3.0e-2 km (300 km, 170 deg),
+// against 0.81 and 1.42 km with the zonal correction alone; test orbit 1
+// over 7 days 0.058 km from the first state, 0.017 km fitted.
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,
                                   const CorrectionSettings& settings);
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,
