@@ -280,13 +280,27 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
     outputs.Commit();
 }
 
+// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
+StartEpoch EpochOfStart(const PropagateOptions& o, const Start& start) {
+    StartEpoch e = ReadStartEpoch(o.startEpoch);
+    if (!e.given && start.trajectory && start.trajectory->hasEpoch) {
+        e.given = true;
+        e.mjdTT = start.trajectory->firstEpochTT.mjd;
+        e.secondTT = start.trajectory->firstEpochTT.second;
+    }
+    if (!e.given && o.frame != FrameKind::Model)
+        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
+    return e;
+}
+
 int Run(const PropagateOptions& o) {
-    const StartEpoch epoch = ReadStartEpoch(o.startEpoch);
+    ReadStartEpoch(o.startEpoch); // a malformed --start before any work
     const GravityModel model = ReadModel(o);
     std::printf("propagate: model %s\n", o.modelFile.c_str());
     CorrectionSettings corrections = o.corrections;
     corrections.threads = static_cast<int>(o.threads);
     Start start = MakeStart(o, model, corrections);
+    const StartEpoch epoch = EpochOfStart(o, start);
     const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
     Grid g;
     g.t0 = start.state.t0;
@@ -425,7 +439,7 @@ bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOption
     if (o.fitDays > 0 && o.start != StartKind::Trajectory) return fail("--fit-days fits the start to --from's trajectory");
     if (degreeGiven && o.corrections.corrections == Corrections::none)
         return fail("--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral");
-    if (o.frame != FrameKind::Model && o.startEpoch.empty())
+    if (o.frame != FrameKind::Model && o.startEpoch.empty() && o.start != StartKind::Trajectory)
         return fail("--frame EME2000 or GCRF needs the epoch of the start: give --start");
     if (o.start == StartKind::Kepler) {
         const extended* x = o.values;
@@ -492,9 +506,10 @@ Output:
   --days D           span from the start, days (> 0; required)
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
-                     CSV gains an epoch_utc column and the OEM UTC epochs
+                     CSV gains an epoch_utc column and the OEM UTC epochs; with
+                     --from an OEM, its first epoch unless --start is given
   --frame F          the OEM's REF_FRAME: model (PRAMUTIK_MODEL_EQUATORIAL,
-                     default), or with --start EME2000 or GCRF, the model frame
+                     default), or with an epoch EME2000 or GCRF, the model frame
                      taken as the true equator and equinox of the start epoch
                      (as compare reads such an OEM back, ERFA IAU 2006/2000A)
   --csv FILE         t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s (17 significant

@@ -34,7 +34,7 @@ struct PropagateOptions {
     extended fitDays = 0;        // --fit-days; 0: the trajectory's first state
     extended days = 0;           // --days, > 0
     extended step = 60;          // --step, s, > 0
-    std::string startEpoch;      // --start: UTC epoch of the start state; empty: none
+    std::string startEpoch;      // --start: UTC epoch of the start state; empty: an OEM's first epoch, or none
     FrameKind frame = FrameKind::Model; // --frame of the OEM
     std::string oemFile, csvFile;
     unsigned threads = 0;        // --threads of the fit and the tesseral set-up; 0: the available cores
@@ -43,7 +43,7 @@ struct PropagateOptions {
 // Fills `options` from the arguments (without the program name); false with a
 // message for an unknown option, a missing or malformed value, no start or
 // more than one, no --days, --fit-days without --from, a celestial frame
-// without --start, or outputs that coincide with each other or with an input.
+// without --start or --from, or outputs that coincide with each other or with an input.
 bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& options, std::string& message);
 
 std::string PropagateHelpText();

@@ -87,6 +87,36 @@ TEST(Propagate, StatesAreThoseCompareUses) {
     }
 }
 
+// From an OEM (TT epochs, the model frame): the epoch of its first record is
+// the start's, and the CSV's epoch_utc column is compare's, record by record;
+// the states are those compare compares, as for a results file.
+TEST(Propagate, FromAnOemTheEpochsAreCompares) {
+    TemporaryFolder folder("propagate");
+    const std::string rgp = folder / "short.rgp";
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--output", rgp, "--oem", rgp + ".oem", "--days", "0.1",
+                                "--step", "120", "--epoch", "2016-12-31T23:00:00"}),
+              0);
+    const ToolRun compared = Compare({"--precision", "extended", "--zonal-correction", "--csv", folder / "c.csv",
+                                      rgp + ".oem"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const ToolRun run = Propagate({"--from", rgp + ".oem", "--corrections", "zonal", "--days", "0.1", "--step", "120",
+                                   "--csv", folder / "p.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Csv c = ReadCsv(folder / "c.csv"), p = ReadCsv(folder / "p.csv");
+    const Trajectory tr = ReadTrajectory(rgp + ".oem");
+    ASSERT_EQ(p.header.at(1), "epoch_utc");
+    ASSERT_EQ(p.cells.size(), c.cells.size());
+    const std::size_t dr = c.Column("osc_zonal_dr_km");
+    for (std::size_t k = 0; k < p.cells.size(); ++k) {
+        EXPECT_EQ(p.cells[k][1], c.cells[k][c.Column("epoch_utc")]) << k;
+        EXPECT_LT(std::fabs(Distance(tr.r[k], p.numbers[k], 2) - c.numbers[k][dr]), 2e-12L) << k;
+    }
+    // The span crosses the leap second at the end of 2016 (TT epochs: UTC 68.184 s
+    // behind before it, 69.184 s after).
+    EXPECT_EQ(p.cells[0][1], "2016-12-31T22:58:51.816000Z");
+    EXPECT_EQ(p.cells.back()[1], "2017-01-01T01:22:50.816000Z");
+}
+
 // The OEM through compare's reader: the model frame as written (20 digits),
 // EME2000 and GCRF turned back into the true equator and equinox of the first
 // epoch (ERFA's matrices in double: 1e-16 of 7000 km), UTC epochs at the step.
