@@ -242,6 +242,11 @@ Returned:
 
 Raises as state() does (ValueError also for a time that is not finite), for
 the first time that fails. The interpreter's lock is released during the loop.)")
+        .def_property_readonly("corrections",
+                               [](const Orbit& o) {
+                                   return std::string(o.tesseral ? "zonal+tesseral" : o.zonal ? "zonal" : "none");
+                               },
+                               "The orbit's corrections: \"none\", \"zonal\" or \"zonal+tesseral\".")
         .def_property_readonly("mu", &Field<&EulerOrbit::mu>,
                                "Gravitational parameter in km^3/s^2, from the model.")
         .def_property_readonly("c", &Field<&EulerOrbit::c>,

@@ -148,6 +148,27 @@ def test_both_corrections_fit_and_propagate_as_compare_and_propagate_do(model, t
     assert np.all(np.abs(vp - states[:, 4:7]) <= 1e-16 * np.abs(vp) * 5)
 
 
+@pytest.mark.parametrize("corrections", ["none", "zonal", "zonal+tesseral"])
+def test_from_state_propagates_as_the_propagate_program(model, corrections):
+    # A state of test orbit 1's kind at t = 0, the Greenwich angle 15 deg then.
+    # Both take the same decimal text to the nearest longdouble.
+    r0, v0 = ["-2206.0", "3799.4", "5464.3"], ["-6.53", "-3.774", "0.0"]
+    extra = {"greenwich": 15} if corrections == "zonal+tesseral" else {}
+    orbit = pramutik.Orbit.from_state(model, [np.longdouble(x) for x in r0], [np.longdouble(x) for x in v0],
+                                      corrections=corrections, **extra)
+    assert orbit.corrections == corrections
+    with tempfile.TemporaryDirectory() as folder:
+        csv = pathlib.Path(folder) / "states.csv"
+        subprocess.run([PROPAGATE, "--model", str(JGM3), "--state", *r0, *v0, "--corrections", corrections,
+                        "--days", "1.5", "--step", "900", "--csv", str(csv),
+                        *(["--greenwich", "15"] if extra else [])], check=True, capture_output=True)
+        states = np.array([[np.longdouble(x) for x in line.split(",")] for line in csv.read_text().splitlines()[1:]])
+    r, v = orbit.propagate(orbit.start_angles, states[:, 0])
+    # propagate prints 17 significant digits.
+    assert np.all(np.abs(r - states[:, 1:4]) <= 1e-16 * np.abs(r) * 5)
+    assert np.all(np.abs(v - states[:, 4:7]) <= 1e-16 * np.abs(v) * 5)
+
+
 def test_bad_corrections_raise_value_error(model, trajectory):
     t, r, v = trajectory
     for call in (lambda **k: pramutik.fit(model, t, r, 1, v=v, **k),
