@@ -6,10 +6,13 @@
 #include "tools/propagate/propagate_tool.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
+#include <cstring>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/installed_data.hpp"
@@ -82,9 +85,8 @@ GravityModel ReadModel(const PropagateOptions& o) {
 
 void PrintFit(const FitResult& fit, const std::string& file, extended days) {
     if (!fit.converged)
-        throw Error(ErrorCode::NoConvergence, "the fit of the start to the first " + ShowReal(days) + " days of " +
-                                                  file + " did not converge (" + FitStatusName(fit.status) +
-                                                  "): " + fit.failure);
+        throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
+                                 " did not converge (" + FitStatusName(fit.status) + "): " + fit.failure);
     std::printf("fit: converged after %d iterations (%d orbits): rms %.10Le km (first state %.10Le km) over %zu "
                 "records\n",
                 fit.iterations, fit.evaluations, fit.rms, fit.rmsFirst, fit.records);
@@ -182,7 +184,7 @@ struct Output {
     std::FILE* file = nullptr;
     std::string name; // the temporary name
     void Put(const std::string& text) {
-        if (std::fputs(text.c_str(), file) == EOF) throw OutputError("cannot write " + name);
+        if (std::fputs(text.c_str(), file) == EOF) throw OutputError("cannot write " + name + ": " + std::strerror(errno));
     }
 };
 
@@ -234,7 +236,7 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
         WriteOutput(outputs, final, [&](const std::string& temporary) {
             out.name = temporary;
             out.file = std::fopen(temporary.c_str(), "w");
-            if (!out.file) throw OutputError("cannot create " + temporary);
+            if (!out.file) throw OutputError("cannot create " + temporary + ": " + std::strerror(errno));
         });
     };
     open(o.csvFile, csv);
@@ -306,14 +308,15 @@ int Run(const PropagateOptions& o) {
     g.t0 = start.state.t0;
     g.step = o.step;
     g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
-    std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld states every %.10Lg s over %.10Lg days\n",
+    std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
                 CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
-                g.count, g.step, o.days);
+                g.count, g.count == 1 ? "" : "s", g.step, o.days);
     if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
     WriteStates(o, g, epoch, orbit, start.source);
-    if (!o.csvFile.empty()) std::printf("propagate: wrote %s (%lld states)\n", o.csvFile.c_str(), g.count);
-    if (!o.oemFile.empty()) std::printf("propagate: wrote %s (%lld states)\n", o.oemFile.c_str(), g.count);
+    for (const std::string* file : {&o.csvFile, &o.oemFile})
+        if (!file->empty())
+            std::printf("propagate: wrote %s (%lld state%s)\n", file->c_str(), g.count, g.count == 1 ? "" : "s");
     return 0;
 }
 
@@ -549,7 +552,7 @@ int RunPropagateTool(const std::vector<std::string>& args) {
         std::fflush(stdout);
         const ErrorCode c = e.code();
         if (c == ErrorCode::NotBound || c == ErrorCode::Radial || c == ErrorCode::Equatorial ||
-            c == ErrorCode::Collision || c == ErrorCode::Circular)
+            c == ErrorCode::Collision || c == ErrorCode::Circular || c == ErrorCode::NoConvergence)
             std::fprintf(stderr, "propagate: the start is outside the intermediate orbit's domain (%s): %s\n",
                          ErrorCodeName(e.code()), e.what());
         else
