@@ -322,125 +322,25 @@ int Run(const PropagateOptions& o) {
 
 } // namespace
 
-bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& o, std::string& message) {
-    bool modelGiven = false, degreeGiven = false, daysGiven = false, correctionsGiven = false;
+namespace {
+
+// What the command line said beside the options' values, for the checks of the whole.
+struct GivenOptions {
+    bool model = false, degree = false, days = false;
     int starts = 0;
+};
+
+// The checks of the options taken together; false with a message.
+bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::string& message) {
     auto fail = [&](const std::string& text) {
         message = text;
         return false;
     };
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        auto value = [&](std::string& out) {
-            if (k + 1 >= args.size()) return fail("option " + a + " needs a value");
-            out = args[++k];
-            return true;
-        };
-        auto numbers = [&](int count) {
-            if (k + count >= args.size())
-                return fail("option " + a + " needs " + std::to_string(count) + " numbers");
-            for (int j = 0; j < count; ++j) {
-                const std::string& v = args[k + 1 + j];
-                if (!FiniteNumber(v, o.values[j]))
-                    return fail("option " + a + ": '" + v + "' is not a finite number");
-            }
-            k += count;
-            ++starts;
-            return true;
-        };
-        auto positive = [&](extended& out, const char* what) {
-            std::string v;
-            if (!value(v)) return false;
-            if (!FiniteNumber(v, out) || !(out > 0)) return fail(a + " needs " + what + ", not '" + v + "'");
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return true;
-        } else if (a == "--version") {
-            o.version = true;
-            return true;
-        } else if (a == "--model") {
-            if (!value(o.modelFile)) return false;
-            modelGiven = true;
-        } else if (a == "--corrections") {
-            if (!value(v)) return false;
-            if (!ParseCorrections(v, o.corrections.corrections))
-                return fail("--corrections needs none, zonal or zonal+tesseral, not '" + v + "'");
-            correctionsGiven = true;
-        } else if (a == "--degree") {
-            extended n = 0;
-            if (!positive(n, "a whole number from 2 to 70")) return false;
-            if (n != std::floor(n) || n < 2 || n > MaxDegree)
-                return fail("--degree needs a whole number from 2 to " + std::to_string(MaxDegree) + ", not '" +
-                            args[k] + "'");
-            o.corrections.degree = static_cast<int>(n);
-            degreeGiven = true;
-        } else if (a == "--greenwich") {
-            if (!value(v)) return false;
-            if (!FiniteNumber(v, o.corrections.greenwichDeg))
-                return fail("--greenwich needs an angle in degrees, not '" + v + "'");
-            o.greenwichGiven = true;
-        } else if (a == "--precision") {
-            if (!value(v)) return false;
-            if (v == "fast")
-                o.corrections.precision = Precision::fast;
-            else if (v == "extended")
-                o.corrections.precision = Precision::extended;
-            else
-                return fail("--precision needs 'fast' or 'extended', not '" + v + "'");
-        } else if (a == "--state") {
-            if (!numbers(6)) return false;
-            o.start = StartKind::State;
-        } else if (a == "--kepler") {
-            if (!numbers(6)) return false;
-            o.start = StartKind::Kepler;
-        } else if (a == "--from") {
-            if (!value(o.trajectoryFile)) return false;
-            o.start = StartKind::Trajectory;
-            ++starts;
-        } else if (a == "--fit-days") {
-            if (!positive(o.fitDays, "a positive number of days")) return false;
-        } else if (a == "--days") {
-            if (!positive(o.days, "a positive number of days")) return false;
-            daysGiven = true;
-        } else if (a == "--step") {
-            if (!positive(o.step, "a positive step in seconds")) return false;
-        } else if (a == "--start") {
-            if (!value(o.startEpoch)) return false;
-            if (o.startEpoch.empty()) return fail("--start needs a UTC epoch YYYY-MM-DDThh:mm:ss[.f]");
-        } else if (a == "--frame") {
-            if (!value(v)) return false;
-            if (v == "model" || v == ModelFrameName)
-                o.frame = FrameKind::Model;
-            else if (v == "EME2000")
-                o.frame = FrameKind::EME2000;
-            else if (v == "GCRF")
-                o.frame = FrameKind::GCRF;
-            else
-                return fail("--frame needs model, EME2000 or GCRF, not '" + v + "'");
-        } else if (a == "--threads") {
-            extended n = 0;
-            if (!positive(n, "a whole number from 1 to 1024")) return false;
-            if (n != std::floor(n) || n > 1024) return fail("--threads needs a whole number from 1 to 1024");
-            o.threads = static_cast<unsigned>(n);
-        } else if (a == "--oem") {
-            if (!value(o.oemFile)) return false;
-            if (o.oemFile.empty()) return fail("--oem needs a file name, not an empty one");
-        } else if (a == "--csv") {
-            if (!value(o.csvFile)) return false;
-            if (o.csvFile.empty()) return fail("--csv needs a file name, not an empty one");
-        } else {
-            return fail("unknown option or argument '" + a + "' (see --help)");
-        }
-    }
-    (void)correctionsGiven;
-    if (starts == 0) return fail("no start given: one of --state, --kepler, --from (see --help)");
-    if (starts > 1) return fail("give only one of --state, --kepler, --from");
-    if (!daysGiven) return fail("--days D is missing: the span to propagate over");
+    if (given.starts == 0) return fail("no start given: one of --state, --kepler, --from (see --help)");
+    if (given.starts > 1) return fail("give only one of --state, --kepler, --from");
+    if (!given.days) return fail("--days D is missing: the span to propagate over");
     if (o.fitDays > 0 && o.start != StartKind::Trajectory) return fail("--fit-days fits the start to --from's trajectory");
-    if (degreeGiven && o.corrections.corrections == Corrections::none)
+    if (given.degree && o.corrections.corrections == Corrections::none)
         return fail("--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral");
     if (o.frame != FrameKind::Model && o.startEpoch.empty() && o.start != StartKind::Trajectory)
         return fail("--frame EME2000 or GCRF needs the epoch of the start: give --start");
@@ -452,7 +352,7 @@ bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOption
     }
     if (o.days * 86400 / o.step > MaxRecords)
         return fail("--days and --step give more than " + ShowReal(MaxRecords) + " states");
-    if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
+    if (!given.model) o.modelFile = DefaultDataFile(o.modelFile);
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.oemFile, "--oem"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) continue;
@@ -462,6 +362,115 @@ bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOption
     if (!o.csvFile.empty() && !o.oemFile.empty() && SameFile(o.csvFile, o.oemFile))
         return fail("--csv and --oem name the same file");
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// An option with one value, `a` `v`: true when taken; false with a message for
+// a malformed value or an option that is none of them (`known` then false).
+bool TakeValueOption(const std::string& a, const std::string& v, PropagateOptions& o, GivenOptions& given,
+                     bool& known, std::string& message) {
+    auto fail = [&](const std::string& text) {
+        message = text;
+        return false;
+    };
+    auto positive = [&](extended& out, const char* what) {
+        if (!FiniteNumber(v, out) || !(out > 0)) return fail(a + " needs " + what + ", not '" + v + "'");
+        return true;
+    };
+    auto whole = [&](extended low, extended high, int& out) {
+        extended n = 0;
+        if (!FiniteNumber(v, n) || n != std::floor(n) || n < low || n > high)
+            return fail(a + " needs a whole number from " + ShowReal(low) + " to " + ShowReal(high) + ", not '" +
+                        v + "'");
+        out = static_cast<int>(n);
+        return true;
+    };
+    known = true;
+    if (a == "--model") {
+        o.modelFile = v;
+        given.model = true;
+    } else if (a == "--corrections") {
+        if (!ParseCorrections(v, o.corrections.corrections))
+            return fail("--corrections needs none, zonal or zonal+tesseral, not '" + v + "'");
+    } else if (a == "--degree") {
+        if (!whole(2, MaxDegree, o.corrections.degree)) return false;
+        given.degree = true;
+    } else if (a == "--greenwich") {
+        if (!FiniteNumber(v, o.corrections.greenwichDeg))
+            return fail("--greenwich needs an angle in degrees, not '" + v + "'");
+        o.greenwichGiven = true;
+    } else if (a == "--precision") {
+        if (v != "fast" && v != "extended") return fail("--precision needs 'fast' or 'extended', not '" + v + "'");
+        o.corrections.precision = v == "fast" ? Precision::fast : Precision::extended;
+    } else if (a == "--from") {
+        o.trajectoryFile = v;
+        o.start = StartKind::Trajectory;
+        ++given.starts;
+    } else if (a == "--fit-days") {
+        return positive(o.fitDays, "a positive number of days");
+    } else if (a == "--days") {
+        given.days = true;
+        return positive(o.days, "a positive number of days");
+    } else if (a == "--step") {
+        return positive(o.step, "a positive step in seconds");
+    } else if (a == "--start") {
+        if (v.empty()) return fail("--start needs a UTC epoch YYYY-MM-DDThh:mm:ss[.f]");
+        o.startEpoch = v;
+    } else if (a == "--frame") {
+        FrameKind f = FrameKind::Model;
+        if (v != "model" && v != ModelFrameName && !(FrameNamed(v, f) && (f == FrameKind::EME2000 || f == FrameKind::GCRF)))
+            return fail("--frame needs model, EME2000 or GCRF, not '" + v + "'");
+        o.frame = f;
+    } else if (a == "--threads") {
+        int n = 0;
+        if (!whole(1, 1024, n)) return false;
+        o.threads = static_cast<unsigned>(n);
+    } else if (a == "--oem" || a == "--csv") {
+        if (v.empty()) return fail(a + " needs a file name, not an empty one");
+        (a == "--oem" ? o.oemFile : o.csvFile) = v;
+    } else {
+        known = false;
+        return fail("unknown option or argument '" + a + "' (see --help)");
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& o, std::string& message) {
+    GivenOptions given;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a == "--help" || a == "-h" || a == "--version") {
+            (a == "--version" ? o.version : o.help) = true;
+            return true;
+        }
+        if (a == "--state" || a == "--kepler") {
+            if (k + 6 >= args.size()) {
+                message = "option " + a + " needs 6 numbers";
+                return false;
+            }
+            for (int j = 0; j < 6; ++j)
+                if (!FiniteNumber(args[k + 1 + j], o.values[j])) {
+                    message = "option " + a + ": '" + args[k + 1 + j] + "' is not a finite number";
+                    return false;
+                }
+            k += 6;
+            o.start = a == "--state" ? StartKind::State : StartKind::Kepler;
+            ++given.starts;
+            continue;
+        }
+        bool known = false;
+        const bool hasValue = k + 1 < args.size();
+        const bool taken = TakeValueOption(a, hasValue ? args[k + 1] : std::string(), o, given, known, message);
+        if (known && !hasValue) message = "option " + a + " needs a value";
+        if (!taken || !hasValue) return false;
+        ++k;
+    }
+    return CheckPropagateOptions(o, given, message);
 }
 
 std::string PropagateHelpText() {

@@ -189,6 +189,9 @@ TEST(Propagate, RefusesBadInput) {
         {with({"--days", "1e9", "--step", "1"}), 2, "more than"},
         {{"--kepler", "7000", "0.95", "50", "0", "0", "0", "--days", "1"}, 2, "below 0.94"},
         {with({"--days", "1", "--bogus"}), 2, "unknown option"},
+        {{"--kepler", "7000", "0", "50", "0", "0", "0", "--days", "1", "--model"}, 2, "--model needs a value"},
+        {with({"--days", "1", "--frame", "TEME", "--start", "2024-01-01T00:00:00"}), 2, "model, EME2000 or GCRF"},
+        {with({"--days", "1", "--threads", "1.5"}), 2, "whole number from 1 to 1024"},
         {with({"--days", "1", "--start", "2024-02-30T00:00:00"}), 1, "--start 2024-02-30T00:00:00"},
         // 12 km/s at 7000 km: beyond the escape speed (10.7 km/s).
         {{"--state", "7000", "0", "0", "0", "12", "0", "--days", "1", "--csv", csv}, 1, "(NotBound)"},
