@@ -32,7 +32,7 @@
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/corrected_orbit.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
 
 namespace {
@@ -201,19 +201,16 @@ const GravityModel& BenchModel() {
 }
 
 OrbitBuilder TesseralBuilder(unsigned threads) {
-    OrbitCorrections k;
-    k.zonal = k.tesseral = k.greenwichGiven = true;
-    CorrectionChoice choice = TesseralChoice(k);
-    choice.tesseralSettings.threads = static_cast<int>(threads);
-    return CorrectedOrbitBuilder(BenchModel(), choice);
+    CorrectionSettings k;
+    k.corrections = Corrections::zonalTesseral;
+    k.threads = static_cast<int>(threads);
+    return CorrectedOrbitBuilder(BenchModel(), k);
 }
 
 void BM_ZonalSetUp(benchmark::State& state) {
-    OrbitCorrections k;
-    k.zonal = true;
-    OrbitBuilder build;
-    std::string message;
-    SelectOrbitBuilder(k, BenchModel(), build, message);
+    CorrectionSettings k;
+    k.corrections = Corrections::zonal;
+    const OrbitBuilder build = CorrectedOrbitBuilder(BenchModel(), k);
     const StartState s = BenchStart(BenchModel(), static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(build(s));
 }

@@ -12,7 +12,7 @@
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "pramutik/convert/tesseral_correction.hpp"
+#include "pramutik/corrections/tesseral_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 

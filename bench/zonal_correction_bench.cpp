@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "pramutik/convert/conversion.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 

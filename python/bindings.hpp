@@ -1,6 +1,7 @@
 #pragma once
 // The Python classes of the module and the functions that add each part of the
 // module's interface.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,8 @@
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 
 namespace pramutik::python {
 
@@ -26,7 +28,27 @@ struct Orbit {
     EulerOrbit orbit;
     std::optional<ZonalCorrection> zonal; // with the zonal correction: its drift of e and i
     EulerAngles start;                    // the angles of the state it was built from
+    // With the tesseral correction: its displacement, evaluated at startTime + t
+    // for the time t from the start (propagate's t).
+    std::shared_ptr<const TesseralCorrection> tesseral;
 };
+
+// An Orbit from a corrected orbit of the library.
+inline Orbit OrbitOf(const CorrectedOrbit& c) {
+    Orbit o{c.zonal.orbit, std::nullopt, c.zonal.angles, c.tesseral};
+    if (c.corrections != Corrections::none) o.zonal = c.zonal.correction;
+    return o;
+}
+
+// The state of `o` at time tau after its angles `angles` (StateAt's sum for
+// the orbit of OrbitOf): the two-centre state, the zonal drift, the tesseral
+// displacement at startTime + tau.
+StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended tau, Precision precision);
+
+// The corrections from the keywords of from_state and fit: `corrections`
+// ("none", "zonal", "zonal+tesseral" or None) and the older synonym (the
+// zonal flag); ValueError for an unknown name or a contradiction.
+Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName);
 
 // The path of a state from a keyword: "extended" or "fast" (ValueError otherwise).
 inline Precision PrecisionOf(const std::string& name) {

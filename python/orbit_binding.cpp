@@ -8,7 +8,7 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -16,14 +16,23 @@ namespace pramutik::python {
 
 namespace {
 
-Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree) {
-    if (zonalDegree) {
-        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(model.model, *zonalDegree, r.value, v.value);
-        return Orbit{z.orbit, z.correction, z.angles};
-    }
-    EulerAngles angles;
-    EulerOrbit plain = OrbitOfState(model.model, {r.value, v.value}, angles);
-    return Orbit{plain, std::nullopt, angles};
+Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree,
+                py::object corrections, std::optional<int> degree, std::optional<Real> greenwich) {
+    CorrectionSettings s;
+    s.corrections = CorrectionsOf(corrections, zonalDegree.has_value(), "zonal_degree");
+    if (zonalDegree && degree && *zonalDegree != *degree)
+        throw py::value_error("zonal_degree and degree differ: give one of them");
+    s.degree = zonalDegree ? *zonalDegree : degree ? *degree : MaxDegree;
+    if (degree && s.corrections == Corrections::none)
+        throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
+                              "\"zonal+tesseral\"");
+    if (greenwich && s.corrections != Corrections::zonalTesseral)
+        throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
+                              "corrections=\"zonal+tesseral\"");
+    if (s.corrections == Corrections::zonalTesseral && !greenwich)
+        throw py::value_error("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at the state");
+    if (greenwich) s.greenwichDeg = greenwich->value;
+    return OrbitOf(MakeCorrectedOrbit(model.model, StartState{0, r.value, v.value}, s));
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -55,8 +64,7 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t, cons
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
-            StateVector s = StateAfter(o.orbit, start, times[i], path);
-            if (o.zonal) AddZonalDrift(*o.zonal, o.orbit.mu, o.orbit.nG, times[i], s.position, s.velocity);
+            const StateVector s = StateAfterStart(o, start, times[i], path);
             for (int k = 0; k < 3; ++k) {
                 rOut[3 * i + k] = s.position[k];
                 vOut[3 * i + k] = s.velocity[k];
@@ -73,6 +81,33 @@ Real Field(const Orbit& o) {
 }
 
 }  // namespace
+
+StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended tau, Precision precision) {
+    StateVector s = StateAfter(o.orbit, angles, tau, precision);
+    if (o.zonal) AddZonalDrift(*o.zonal, o.orbit.mu, o.orbit.nG, tau, s.position, s.velocity);
+    if (o.tesseral) {
+        Vector3 dr, dv;
+        TesseralCorrectionAt(*o.tesseral, o.tesseral->startTime + tau, dr, dv);
+        for (int k = 0; k < 3; ++k) {
+            s.position[k] += dr[k];
+            s.velocity[k] += dv[k];
+        }
+    }
+    return s;
+}
+
+Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName) {
+    if (corrections.is_none()) return zonalSynonym ? Corrections::zonal : Corrections::none;
+    if (!py::isinstance<py::str>(corrections))
+        throw py::type_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\"");
+    const std::string name = corrections.cast<std::string>();
+    Corrections c = Corrections::none;
+    if (!ParseCorrections(name, c))
+        throw py::value_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\", not \"" + name + "\"");
+    if (zonalSynonym && c == Corrections::none)
+        throw py::value_error(std::string(synonymName) + " asks for the zonal correction and corrections=\"none\" for none");
+    return c;
+}
 
 void BindOrbit(py::module_& module) {
     py::class_<Orbit> orbit(module, "Orbit", R"(The intermediate orbit: the exact solution of the generalized problem of two fixed centres.
@@ -105,7 +140,8 @@ Reals in and out are numpy.longdouble (float64 inputs are converted exactly);
 units km, km/s, s, rad; the equatorial frame of the model.)");
     orbit
         .def_static("from_state", &FromState, py::arg("model"), py::arg("r"), py::arg("v"),
-                    py::arg("zonal_degree") = py::none(),
+                    py::arg("zonal_degree") = py::none(), py::kw_only(), py::arg("corrections") = py::none(),
+                    py::arg("degree") = py::none(), py::arg("greenwich") = py::none(),
                     R"(The orbit through a state.
 
 Given:
@@ -121,7 +157,18 @@ Given:
                   the long-period drift of the eccentricity vector and of i,
                   which propagate adds; 1 to 60 m after 7 days in the field
                   J2..J70 from 400 km to GEO, against 0.1 to 18 km without;
-                  pramutik/orbit/zonal_correction.hpp).
+                  pramutik/corrections/zonal_correction.hpp). The same as
+                  corrections="zonal", degree=zonal_degree.
+    corrections   (keyword) None or "none": the plain orbit (unless
+                  zonal_degree is given); "zonal": the zonal correction above;
+                  "zonal+tesseral": also the tesseral and sectorial terms of
+                  degree and order 1..degree (compare --tesseral-correction;
+                  pramutik/corrections/tesseral_correction.hpp), set up here
+                  (some 0.05 s on one core), which propagate adds
+    degree        (keyword) highest degree of the corrections, 2..70 (default 70)
+    greenwich     (keyword, needed by "zonal+tesseral") the Greenwich angle in
+                  degrees at the state (t = 0 of propagate): where the
+                  Earth-fixed x axis lies from the model frame's x
 
 Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's
@@ -142,7 +189,10 @@ Raises (in this order of the checks):
                            the centres (with the correction also: the
                            osculating sin i below 1e-12); "Circular": the
                            orbit's own e = 0 exactly.
-    ValueError             a zonal_degree outside 2..70.
+    ValueError             a zonal_degree or degree outside 2..70, an unknown
+                           corrections name, "zonal+tesseral" without
+                           greenwich, greenwich or degree without a correction
+                           that uses them.
     Each with the library's message, which names the offending value.)")
         .def_property_readonly("start_angles",
                                [](const Orbit& o) {
@@ -184,11 +234,19 @@ Given:
 Returned:
     (r, v), two longdouble arrays of shape (N, 3): positions in km and
     velocities in km/s. Row i equals state(l0 + nL t[i], g0 + nG t[i],
-    h0 + nH t[i]) bit for bit, each sum formed in longdouble as written.
+    h0 + nH t[i]) bit for bit, each sum formed in longdouble as written, for
+    the plain orbit; with the corrections the zonal drift and the tesseral
+    displacement at t[i] from the start are added, as compare and the
+    propagate program add them.
     precision (keyword): as for state(), the same for every row.
 
 Raises as state() does (ValueError also for a time that is not finite), for
 the first time that fails. The interpreter's lock is released during the loop.)")
+        .def_property_readonly("corrections",
+                               [](const Orbit& o) {
+                                   return std::string(o.tesseral ? "zonal+tesseral" : o.zonal ? "zonal" : "none");
+                               },
+                               "The orbit's corrections: \"none\", \"zonal\" or \"zonal+tesseral\".")
         .def_property_readonly("mu", &Field<&EulerOrbit::mu>,
                                "Gravitational parameter in km^3/s^2, from the model.")
         .def_property_readonly("c", &Field<&EulerOrbit::c>,

@@ -13,13 +13,13 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 #include "tools/compare/residuals.hpp"
 #include "tools/compare/start_fit.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
-#include "tools/compare/zonal_builder.hpp"
 
 namespace pramutik::python {
 
@@ -38,7 +38,7 @@ struct Fit {
     EulerAngles angles;
     StartState start;
     FitResult result;
-    bool zonal = false;
+    Corrections corrections = Corrections::none;
 };
 
 py::array_t<extended> Reals(std::span<const extended> values) {
@@ -72,25 +72,11 @@ void CheckIncreasing(std::span<const extended> t) {
 }
 
 // The position of `orbit` at time t, its angles given at t0: the angles moved by
-// t - t0 as compare moves them.
+// t - t0 as compare moves them, the corrections added (StateAfterStart).
 PositionFunction PositionsOf(std::shared_ptr<const Orbit> orbit, EulerAngles angles, extended t0,
                              Precision precision) {
-    if (precision == Precision::fast) {
-        auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(orbit->orbit));
-        return [orbit, fast, angles, t0](extended t) {
-            const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
-            Vector3 r, v;
-            FastElementsToState(*fast, a.l, a.g, a.h, r, v);
-            if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, orbit->orbit.nG, t - t0, r, v);
-            return r;
-        };
-    }
-    return [orbit, angles, t0](extended t) {
-        const EulerAngles a = AdvanceAngles(orbit->orbit, angles, t - t0);
-        Vector3 r, v;
-        ElementsToState(orbit->orbit, a.l, a.g, a.h, r, v);
-        if (orbit->zonal) AddZonalDrift(*orbit->zonal, orbit->orbit.mu, orbit->orbit.nG, t - t0, r, v);
-        return r;
+    return [orbit, angles, t0, precision](extended t) {
+        return StateAfterStart(*orbit, angles, t - t0, precision).position;
     };
 }
 
@@ -116,7 +102,8 @@ Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vecto
 }
 
 Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
-             bool zonalCorrection, py::object v, int zonalDegree, unsigned threads, const std::string& precision) {
+             bool zonalCorrection, py::object v, int zonalDegree, unsigned threads, const std::string& precision,
+             py::object correctionsName, std::optional<Real> greenwich) {
     const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
@@ -131,8 +118,25 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
-    const OrbitBuilder build = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree, path)
-                                               : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma}, path);
+    CorrectionSettings corrections;
+    corrections.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction");
+    corrections.degree = zonalDegree;
+    corrections.precision = path;
+    corrections.threads = static_cast<int>(threads);
+    if (greenwich && corrections.corrections != Corrections::zonalTesseral)
+        throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
+                              "corrections=\"zonal+tesseral\"");
+    if (corrections.corrections == Corrections::zonalTesseral && !greenwich)
+        throw py::value_error("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at t[0]");
+    if (greenwich) corrections.greenwichDeg = greenwich->value;
+    corrections.greenwichTime = first.t0;
+    // The first record's tesseral correction, kept for every trial start (as compare keeps it).
+    std::shared_ptr<const TesseralCorrection> kept;
+    if (corrections.corrections == Corrections::zonalTesseral) {
+        py::gil_scoped_release unlocked;
+        kept = MakeCorrectedOrbit(m, first, corrections).tesseral;
+    }
+    const OrbitBuilder build = CorrectedOrbitBuilder(m, corrections, kept);
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
     FitSettings settings;
@@ -152,15 +156,9 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         throw py::error_already_set();
     }
     fit.start = fit.result.start;
-    fit.zonal = zonalCorrection;
-    if (zonalCorrection) {
-        const ZonalCorrectedOrbit z = BuildZonalCorrectedOrbit(m, zonalDegree, fit.start.r, fit.start.v);
-        fit.orbit = Orbit{z.orbit, z.correction, z.angles};
-        fit.angles = z.angles;
-    } else {
-        fit.orbit.orbit = OrbitOfState(m, {fit.start.r, fit.start.v}, fit.angles);
-        fit.orbit.start = fit.angles;
-    }
+    fit.corrections = corrections.corrections;
+    fit.orbit = OrbitOf(MakeCorrectedOrbit(m, fit.start, corrections, kept));
+    fit.angles = fit.orbit.start;
     return fit;
 }
 
@@ -312,8 +310,10 @@ the fitted orbit's states at the trajectory's times.)")
                                "Root mean square of |dr| over the fitted records at the fitted start, km.")
         .def_property_readonly("rms_first", [](const Fit& f) { return Real{f.result.rmsFirst}; },
                                "The same at the first state (the fit's starting point), km.")
-        .def_property_readonly("zonal_correction", [](const Fit& f) { return f.zonal; },
-                               "Whether the orbit carries the zonal correction.")
+        .def_property_readonly("zonal_correction", [](const Fit& f) { return f.corrections != Corrections::none; },
+                               "Whether the orbit carries the zonal correction (alone or with the tesseral one).")
+        .def_property_readonly("corrections", [](const Fit& f) { return std::string(CorrectionsName(f.corrections)); },
+                               "The orbit's corrections: \"none\", \"zonal\" or \"zonal+tesseral\".")
         .def("__repr__", [](const Fit& f) {
             return "pramutik.FitResult(iterations=" + std::to_string(f.result.iterations) +
                    ", records=" + std::to_string(f.result.records) +
@@ -323,6 +323,7 @@ the fitted orbit's states at the trajectory's times.)")
     module.def("fit", &FitOrbit, py::arg("model"), py::arg("t"), py::arg("r"), py::arg("window_days") = py::none(),
                py::arg("zonal_correction") = false, py::kw_only(), py::arg("v") = py::none(),
                py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u, py::arg("precision") = "extended",
+               py::arg("corrections") = py::none(), py::arg("greenwich") = py::none(),
                R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
 
 Given:
@@ -333,7 +334,8 @@ Given:
                       (None: all of them); at least 7 records
     zonal_correction  fit the orbit corrected to first order for the zonal
                       harmonics J_1..J_zonal_degree that the two centres leave out
-                      (pramutik/orbit/zonal_correction.hpp)
+                      (pramutik/corrections/zonal_correction.hpp); the same as
+                      corrections="zonal"
     v                 (keyword) velocities in km/s, shape (N, 3): the fit starts
                       from the first state (r[0], v[0]), as `compare` does;
                       without them from r[0] and the velocity of the polynomial
@@ -343,9 +345,16 @@ Given:
                       may run on (its CPU affinity mask)
     precision         (keyword) the path of the fitted positions: "extended"
                       (default, as `compare` fits) or "fast" (Orbit.state)
+    corrections       (keyword) None (the zonal_correction flag decides),
+                      "none", "zonal" or "zonal+tesseral" (also the tesseral
+                      and sectorial terms of degree and order 1..zonal_degree,
+                      set up once at the first record and kept for every trial
+                      start, as compare --tesseral-correction fits)
+    greenwich         (keyword, needed by "zonal+tesseral") the Greenwich angle
+                      in degrees at t[0]
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
-    rms and rms_first (km).
+    rms and rms_first (km), corrections.
 
 The unknowns are the six components of the start state at t[0]; all fitted
 positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt
@@ -354,10 +363,13 @@ error analysis, tools/compare/start_fit.hpp), the evaluations spread over the
 threads; the result does not depend on their number. Converged when the
 Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
 With v given, the result is bit for bit that of `compare` on the same records
-(with zonal_correction, of `compare --zonal-correction --degree zonal_degree`).
+(with zonal_correction, of `compare --zonal-correction --degree zonal_degree`;
+with corrections="zonal+tesseral", of `compare --tesseral-correction` with the
+Earth's orientation greenwich at the first record).
 
 Raises: ValueError for arrays of the wrong shape, times that do not increase,
-fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError
+fewer than 7 records, a bad window_days or zonal_degree, an unknown
+corrections name, "zonal+tesseral" without greenwich or greenwich without it; pramutik.DomainError
 when the start lies outside the orbit's domain; pramutik.FitError (a
 RuntimeError, with status, iterations and rms) when the fit does not converge:
 the same rule as compare's (tools/compare/start_fit.hpp), a converged fit

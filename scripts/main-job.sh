@@ -5,13 +5,16 @@
 # file and writes run/residuals.csv and run/residuals.png, once more with the
 # zonal correction (run/residuals_zonal.csv and run/residuals_zonal.png) and with
 # the zonal and tesseral corrections (run/residuals_tesseral.csv, .png, and the
-# three orbits side by side), and
-# study runs a 4 x 4 grid of orbits (run/study.csv, run/study.png).
+# three orbits side by side), study runs a 4 x 4 grid of orbits with the plain
+# orbit (run/study.csv, run/study.png), with the zonal correction
+# (run/study_zonal.*) and with both corrections (run/study_zonal_tesseral.*),
+# and propagate predicts the week from the start fitted over its first day
+# (run/propagated.csv, run/propagated.oem).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-main -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAMUTIK_TESTS=OFF -DPRAMUTIK_BENCHMARKS=OFF
-cmake --build build-main -j"$(nproc)" --target pramutik integrate compare study
+cmake --build build-main -j"$(nproc)" --target pramutik integrate compare study propagate
 mkdir -p run
 cp data/jgm3.dat run/jgm3.dat
 if [ ! -f run/pramutik.rgp ]; then
@@ -49,4 +52,18 @@ rm -f run/study.csv
 (cd run && ../build-main/tools/study/study --hp 300:2000:4 --i 10:170:4 --out study.csv --map study.png) || studied=$?
 echo "study: $(pwd)/run/study.csv, $(pwd)/run/study.png (exit status $studied)"
 [ "$status" -ne 0 ] || status=$studied
+for corrections in zonal zonal+tesseral; do
+  name=study_${corrections/+/_}
+  rm -f "run/$name.csv"
+  studied=0
+  (cd run && ../build-main/tools/study/study --hp 300:2000:4 --i 10:170:4 --corrections "$corrections" \
+    --out "$name.csv" --map "$name.png") || studied=$?
+  echo "study with --corrections $corrections: $(pwd)/run/$name.csv, $(pwd)/run/$name.png (exit status $studied)"
+  [ "$status" -ne 0 ] || status=$studied
+done
+propagated=0
+(cd run && ../build-main/tools/propagate/propagate --from pramutik.rgp --fit-days 1 --days 7 \
+  --csv propagated.csv --oem propagated.oem) || propagated=$?
+echo "propagated from the start fitted over day 1: $(pwd)/run/propagated.csv, $(pwd)/run/propagated.oem (exit status $propagated)"
+[ "$status" -ne 0 ] || status=$propagated
 exit $status

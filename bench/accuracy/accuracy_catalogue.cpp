@@ -4,8 +4,8 @@
 // Each orbit goes the way a user's does: integrate's field, initial state and
 // propagator write the trajectory into memory record by record (as the
 // results file would hold it, at full precision), and compare's library
-// builds the orbits (SelectOrbitBuilder, and CorrectedOrbitBuilder on the
-// choice TesseralChoice makes, with its set-up threads set) and compares them
+// builds the orbits (CorrectedOrbitBuilder, pramutik/corrections/corrected_orbit.hpp,
+// with its set-up threads set) and compares them
 // (CompareWithOrbit: from the first state, then the fit of the start's six
 // parameters to every record of the span). The Greenwich angle at the first
 // record is the one compare reads from integrate's "force model:" line:
@@ -32,7 +32,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/corrected_orbit.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
 #include "pramutik/integration/force_field.hpp"
@@ -316,22 +316,16 @@ OrbitFigures RunCatalogueOrbit(const GravityModel& model, const CatalogueOrbit& 
         f.periodHours = 2 * std::numbers::pi_v<extended> * std::sqrt(f.a * f.a * f.a / model.mu) / 3600;
 
         // The builders as compare selects them.
-        std::string message;
-        OrbitCorrections plainChoice, zonalChoice, tesseralChoice;
-        zonalChoice.zonal = true;
-        tesseralChoice.zonal = tesseralChoice.tesseral = true;
-        tesseralChoice.greenwichGiven = true;
+        CorrectionSettings plainChoice, zonalChoice, tesseralChoice;
+        zonalChoice.corrections = Corrections::zonal;
+        tesseralChoice.corrections = Corrections::zonalTesseral;
         const extended deg = 180 / std::numbers::pi_v<extended>;
         tesseralChoice.greenwichDeg = std::fmod(EarthRotationRate * t0 * deg, 360.0L);
         tesseralChoice.greenwichTime = t0;
-        OrbitBuilder plain, zonal;
-        if (!SelectOrbitBuilder(plainChoice, model, plain, message) || !SelectOrbitBuilder(zonalChoice, model, zonal, message)) {
-            f.error = message;
-            return f;
-        }
-        CorrectionChoice choice = TesseralChoice(tesseralChoice);
-        choice.tesseralSettings.threads = static_cast<int>(s.fitThreads);
-        const OrbitBuilder tesseral = CorrectedOrbitBuilder(model, choice);
+        tesseralChoice.threads = static_cast<int>(s.fitThreads);
+        const OrbitBuilder plain = CorrectedOrbitBuilder(model, plainChoice);
+        const OrbitBuilder zonal = CorrectedOrbitBuilder(model, zonalChoice);
+        const OrbitBuilder tesseral = CorrectedOrbitBuilder(model, tesseralChoice);
 
         // Set-up and cost per state of the corrected orbits at the first state.
         const StartState first{t0, r, v};

@@ -4,7 +4,7 @@
 // library, then compared with the intermediate orbit by compare's library:
 // plain, with the zonal correction, with the zonal and tesseral corrections,
 // each from the first state and fitted over the whole span, exactly as
-// `compare` builds them (SelectOrbitBuilder, CorrectedOrbitBuilder).
+// `compare` builds them (CorrectedOrbitBuilder).
 //
 // The catalogue file (bench/accuracy_catalogue.txt): '#' starts a comment; one
 // orbit a line of ten fields

@@ -164,4 +164,9 @@ PendingOutputs::~PendingOutputs() {
     for (const Output& o : outputs_) ::unlink(o.temporary.c_str());
 }
 
+void CheckStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputError(std::string("cannot write the report to standard output: ") + std::strerror(errno));
+}
+
 } // namespace pramutik

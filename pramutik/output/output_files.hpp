@@ -75,5 +75,10 @@ void WriteOutput(PendingOutputs& outputs, const std::string& final, Write write)
     }
 }
 
+// Given: nothing (what was printed to standard output so far).
+// Returned: nothing. Notes: throws OutputError when it has not reached
+// standard output (a full disk, a closed pipe): a report nobody read is a
+// failure of the run.
+void CheckStandardOutput();
 
 } // namespace pramutik

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                 "--degree", "2", "--days", "0.25", "--step", "300"},
                                integration, message),
                   "the integration options");
-    study.context = MakeStudyContext(integration, 0, OrbitCorrections{});
+    study.context = MakeStudyContext(integration, 0, CorrectionSettings{}, Precision::fast);
     study.set.fromGrid = true;
     study.set.grid.size = {400, 1200, 2};
     study.set.grid.i = {30, 110, 2};

@@ -54,6 +54,6 @@ foreach(test_file ${python_test_files})
            COMMAND "${Python_EXECUTABLE}" -m pytest -q -p no:cacheprovider ${test_file})
   set_tests_properties(python.${test_name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PRAMUTIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRAMUTIK_LIBRARY_VALUES=$<TARGET_FILE:library_values>;PRAMUTIK_FULL_FIELD=${pramutik_full_field};PRAMUTIK_COMPARE=$<TARGET_FILE:compare>;PRAMUTIK_INTEGRATE=$<TARGET_FILE:integrate>")
+    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PRAMUTIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRAMUTIK_LIBRARY_VALUES=$<TARGET_FILE:library_values>;PRAMUTIK_FULL_FIELD=${pramutik_full_field};PRAMUTIK_COMPARE=$<TARGET_FILE:compare>;PRAMUTIK_INTEGRATE=$<TARGET_FILE:integrate>;PRAMUTIK_PROPAGATE=$<TARGET_FILE:propagate>")
 endforeach()
 set_tests_properties(python.fit PROPERTIES FIXTURES_REQUIRED compare_full_field)

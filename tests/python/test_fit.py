@@ -18,6 +18,7 @@ from conftest import JGM3, assert_same_bits
 FULL_FIELD = pathlib.Path(os.environ.get("PRAMUTIK_FULL_FIELD", "missing"))
 COMPARE = os.environ.get("PRAMUTIK_COMPARE")
 INTEGRATE = os.environ.get("PRAMUTIK_INTEGRATE")
+PROPAGATE = os.environ.get("PRAMUTIK_PROPAGATE")
 
 
 @pytest.fixture(scope="module")
@@ -112,6 +113,80 @@ def test_zonal_correction_fits_the_corrected_orbit_as_compare_does(model, trajec
     # The field's zonal part beyond the two centres is what the correction takes
     # out: it fits the 70 x 70 field better than the plain orbit.
     assert zonal.rms < plain.rms
+
+
+def test_both_corrections_fit_and_propagate_as_compare_and_propagate_do(model, trajectory):
+    # integrate's Earth: Greenwich angle 0 at t = 0, the first record.
+    t, r, v = trajectory
+    wanted = run_compare("--tesseral-correction", "--precision", "extended", "--fit-days", "1")
+    fit = pramutik.fit(model, t, r, 1, v=v, corrections="zonal+tesseral", greenwich=0)
+    assert fit.corrections == "zonal+tesseral" and fit.zonal_correction
+    assert fit.iterations == wanted["iterations"]
+    assert float(fit.rms) == pytest.approx(wanted["rms"], rel=1e-10)  # printed to 11 digits
+    assert np.all(np.abs(fit.r0 - wanted["r0"]) <= 1e-19 * np.abs(fit.r0) * 5)
+    # compare's CSV to its 17 digits, from the first state and fitted.
+    first = pramutik.Orbit.from_state(model, r[0], v[0], corrections="zonal+tesseral", greenwich=0)
+    osc = pramutik.residuals_rtn(first, first.start_angles, t, r, v, precision="extended")
+    fitted = pramutik.residuals_rtn(fit.orbit, fit.angles, t, r, v, precision="extended")
+    for k, name in enumerate(("dr", "R", "T", "N")):
+        assert np.abs(getattr(osc, name) - wanted["csv"][:, 1 + k]).max() < 1e-16, f"first state, {name}"
+        assert np.abs(getattr(fitted, name) - wanted["csv"][:, 5 + k]).max() < 1e-16, f"fitted, {name}"
+    # Both corrections fit the 70 x 70 field far better than the zonal one alone.
+    zonal = pramutik.fit(model, t, r, 1, v=v, corrections="zonal")
+    assert fit.rms < zonal.rms / 10
+    # The propagate program from the same fitted start, over two days (one
+    # predicted): its CSV's 17 digits.
+    with tempfile.TemporaryDirectory() as folder:
+        csv = pathlib.Path(folder) / "states.csv"
+        subprocess.run([PROPAGATE, "--model", str(JGM3), "--from", str(FULL_FIELD), "--fit-days", "1",
+                        "--days", "2", "--step", "600", "--csv", str(csv)], check=True, capture_output=True)
+        lines = csv.read_text().splitlines()
+    assert lines[0] == "t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s"
+    states = np.array([[np.longdouble(x) for x in line.split(",")] for line in lines[1:]])
+    rp, vp = fit.orbit.propagate(fit.angles, states[:, 0] - fit.t0)
+    assert np.all(np.abs(rp - states[:, 1:4]) <= 1e-16 * np.abs(rp) * 5)
+    assert np.all(np.abs(vp - states[:, 4:7]) <= 1e-16 * np.abs(vp) * 5)
+
+
+@pytest.mark.parametrize("corrections", ["none", "zonal", "zonal+tesseral"])
+def test_from_state_propagates_as_the_propagate_program(model, corrections):
+    # A state of test orbit 1's kind at t = 0, the Greenwich angle 15 deg then.
+    # Both take the same decimal text to the nearest longdouble.
+    r0, v0 = ["-2206.0", "3799.4", "5464.3"], ["-6.53", "-3.774", "0.0"]
+    extra = {"greenwich": 15} if corrections == "zonal+tesseral" else {}
+    orbit = pramutik.Orbit.from_state(model, [np.longdouble(x) for x in r0], [np.longdouble(x) for x in v0],
+                                      corrections=corrections, **extra)
+    assert orbit.corrections == corrections
+    with tempfile.TemporaryDirectory() as folder:
+        csv = pathlib.Path(folder) / "states.csv"
+        subprocess.run([PROPAGATE, "--model", str(JGM3), "--state", *r0, *v0, "--corrections", corrections,
+                        "--days", "1.5", "--step", "900", "--csv", str(csv),
+                        *(["--greenwich", "15"] if extra else [])], check=True, capture_output=True)
+        states = np.array([[np.longdouble(x) for x in line.split(",")] for line in csv.read_text().splitlines()[1:]])
+    r, v = orbit.propagate(orbit.start_angles, states[:, 0])
+    # propagate prints 17 significant digits.
+    assert np.all(np.abs(r - states[:, 1:4]) <= 1e-16 * np.abs(r) * 5)
+    assert np.all(np.abs(v - states[:, 4:7]) <= 1e-16 * np.abs(v) * 5)
+
+
+def test_bad_corrections_raise_value_error(model, trajectory):
+    t, r, v = trajectory
+    for call in (lambda **k: pramutik.fit(model, t, r, 1, v=v, **k),
+                 lambda **k: pramutik.Orbit.from_state(model, r[0], v[0], **k)):
+        with pytest.raises(ValueError, match='corrections must be "none", "zonal" or "zonal\\+tesseral", not "tesseral"'):
+            call(corrections="tesseral")
+        with pytest.raises(ValueError, match="needs greenwich"):
+            call(corrections="zonal+tesseral")
+        with pytest.raises(ValueError, match="greenwich is the Earth's orientation"):
+            call(corrections="zonal", greenwich=10)
+        with pytest.raises(TypeError):
+            call(corrections=3)
+    with pytest.raises(ValueError, match="zonal_correction asks for the zonal correction"):
+        pramutik.fit(model, t, r, 1, True, v=v, corrections="none")
+    with pytest.raises(ValueError, match="zonal_degree and degree differ"):
+        pramutik.Orbit.from_state(model, r[0], v[0], zonal_degree=8, degree=9)
+    with pytest.raises(ValueError):
+        pramutik.Orbit.from_state(model, r[0], v[0], corrections="zonal", degree=71)
 
 
 def test_bad_fits_raise_value_error(model, trajectory):

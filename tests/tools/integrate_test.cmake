@@ -2,7 +2,7 @@
 file(GLOB integrate_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/integrate/*.cpp)
 if(integrate_test_sources AND TARGET integrate_lib)
   add_executable(test_integrate ${integrate_test_sources})
-  target_link_libraries(test_integrate PRIVATE integrate_lib pramutik_tesseral pramutik_test_support GTest::gtest_main)
+  target_link_libraries(test_integrate PRIVATE integrate_lib pramutik_corrections pramutik_test_support GTest::gtest_main)
   target_compile_definitions(test_integrate PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              INTEGRATE_PROGRAM="$<TARGET_FILE:integrate>")
   add_dependencies(test_integrate integrate)

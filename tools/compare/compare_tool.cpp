@@ -18,17 +18,16 @@
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/installed_data.hpp"
-#include "pramutik/base/number_text.hpp"
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
 #include "tools/compare/residuals.hpp"
-#include "pramutik/trajectory/trajectory.hpp"
-#include "tools/compare/zonal_builder.hpp"
-#include "tools/compare/corrected_orbit.hpp"
-#include "pramutik/trajectory/earth_orientation.hpp"
-#include "pramutik/convert/tesseral_correction.hpp"
+#include "pramutik/base/number_text.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/output_files.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
 
@@ -36,14 +35,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The highest zonal degree of the correction: --degree, or every zonal of the model.
-int ZonalDegree(const OrbitCorrections& c) { return c.degree > 0 ? c.degree : MaxDegree; }
+// The same corrections on another path of the positions.
+CorrectionSettings OnPath(CorrectionSettings settings, Precision precision) {
+    settings.precision = precision;
+    return settings;
+}
 
-// Throws OutputError when the report printed so far has not reached standard
-// output (a full disk, a closed pipe).
-void CheckStandardOutput() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw OutputError(std::string("cannot write the report to standard output: ") + std::strerror(errno));
+// The same path and degree with other corrections.
+CorrectionSettings With(CorrectionSettings settings, Corrections corrections) {
+    settings.corrections = corrections;
+    return settings;
 }
 
 std::string Days(extended seconds) {
@@ -83,14 +84,10 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
-// The tesseral correction's set-up: the Earth's orientation at the first
-// record (stated by the file or given), the model's tesseral harmonics, the
-// builder, and the line that reports the correction's terms.
-void SetUpTesseral(const CompareOptions& o, const Trajectory& tr, GravityModel& model, OrbitCorrections& corrections,
-                   OrbitBuilder& builder) {
-    std::string message;
-    const EarthOrientation earth = StartOrientation(
-        tr, corrections.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
+// The Earth's orientation at the first record, into the corrections; prints it.
+void SetEarthOrientation(const Trajectory& tr, const CompareOptions& o, CorrectionSettings& corrections) {
+    const EarthOrientation earth =
+        StartOrientation(tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
     if (!earth.known)
         throw Error(ErrorCode::InvalidArgument,
                     "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
@@ -100,16 +97,20 @@ void SetUpTesseral(const CompareOptions& o, const Trajectory& tr, GravityModel& 
                 "rotation %.10Lg rad/s\n",
                 earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
     corrections.greenwichDeg = earth.greenwichDeg;
-    corrections.greenwichGiven = true;
     corrections.greenwichTime = tr.t.front();
-    ReadTesseralHarmonics(o.modelFile, model);
-    if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
-    const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
-                                                          StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+}
+
+// The tesseral correction of the first record, made once for every orbit of the run.
+std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const Trajectory& tr,
+                                                                  const CorrectionSettings& corrections) {
+    const CorrectedOrbit first =
+        MakeCorrectedOrbit(model, StartState{tr.t.front(), tr.r.front(), tr.v.front()}, corrections);
+    const TesseralCorrection& tc = *first.tesseral;
     std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
                 "%d samples in L, set-up %.3f s on %d thread%s\n",
-                ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
+                corrections.degree, tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
                 tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
+    return first.tesseral;
 }
 
 // The comparisons of one run: the orbit asked for, the plain orbit beside a
@@ -122,35 +123,41 @@ struct Comparisons {
 
 // The settings of the comparison: the fit span, threads, progress lines, and
 // the residuals' builder when their path differs from the fit's.
-ComparisonSettings SettingsOf(const CompareOptions& o, const OrbitCorrections& corrections, const GravityModel& model) {
+ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings& corrections,
+                              const GravityModel& model, const std::shared_ptr<const TesseralCorrection>& kept) {
     ComparisonSettings settings;
     settings.fitDays = o.fitDays;
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
-    settings.fit.precision = corrections.fitPrecision;
-    std::string message;
-    if (corrections.precision != corrections.fitPrecision &&
-        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
-        throw Error(ErrorCode::InvalidArgument, message);
+    settings.fit.precision = corrections.precision;
+    if (o.precision != corrections.precision)
+        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision), kept);
     return settings;
 }
 
+// The orbit with the given corrections against the trajectory, without
+// progress lines, its residuals on the path asked for.
+Comparison QuietComparison(const CompareOptions& o, const Trajectory& tr, const ComparisonSettings& settings,
+                           const GravityModel& model, const CorrectionSettings& corrections) {
+    ComparisonSettings quiet = settings;
+    quiet.fit.onIteration = nullptr;
+    quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision));
+    return CompareWithOrbit(CorrectedOrbitBuilder(model, corrections), tr.t, tr.r, tr.v, quiet);
+}
+
 // The orbit of `builder` against the trajectory, and with a correction the
-// plain orbit the same way (without progress lines); a first state outside the
-// orbit's domain is named by its line in the file.
-Comparisons CompareOrbits(const OrbitBuilder& builder, const Trajectory& tr, const ComparisonSettings& settings,
-                          const OrbitConstants& constants, const OrbitCorrections& corrections) {
+// plain orbit the same way; a first state outside the orbit's domain is named
+// by its line in the file.
+Comparisons CompareOrbits(const CompareOptions& o, const OrbitBuilder& builder, const Trajectory& tr,
+                          const ComparisonSettings& settings, const GravityModel& model,
+                          const CorrectionSettings& corrections) {
     Comparisons r;
     const auto started = std::chrono::steady_clock::now();
     try {
         r.c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
-        if (corrections.zonal) {
-            ComparisonSettings quiet = settings;
-            quiet.fit.onIteration = nullptr;
+        if (corrections.corrections != Corrections::none) {
             const auto plainStarted = std::chrono::steady_clock::now();
-            quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
-            r.plain = CompareWithOrbit(IntermediateOrbitBuilder(constants, corrections.fitPrecision), tr.t, tr.r,
-                                       tr.v, quiet);
+            r.plain = QuietComparison(o, tr, settings, model, With(corrections, Corrections::none));
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -199,54 +206,44 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     r.plain.fit.failure.c_str());
 }
 
-// The zonally corrected orbit as well, for the three orbits side by side, and
-// their table.
-void CompareSideBySide(Comparisons& r, const Trajectory& tr, const ComparisonSettings& settings,
-                       const GravityModel& model, const OrbitCorrections& corrections) {
-    ComparisonSettings quiet = settings;
-    quiet.fit.onIteration = nullptr;
-    const int degree = ZonalDegree(corrections);
-    quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
-    r.zonal =
-        CompareWithOrbit(ZonalCorrectedOrbitBuilder(model, degree, corrections.fitPrecision), tr.t, tr.r, tr.v, quiet);
-    std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
-                               {r.plain, r.zonal, r.c})
-                   .c_str(),
-               stdout);
+// The plot's title lines: the orbit and file, the force model, the fit, the correction.
+PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResult& fit, const std::string& correction) {
+    const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
+    PlotLabels labels;
+    labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
+    labels.field =
+        tr.forceModel.empty() ? "force model: not stated in the trajectory file" : "force model: " + tr.forceModel;
+    char fitText[256];
+    if (fit.converged)
+        std::snprintf(fitText, sizeof fitText,
+                      "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
+                      FitLabel(o, tr).c_str(), fit.rms);
+    else
+        std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
+    labels.fit = fitText;
+    labels.correction = correction;
+    return labels;
 }
 
 // The CSV and the plot, put in place together once the report has reached
 // standard output.
 void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Comparisons& r,
-                         const std::string& correction) {
-    const bool zonal = o.corrections.zonal, tesseral = o.corrections.tesseral, sideBySide = o.corrections.sideBySide;
+                         const CorrectionSettings& corrections, const std::string& correction) {
+    const bool zonal = corrections.corrections != Corrections::none;
+    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
     PendingOutputs outputs;
     if (!o.csvFile.empty()) {
         const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
         std::vector<CsvOrbit> orbits;
-        if (sideBySide) orbits = {{"", &r.plain}, {"zonal_", &r.zonal}};
+        if (o.sideBySide) orbits = {{"", &r.plain}, {"zonal_", &r.zonal}};
         orbits.push_back({infix, &r.c});
         const std::vector<std::string> epochUtc = UtcTimeTags(tr);
         WriteOutput(outputs, o.csvFile, [&](const std::string& file) { WriteResidualsCsv(file, tr.t, orbits, epochUtc); });
     }
     if (!o.plotFile.empty()) {
-        const FitResult& fit = r.c.fit;
-        const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
-        PlotLabels labels;
-        labels.orbit = (tr.objectName.empty() ? "" : tr.objectName + "; ") + "file " + tr.file;
-        labels.field = tr.forceModel.empty() ? "force model: not stated in the trajectory file"
-                                             : "force model: " + tr.forceModel;
-        char fitText[256];
-        if (fit.converged)
-            std::snprintf(fitText, sizeof fitText,
-                          "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
-                          FitLabel(o, tr).c_str(), fit.rms);
-        else
-            std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
-        labels.fit = fitText;
-        labels.correction = correction;
+        const PlotLabels labels = LabelsOf(o, tr, r.c.fit, correction);
         WriteOutput(outputs, o.plotFile, [&](const std::string& file) {
-            WriteResidualPlot(file, tr.t, r.c, labels, zonal ? &r.plain : nullptr, sideBySide ? &r.zonal : nullptr);
+            WriteResidualPlot(file, tr.t, r.c, labels, zonal ? &r.plain : nullptr, o.sideBySide ? &r.zonal : nullptr);
         });
     }
     // The report must have reached its reader before the outputs are put in place.
@@ -259,39 +256,44 @@ void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Co
 }
 
 int Run(const CompareOptions& o) {
-    OrbitBuilder builder;
-    std::string message;
     GravityModel model = ReadCompareModel(o.modelFile);
     const OrbitConstants constants = ConstantsOf(model);
-    const bool zonal = o.corrections.zonal;
-    const bool tesseral = o.corrections.tesseral;
-    const std::string correction = tesseral ? TesseralCorrectionLabel(ZonalDegree(o.corrections))
-                                   : zonal  ? ZonalCorrectionLabel(ZonalDegree(o.corrections))
-                                            : "";
-    OrbitCorrections corrections = o.corrections;
-    if (!tesseral && !SelectOrbitBuilder(corrections, model, builder, message)) {
-        std::fprintf(stderr, "compare: %s\n", message.c_str());
-        return 2;
-    }
+    CorrectionSettings corrections = o.corrections;
+    const bool zonal = corrections.corrections != Corrections::none;
+    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
+    const std::string correction = CorrectionLabel(corrections.corrections, corrections.degree);
     const Trajectory tr = ReadTrajectory(o.trajectoryFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
-    if (tesseral) SetUpTesseral(o, tr, model, corrections, builder);
+    std::shared_ptr<const TesseralCorrection> kept;
+    if (tesseral) {
+        SetEarthOrientation(tr, o, corrections);
+        ReadTesseralHarmonics(o.modelFile, model);
+        kept = FirstTesseralCorrection(model, tr, corrections);
+    }
+    const OrbitBuilder builder = CorrectedOrbitBuilder(model, corrections, kept);
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
                     "the plain orbit beside it\n",
                     correction.c_str());
 
-    const ComparisonSettings settings = SettingsOf(o, corrections, model);
+    const ComparisonSettings settings = SettingsOf(o, corrections, model, kept);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
-    Comparisons r = CompareOrbits(builder, tr, settings, constants, corrections);
+    Comparisons r = CompareOrbits(o, builder, tr, settings, model, corrections);
     PrintFits(r, zonal);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
-    if (o.corrections.sideBySide) CompareSideBySide(r, tr, settings, model, corrections);
-    WriteCompareOutputs(o, tr, r, correction);
+    if (o.sideBySide) {
+        // The zonally corrected orbit as well, for the three orbits side by side.
+        r.zonal = QuietComparison(o, tr, settings, model, With(corrections, Corrections::zonal));
+        std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
+                                   {r.plain, r.zonal, r.c})
+                       .c_str(),
+                   stdout);
+    }
+    WriteCompareOutputs(o, tr, r, corrections, correction);
     return 0;
 }
 
@@ -340,7 +342,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.corrections.threads = static_cast<int>(n);
         } else if (a == "--precision" || a == "--fit-precision") {
             if (!value(v)) return false;
-            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            Precision& p = a == "--precision" ? o.precision : o.corrections.precision;
             if (v == "fast")
                 p = Precision::fast;
             else if (v == "extended")
@@ -350,18 +352,19 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
         } else if (a == "--zonal-correction") {
-            o.corrections.zonal = true;
+            if (o.corrections.corrections == Corrections::none) o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
-            o.corrections.tesseral = o.corrections.zonal = true;
+            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--side-by-side") {
-            o.corrections.sideBySide = o.corrections.tesseral = o.corrections.zonal = true;
+            o.sideBySide = true;
+            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--greenwich") {
             if (!value(v)) return false;
             if (!ReadNumber(v, o.corrections.greenwichDeg)) {
                 message = "--greenwich needs an angle in degrees, not '" + v + "'";
                 return false;
             }
-            o.corrections.greenwichGiven = true;
+            o.greenwichGiven = true;
         } else if (a == "--tesseral-tolerance") {
             if (!value(v)) return false;
             extended tol = 0;
@@ -378,6 +381,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
             o.corrections.degree = static_cast<int>(n);
+            o.degreeGiven = true;
         } else if (a.size() > 1 && a[0] == '-') {
             message = "unknown option " + a + " (see --help)";
             return false;
@@ -393,7 +397,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         return false;
     }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
-    if (o.corrections.degree > 0 && !o.corrections.zonal) {
+    if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
         message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
         return false;
     }
@@ -415,40 +419,6 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "--csv and --plot name the same file";
         return false;
     }
-    return true;
-}
-
-OrbitCorrections OnPath(OrbitCorrections corrections, Precision precision) {
-    corrections.fitPrecision = precision;
-    return corrections;
-}
-
-CorrectionChoice TesseralChoice(const OrbitCorrections& k) {
-    CorrectionChoice choice;
-    choice.zonal = choice.tesseral = true;
-    choice.degree = ZonalDegree(k);
-    choice.greenwichDeg = k.greenwichDeg;
-    choice.firstTime = k.greenwichTime;
-    choice.tesseralSettings.tolerance = k.tesseralTolerance;
-    choice.tesseralSettings.threads = k.threads;
-    choice.precision = k.fitPrecision;
-    return choice;
-}
-
-bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
-                        std::string& message) {
-    if (corrections.tesseral) {
-        if (!corrections.greenwichGiven) {
-            message = "the tesseral correction needs the Greenwich angle at the first record";
-            return false;
-        }
-        builder = CorrectedOrbitBuilder(model, TesseralChoice(corrections));
-        return true;
-    }
-    if (corrections.zonal)
-        builder = ZonalCorrectedOrbitBuilder(model, ZonalDegree(corrections), corrections.fitPrecision);
-    else
-        builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
 }
 

@@ -15,14 +15,15 @@
 
 namespace pramutik {
 
-StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections) {
+StudyContext MakeStudyContext(const Options& integration, extended fitDays, const CorrectionSettings& corrections,
+                              Precision precision) {
     StudyContext c;
     c.integration = integration;
     c.fitDays = fitDays;
     c.steps = OutputSteps(integration);
     const std::string& file = integration.modelFile;
     // compare's reader: an empty or foreign model file is refused by its name.
-    const std::unique_ptr<GravityModel> model = std::make_unique<GravityModel>(ReadCompareModel(file));
+    const std::shared_ptr<GravityModel> model = std::make_shared<GravityModel>(ReadCompareModel(file));
     if (integration.field == FieldKind::Full) ReadTesseralHarmonics(file, *model);
     // The Keplerian states of the study are those of the batch program, in the
     // model's constants.
@@ -37,19 +38,19 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
                   integration.field == FieldKind::TwoCentre ? 0 : integration.degree,
                   integration.field == FieldKind::Full ? integration.order : 0, integration.days, integration.step,
                   integration.integration.relTol, integration.integration.absTol, fitDays,
-                  corrections.zonal ? "zonal correction" : "no correction",
+                  corrections.corrections == Corrections::zonalTesseral ? "zonal and tesseral corrections"
+                  : corrections.corrections == Corrections::zonal         ? "zonal correction"
+                                                                          : "no correction",
                   integration.greenwichDeg != 0 ? ("; greenwich " + ShowReal(integration.greenwichDeg)).c_str() : "");
     c.setup = setup;
-    std::string message;
     // Every orbit runs on one thread, its corrections' set-up too.
-    OrbitCorrections perOrbit = corrections;
-    perOrbit.threads = 1;
-    c.fitPrecision = corrections.fitPrecision;
-    if (!SelectOrbitBuilder(perOrbit, *model, c.builder, message))
-        throw Error(ErrorCode::InvalidArgument, message);
-    if (corrections.precision != corrections.fitPrecision &&
-        !SelectOrbitBuilder(OnPath(perOrbit, corrections.precision), *model, c.residualBuilder, message))
-        throw Error(ErrorCode::InvalidArgument, message);
+    c.model = model;
+    c.corrections = corrections;
+    c.corrections.threads = 1;
+    c.corrections.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
+    c.corrections.greenwichTime = 0;
+    c.precision = precision;
+    CorrectedOrbitBuilder(*model, c.corrections); // refuses corrections outside their domain
     return c;
 }
 
@@ -76,8 +77,11 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     Vector3 r0, v0;
     StartStateOf(orbit, context.mu, r0, v0);
     const Options& o = context.integration;
+    // The theory's own domain, before the integration; its tesseral set-up
+    // serves every orbit of this one's fit.
+    std::shared_ptr<const TesseralCorrection> kept;
     try {
-        context.builder({o.startTime, r0, v0}); // the theory's own domain, before the integration
+        kept = MakeCorrectedOrbit(*context.model, {o.startTime, r0, v0}, context.corrections).tesseral;
     } catch (const Error& e) {
         out.status = DomainStatusOf(ErrorCodeName(e.code()));
         out.reason = e.message();
@@ -108,10 +112,15 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     ComparisonSettings settings;
     settings.fitDays = context.fitDays;
     settings.fit.threads = 1;
-    settings.residualBuild = context.residualBuilder;
-    settings.fit.precision = context.fitPrecision;
+    settings.fit.precision = context.corrections.precision;
     try {
-        const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
+        if (context.precision != context.corrections.precision) {
+            CorrectionSettings onPath = context.corrections;
+            onPath.precision = context.precision;
+            settings.residualBuild = CorrectedOrbitBuilder(*context.model, onPath, kept);
+        }
+        const Comparison c =
+            CompareWithOrbit(CorrectedOrbitBuilder(*context.model, context.corrections, kept), t, r, v, settings);
         out.first = c.daysFromFirst;
         out.fitted = c.daysFitted;
         out.fitIterations = c.fit.iterations;

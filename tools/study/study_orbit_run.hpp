@@ -5,6 +5,7 @@
 //
 // Every orbit runs on one thread from start to end (the fit's own threads set
 // to 1), so its figures do not depend on how many orbits run at once.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ struct StudyContext {
     Options integration;      // field, degree, order, days, step, tolerances, model file
     ForceField field;
     extended mu = 0, re = 0;  // km^3/s^2, km
-    OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for), for the fit
-    OrbitBuilder residualBuilder; // the same on the residuals' path, when it is not the fit's; else empty
-    Precision fitPrecision = Precision::extended; // the fit builder's path
+    // The model and the corrections of the intermediate orbit; every orbit
+    // builds its own (with its own tesseral set-up) from them.
+    std::shared_ptr<const GravityModel> model;
+    CorrectionSettings corrections; // its precision: the fit's path
+    Precision precision = Precision::fast; // the residuals' path
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
     // The settings that decide an orbit's figures, as one CSV cell (no commas):
@@ -34,8 +37,9 @@ struct StudyContext {
 // is not used), the fit span and the corrections. Returned: the context, with
 // mu and re from the model for the Keplerian start states and the domain test.
 // Notes: throws pramutik::Error for a model that cannot be read, and
-// InvalidArgument naming the correction when SelectOrbitBuilder refuses it.
-StudyContext MakeStudyContext(const Options& integration, extended fitDays, const OrbitCorrections& corrections);
+// InvalidArgument for corrections outside their domain (a degree outside 2..70).
+StudyContext MakeStudyContext(const Options& integration, extended fitDays, const CorrectionSettings& corrections,
+                              Precision precision);
 
 // Status of an orbit in the results.
 constexpr const char* StatusDone = "ok";

@@ -134,6 +134,13 @@ struct ProgressBar {
     }
 };
 
+// ", zonal correction", ", zonal and tesseral corrections" or nothing, for the titles.
+std::string CorrectionsTitle(Corrections c) {
+    return c == Corrections::zonal           ? ", zonal correction"
+           : c == Corrections::zonalTesseral ? ", zonal and tesseral corrections"
+                                             : "";
+}
+
 std::string FieldTitle(const Options& o) {
     std::string f = o.field == FieldKind::Full    ? "full field " + std::to_string(o.degree) + " x " +
                                                         std::to_string(o.order < 0 ? o.degree : o.order)
@@ -190,7 +197,7 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             o.integrateArgs.push_back(a);
             o.integrateArgs.push_back(v);
         } else if (a == "--precision" || a == "--fit-precision") {
-            Precision& p = a == "--precision" ? o.corrections.precision : o.corrections.fitPrecision;
+            Precision& p = a == "--precision" ? o.precision : o.corrections.precision;
             if (v == "fast")
                 p = Precision::fast;
             else if (v == "extended")
@@ -201,7 +208,9 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
         } else if (a == "--fit-days") {
             if (!ReadNumber(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
         } else if (a == "--zonal-correction") {
-            o.corrections.zonal = true;
+            o.corrections.corrections = Corrections::zonal;
+        } else if (a == "--corrections") {
+            if (!ParseCorrections(v, o.corrections.corrections)) return bad("none, zonal or zonal+tesseral");
         } else if (a == "--no-progress") {
             o.progress = false;
         } else if (a == "--threads") {
@@ -457,7 +466,7 @@ int Summarise(const StudyOptions& o, const Options& integration) {
         if (!o.mapFile.empty()) {
             WriteStudyMap(table, o.mapFile,
                           "intermediate orbit against the integration: " + FieldTitle(integration) +
-                              (o.corrections.zonal ? ", zonal correction" : "") + ", fit over " +
+                              CorrectionsTitle(o.corrections.corrections) + ", fit over " +
                               (o.fitDays > 0 ? ShowReal(o.fitDays) + " days" : std::string("the whole arc")));
             std::printf("study: map written to %s\n", o.mapFile.c_str());
         }
@@ -477,15 +486,23 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
     OrbitSet set;
     try {
         // A correction covers the zonals the field has.
-        OrbitCorrections corrections = o.corrections;
+        CorrectionSettings corrections = o.corrections;
+        Precision precision = o.precision;
         if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
         // In the two-centre field the residuals are the integration's own error
         // (1e-11 km), at the size of the fast path's rounding: the extended path
         // unless the fast one is asked for.
-        if (integration.field == FieldKind::TwoCentre && !o.precisionGiven) corrections.precision = Precision::extended;
-        if (corrections.zonal && integration.field != FieldKind::TwoCentre && integration.degree < 2)
-            return Failed("--zonal-correction needs a field of degree 2 or more"), 2;
-        context = MakeStudyContext(integration, o.fitDays, corrections);
+        if (integration.field == FieldKind::TwoCentre && !o.precisionGiven) precision = Precision::extended;
+        if (corrections.corrections != Corrections::none && integration.field != FieldKind::TwoCentre &&
+            integration.degree < 2)
+            return Failed("--corrections " + std::string(CorrectionsName(corrections.corrections)) +
+                          " needs a field of degree 2 or more"),
+                   2;
+        if (corrections.corrections == Corrections::zonalTesseral && integration.field != FieldKind::Full)
+            return Failed("--corrections zonal+tesseral needs the full field (--field full)"), 2;
+        if (corrections.corrections == Corrections::zonalTesseral && integration.order != integration.degree)
+            return Failed("--corrections zonal+tesseral takes one degree and order: give --order equal to --degree"), 2;
+        context = MakeStudyContext(integration, o.fitDays, corrections, precision);
         if (o.orbitsFile.empty()) {
             set.fromGrid = true;
             set.grid = o.grid;
@@ -537,7 +554,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
                 o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
                                 std::to_string(count) + ")").c_str()
                              : "",
-                FieldTitle(integration).c_str(), o.corrections.zonal ? ", zonal correction" : "", work.size(), threads,
+                FieldTitle(integration).c_str(), CorrectionsTitle(o.corrections.corrections).c_str(), work.size(), threads,
                 threads == 1 ? "" : "s",
                 r.resumed ? (", " + std::to_string(inShard - work.size()) + " already in " + o.outFile).c_str() : "");
     std::fflush(stdout);
@@ -647,7 +664,11 @@ Field and integration (as integrate takes them):
   --rel-tol, --abs-tol, --greenwich   as for integrate
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
-  --zonal-correction      the orbit corrected for the zonals the two centres leave out
+  --corrections C         the orbit's corrections: none (default), zonal (the zonals
+                          the two centres leave out, up to --degree) or
+                          zonal+tesseral (also the tesseral and sectorial terms up
+                          to --order, the Greenwich angle of --greenwich; full field)
+  --zonal-correction      the same as --corrections zonal
   --precision P           path of the orbit's positions in the residuals: fast (default;
                           double, within some 1e-10 km of extended over 7 days) or
                           extended (the default in the two-centre field)

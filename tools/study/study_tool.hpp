@@ -32,7 +32,10 @@ struct StudyOptions {
     std::vector<std::string> integrateArgs;
     extended fitDays = 0;          // 0: the whole trajectory
     bool precisionGiven = false;   // --precision given (else fast, extended in the two-centre field)
-    OrbitCorrections corrections;  // --zonal-correction
+    // --corrections none|zonal|zonal+tesseral (--zonal-correction: zonal); its
+    // precision is the fit's path (--fit-precision, default extended).
+    CorrectionSettings corrections;
+    Precision precision = Precision::fast; // --precision: the residuals' path
     unsigned threads = 0;          // 0: one per available core (AvailableCores)
     std::size_t shard = 0, shards = 1;
     std::string outFile = "study.csv";

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "pramutik/convert/conversion.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "pramutik/convert/conversion.hpp"
-#include "pramutik/convert/tesseral_correction.hpp"
+#include "pramutik/corrections/tesseral_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
 

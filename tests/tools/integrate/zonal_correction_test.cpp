@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "pramutik/convert/conversion.hpp"
-#include "pramutik/convert/tesseral_correction.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/tesseral_correction.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/integrate/results_reading.hpp"

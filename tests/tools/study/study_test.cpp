@@ -135,6 +135,49 @@ TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
     }
 }
 
+// Both corrections in a 4 x 4 full field (Greenwich angle 25 deg at t = 0):
+// the study's figures are compare --tesseral-correction's on integrate's file
+// of the same orbit, and --corrections zonal is --zonal-correction.
+TEST(StudyOneOrbit, BothCorrectionsEqualCompare) {
+    TemporaryFolder folder("study");
+    Write(folder / "orbits.csv", std::string(KeplerOrbitsHeader) + "\n7000,0.01,63,30,40,50\n");
+    const std::vector<std::string> field = {"--model", ModelFile, "--field", "full", "--degree", "4", "--order", "4",
+                                            "--days", "0.25", "--step", "300", "--greenwich", "25"};
+    std::vector<std::string> integrate = field;
+    integrate.insert(integrate.end(), {"--kepler", "7000", "0.01", "63", "30", "40", "50", "--output", folder / "o.rgp"});
+    ASSERT_EQ(RunIntegrateTool(integrate), 0);
+    auto study = [&](const std::vector<std::string>& corrections, const std::string& out) {
+        std::vector<std::string> args = field;
+        args.insert(args.end(), {"--orbits", folder / "orbits.csv", "--out", folder / out, "--no-progress"});
+        args.insert(args.end(), corrections.begin(), corrections.end());
+        EXPECT_EQ(Study(args).status, 0);
+        return ReadResultsCsv(folder / out);
+    };
+    const ResultsTable both = study({"--corrections", "zonal+tesseral"}, "t.csv");
+    ASSERT_EQ(Column(both, "status").at(0), "ok");
+    study({"--corrections", "zonal"}, "z1.csv");
+    study({"--zonal-correction"}, "z2.csv");
+    EXPECT_EQ(Slurp(folder / "z1.csv"), Slurp(folder / "z2.csv"));
+    EXPECT_NE(Slurp(folder / "z1.csv"), Slurp(folder / "t.csv"));
+
+    ::testing::internal::CaptureStdout();
+    const int status = RunCompareTool({"--model", ModelFile, "--tesseral-correction", "--degree", "4", "--csv",
+                                       folder / "c.csv", folder / "o.rgp"});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    std::ifstream in(folder / "c.csv");
+    std::string line;
+    std::getline(in, line);
+    double first = 0, fitted = 0;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cells = SplitCells(line);
+        first = std::fmax(first, std::strtod(cells.at(1).c_str(), nullptr));
+        fitted = std::fmax(fitted, std::strtod(cells.at(5).c_str(), nullptr));
+    }
+    EXPECT_NEAR(std::strtod(Column(both, "osc_d1_dr_km").at(0).c_str(), nullptr), first, 1e-12 * first);
+    EXPECT_NEAR(std::strtod(Column(both, "fit_d1_dr_km").at(0).c_str(), nullptr), fitted, 1e-12 * fitted);
+}
+
 // In the exact two-centre field the intermediate orbit is the solution: every
 // orbit of a grid (low and high, prograde and retrograde, e up to 0.1) stays
 // within integration and rounding error of the trajectory from both starts.

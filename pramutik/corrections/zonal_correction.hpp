@@ -18,7 +18,7 @@
 //    less that turning (into nL);
 //  - the push of the odd dJ_n on the eccentricity vector and the rate of i,
 //    which no frequency can carry: the long-period drift that
-//    convert/zonal_corrected_orbit.hpp applies;
+//    corrections/zonal_corrected_orbit.hpp applies;
 //  - the mean start energy (the start's osculating energy integral carries the
 //    short-period part 2 (dU(r0) - <dU>)).
 // Derivations: zonal_correction.cpp.

@@ -1,7 +1,7 @@
 // The tesseral correction: sampling of the order-m accelerations on the start
 // ellipse, Gauss rates through the inverse Kepler Jacobian, FFT in L, closed-form
 // integration of every term, and the evaluation as a sum over the kept terms.
-#include "pramutik/convert/tesseral_correction.hpp"
+#include "pramutik/corrections/tesseral_correction.hpp"
 
 #include <fftw3.h>
 

@@ -142,7 +142,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 #include "pramutik/convert/nonsingular_elements.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 
 namespace pramutik {
 

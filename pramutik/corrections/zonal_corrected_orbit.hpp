@@ -1,13 +1,13 @@
 #pragma once
 // The intermediate orbit of a state, corrected to first order for the zonal
 // harmonics that the two centres leave out (the physics of the rates and of
-// the start energy: pramutik/orbit/zonal_correction.hpp), with the
+// the start energy: pramutik/corrections/zonal_correction.hpp), with the
 // long-period drift of the eccentricity vector and of i that the odd dJ_n
 // drive and no frequency can carry.
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 
 namespace pramutik {
 

@@ -9,10 +9,10 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
 #include "tests/support/extended_compare.hpp"
 

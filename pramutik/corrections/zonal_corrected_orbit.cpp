@@ -33,7 +33,7 @@
 // orbits whose pericentre turns a few degrees a week, far worse for low
 // orbits, whose pericentre turns 20 to 110 degrees (400 km at 5 degrees, the
 // zonal field J2..J70: 3.1 km fixed, 0.04 km along the circle).
-#include "pramutik/convert/zonal_corrected_orbit.hpp"
+#include "pramutik/corrections/zonal_corrected_orbit.hpp"
 
 #include <cmath>
 

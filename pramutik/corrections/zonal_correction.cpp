@@ -45,7 +45,7 @@
 // carries, and the rest,
 // the push dz/dt - i omegadot z: for the odd dJ_n a vector of finite length as
 // e -> 0 that points along the frozen-orbit direction. The push is the drift
-// of the eccentricity vector (convert/zonal_corrected_orbit.hpp); the rate of
+// of the eccentricity vector (corrections/zonal_corrected_orbit.hpp); the rate of
 // L less omegadot goes into nL, so that nL + nG is the along-track rate.
 //
 // The energy. The start energy is made the mean one: along the perturbed motion
@@ -80,7 +80,7 @@
 // less than 1e-28 of itself: the two-centre harmonics from degree 20 on). What
 // remains is rounding, a few units of 1e-19 relative to the largest term (the
 // Legendre recursion is stable). All in extended precision.
-#include "pramutik/orbit/zonal_correction.hpp"
+#include "pramutik/corrections/zonal_correction.hpp"
 
 #include <cmath>
 #include <numbers>

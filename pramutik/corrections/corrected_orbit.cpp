@@ -1,0 +1,154 @@
+// The corrected orbit: the two-centre orbit through the start (OrbitOfState),
+// with the zonal correction its frequencies and start energy corrected and its
+// long-period drift added (BuildZonalCorrectedOrbit, AddZonalDrift), and the
+// tesseral correction's periodic displacement of the state added last
+// (TesseralCorrectionAt). The state at t is
+//     x(t) = X(l0 + nL tau, g0 + nG tau, h0 + nH tau) + drift(tau) + dx_tess(t),
+// tau = t - t0, X the two-centre state at the angles (ElementsToState, or
+// FastElementsToState on the fast path). Without the zonal correction the
+// drift is zero and the angles advance with the plain frequencies, so the
+// positions are those of the plain orbit bit for bit.
+//
+// FFTW's planner (fftw_plan_*) is not thread-safe: the tesseral set-up plans
+// its transform, so the set-ups are made one at a time (one lock for the
+// process, as FFTW's planner is one for the process).
+#include "pramutik/corrections/corrected_orbit.hpp"
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "pramutik/base/error.hpp"
+#include "pramutik/convert/conversion.hpp"
+
+namespace pramutik {
+
+namespace {
+
+std::mutex& FftwPlannerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void CheckSettings(const CorrectionSettings& s) {
+    if (s.corrections != Corrections::none && (s.degree < 2 || s.degree > MaxDegree))
+        throw Error(ErrorCode::InvalidArgument, "the degree of the corrections " + std::to_string(s.degree) +
+                                                    " is outside 2.." + std::to_string(MaxDegree));
+}
+
+std::shared_ptr<const TesseralCorrection> SetUpTesseral(const GravityModel& model, const CorrectedOrbit& orbit,
+                                                       const StartState& start, const CorrectionSettings& s) {
+    TesseralSettings set;
+    set.degree = set.order = s.degree;
+    set.tolerance = s.tesseralTolerance;
+    set.threads = s.threads;
+    set.startTime = start.t0;
+    const extended rad = std::numbers::pi_v<extended> / 180;
+    set.greenwich0 = s.greenwichDeg * rad + set.earthRate * (start.t0 - s.greenwichTime);
+    std::lock_guard<std::mutex> planner(FftwPlannerLock());
+    return std::make_shared<const TesseralCorrection>(
+        MakeTesseralCorrection(model, orbit.zonal.orbit, orbit.zonal.angles, start.r, start.v, set));
+}
+
+} // namespace
+
+const char* CorrectionsName(Corrections c) {
+    switch (c) {
+    case Corrections::zonal: return "zonal";
+    case Corrections::zonalTesseral: return "zonal+tesseral";
+    case Corrections::none: break;
+    }
+    return "none";
+}
+
+bool ParseCorrections(std::string_view text, Corrections& c) {
+    for (Corrections k : {Corrections::none, Corrections::zonal, Corrections::zonalTesseral})
+        if (text == CorrectionsName(k)) {
+            c = k;
+            return true;
+        }
+    return false;
+}
+
+CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s,
+                                  std::shared_ptr<const TesseralCorrection> kept) {
+    if (!std::isfinite(start.t0))
+        throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
+    CorrectedOrbit o;
+    o.corrections = s.corrections;
+    o.precision = s.precision;
+    o.t0 = start.t0;
+    if (s.corrections == Corrections::none)
+        o.zonal.orbit = OrbitOfState(model, {start.r, start.v}, o.zonal.angles);
+    else
+        o.zonal = BuildZonalCorrectedOrbit(model, s.degree, start.r, start.v);
+    if (s.precision == Precision::fast) o.fast = NarrowOrbit(o.zonal.orbit);
+    if (s.corrections == Corrections::zonalTesseral)
+        o.tesseral = kept ? std::move(kept) : SetUpTesseral(model, o, start, s);
+    return o;
+}
+
+CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s) {
+    return MakeCorrectedOrbit(model, start, s, nullptr);
+}
+
+StateVector StateAt(const CorrectedOrbit& o, extended t) {
+    const extended tau = t - o.t0;
+    const EulerAngles a = AdvanceAngles(o.zonal.orbit, o.zonal.angles, tau);
+    StateVector x;
+    if (o.precision == Precision::fast)
+        FastElementsToState(o.fast, a.l, a.g, a.h, x.position, x.velocity);
+    else
+        ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
+    if (o.corrections != Corrections::none)
+        AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
+    if (o.tesseral) {
+        Vector3 dr, dv;
+        TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+        for (int k = 0; k < 3; ++k) {
+            x.position[k] += dr[k];
+            x.velocity[k] += dv[k];
+        }
+    }
+    return x;
+}
+
+Vector3 PositionAt(const CorrectedOrbit& o, extended t) { return StateAt(o, t).position; }
+
+void StatesAt(const CorrectedOrbit& o, std::span<const extended> t, std::span<StateVector> states) {
+    if (t.size() != states.size())
+        throw Error(ErrorCode::InvalidArgument, std::to_string(t.size()) + " times and " +
+                                                    std::to_string(states.size()) + " states given");
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (!std::isfinite(t[k]))
+            throw Error(ErrorCode::InvalidArgument, "time " + std::to_string(k) + " is not finite");
+    for (std::size_t k = 0; k < t.size(); ++k) states[k] = StateAt(o, t[k]);
+}
+
+OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& s,
+                                   std::shared_ptr<const TesseralCorrection> kept) {
+    CheckSettings(s);
+    auto shared = std::make_shared<const GravityModel>(model);
+    // The tesseral correction of the first start, shared by all later ones.
+    auto fixed = std::make_shared<std::shared_ptr<const TesseralCorrection>>(std::move(kept));
+    return [shared, s, fixed](const StartState& start) -> PositionFunction {
+        auto orbit = std::make_shared<const CorrectedOrbit>(MakeCorrectedOrbit(*shared, start, s, *fixed));
+        if (orbit->tesseral && !*fixed) *fixed = orbit->tesseral;
+        return [orbit](extended t) { return PositionAt(*orbit, t); };
+    };
+}
+
+std::string CorrectionLabel(Corrections c, int degree) {
+    const std::string n = std::to_string(degree);
+    switch (c) {
+    case Corrections::zonal:
+        return "zonal correction on: J2..J" + n + " of the model beyond the two centres, first order";
+    case Corrections::zonalTesseral:
+        return "zonal and tesseral corrections on: J2..J" + n +
+               " of the model beyond the two centres and the terms of order 1.." + n + ", first order";
+    case Corrections::none: break;
+    }
+    return "";
+}
+
+} // namespace pramutik
