@@ -113,27 +113,15 @@ TEST(CompareOutputs, OneOutputUnderTwoNamesIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder / "x"));
 }
 
-// A whole PNG passes; cut at any of a few places (a full disk), with a byte
-// changed or with bytes after its end, it does not.
-TEST(CompareOutputs, OnlyAWholePngIsComplete) {
+// compare's own plot is a whole PNG (the checks of PngComplete itself are the
+// output layer's tests).
+TEST(CompareOutputs, ThePlotIsAWholePng) {
     TempFolder folder;
     const std::string rgp =
         Integrate(folder, "t.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
     const std::string png = folder / "p.png";
     ASSERT_EQ(RunCompare({"--model", ModelFile, "--plot", png, rgp}).status, 0);
-    ASSERT_TRUE(PngComplete(png));
-    const std::string bytes = ReadAll(png);
-    auto variant = [&](const std::string& content) {
-        std::ofstream(folder / "v.png", std::ios::binary) << content;
-        return PngComplete(folder / "v.png");
-    };
-    for (std::size_t cut : {std::size_t{8}, std::size_t{33}, std::size_t{4096}, bytes.size() - 1})
-        EXPECT_FALSE(variant(bytes.substr(0, cut))) << "cut at " << cut;
-    std::string changed = bytes;
-    changed[bytes.size() / 2] ^= 0x10;
-    EXPECT_FALSE(variant(changed));
-    EXPECT_FALSE(variant(bytes + "x"));
-    EXPECT_TRUE(variant(bytes));
+    EXPECT_TRUE(PngComplete(png));
 }
 
 // The program as a process: a standard output that cannot be written (a full

@@ -29,10 +29,12 @@
 #include "tools/study/study_orbits.hpp"
 #include "tools/study/study_results.hpp"
 #include "tools/study/study_tool.hpp"
+#include "tests/tools/study/study_support.hpp"
 
 namespace {
 
 using namespace pramutik;
+using namespace pramutik::testing;
 namespace fs = std::filesystem;
 
 const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
@@ -45,29 +47,7 @@ std::vector<std::string> Args(std::vector<std::string> extra, const std::string&
     return a;
 }
 
-struct ToolRun {
-    int status = 0;
-    std::string out, err;
-};
 
-ToolRun Study(const std::vector<std::string>& args) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    ToolRun r;
-    r.status = RunStudyTool(args);
-    r.out = ::testing::internal::GetCapturedStdout();
-    r.err = ::testing::internal::GetCapturedStderr();
-    return r;
-}
-
-std::string Slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 // The two shards of the grid (and of a grid of other inclinations), made once.
 struct Shards {

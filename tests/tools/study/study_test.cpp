@@ -19,10 +19,12 @@
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_results.hpp"
 #include "tools/study/study_tool.hpp"
+#include "tests/tools/study/study_support.hpp"
 
 namespace {
 
 using namespace pramutik;
+using namespace pramutik::testing;
 
 const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
 
@@ -41,27 +43,7 @@ std::vector<std::string> Args(std::vector<std::string> extra, bool grid = true) 
     return a;
 }
 
-struct ToolRun {
-    int status = 0;
-    std::string out;
-};
 
-ToolRun Study(const std::vector<std::string>& args) {
-    ::testing::internal::CaptureStdout();
-    ToolRun r;
-    r.status = RunStudyTool(args);
-    r.out = ::testing::internal::GetCapturedStdout();
-    return r;
-}
-
-std::string Slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 std::vector<std::string> Column(const ResultsTable& t, const std::string& name) {
     const std::vector<std::string> names = SplitCells(t.header);
