@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 #include "tools/compare/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 

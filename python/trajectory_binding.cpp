@@ -16,8 +16,8 @@
 #include "pramutik/convert/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
-#include "tools/compare/residuals.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/residuals.hpp"
+#include "pramutik/fit/start_fit.hpp"
 #include "tools/compare/trajectory.hpp"
 #include "tools/compare/zonal_builder.hpp"
 
@@ -350,7 +350,7 @@ Returned:
 The unknowns are the six components of the start state at t[0]; all fitted
 positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt
 in extended precision with a forward-difference Jacobian (steps chosen by an
-error analysis, tools/compare/start_fit.hpp), the evaluations spread over the
+error analysis, pramutik/fit/start_fit.hpp), the evaluations spread over the
 threads; the result does not depend on their number. Converged when the
 Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
 With v given, the result is bit for bit that of `compare` on the same records
@@ -360,7 +360,7 @@ Raises: ValueError for arrays of the wrong shape, times that do not increase,
 fewer than 7 records, a bad window_days or zonal_degree; pramutik.DomainError
 when the start lies outside the orbit's domain; pramutik.FitError (a
 RuntimeError, with status, iterations and rms) when the fit does not converge:
-the same rule as compare's (tools/compare/start_fit.hpp), a converged fit
+the same rule as compare's (pramutik/fit/start_fit.hpp), a converged fit
 being one whose Gauss-Newton change is below its tolerance or whose sum of
 squares stands still at the Jacobian's rounding level.)");
 

@@ -33,7 +33,7 @@
 #include "tools/compare/compare_tool.hpp"
 #include "tools/compare/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "tools/integrate/force_field.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "tools/integrate/propagation.hpp"

@@ -20,7 +20,7 @@
 #include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "tools/compare/trajectory.hpp"
 #include "tools/compare/zonal_builder.hpp"
 #include "tools/compare/corrected_orbit.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 
 namespace pramutik {
 

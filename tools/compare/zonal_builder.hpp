@@ -9,7 +9,7 @@
 
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/model/gravity_model.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 
 namespace pramutik {
 

@@ -1,10 +1,10 @@
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "pramutik/base/error.hpp"
-#include "tools/compare/trajectory.hpp"
 
 namespace pramutik {
 
@@ -72,7 +72,9 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
                            std::to_string(r.size()) + " positions and " + std::to_string(v.size()) +
                            " velocities");
     if (t.empty()) throw Error(ErrorCode::InvalidArgument, "the trajectory holds no records");
-    if (const std::size_t k = FirstTimeNotIncreasing(t); k < t.size()) {
+    const auto stall = std::adjacent_find(t.begin(), t.end(), [](extended a, extended b) { return !(b > a); });
+    if (stall != t.end()) {
+        const std::size_t k = static_cast<std::size_t>(stall - t.begin()) + 1;
         char text[128];
         std::snprintf(text, sizeof text, "times do not increase: record %zu at t = %.17Lg s follows t = %.17Lg s", k,
                       t[k], t[k - 1]);

@@ -1,5 +1,5 @@
 // The intermediate orbit's builder and the Levenberg-Marquardt fit of its start.
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 
 #include <Eigen/Dense>
 #include <algorithm>

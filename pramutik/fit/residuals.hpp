@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 
 namespace pramutik {
 
