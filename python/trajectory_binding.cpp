@@ -138,6 +138,10 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     FitSettings settings;
     settings.threads = threads;
     settings.precision = path;
+    // The Jacobian's columns on the fast path, as compare takes them (start_fit.hpp).
+    settings.jacobianBuild = zonalCorrection ? ZonalCorrectedOrbitBuilder(m, zonalDegree, Precision::fast)
+                                             : IntermediateOrbitBuilder({m.mu, m.re, m.c, m.sigma}, Precision::fast);
+    settings.jacobianPrecision = Precision::fast;
     {
         py::gil_scoped_release unlocked;
         fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);

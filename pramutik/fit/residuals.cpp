@@ -43,6 +43,29 @@ std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span
     return out;
 }
 
+namespace {
+
+// The residuals at every record: from the given differences (orbit minus
+// trajectory) at the leading records, from the orbit at the others.
+std::vector<RtnResidual> ResidualsBeyondFit(const std::vector<Vector3>& differences, const OrbitBuilder& build,
+                                            const StartState& start, std::span<const extended> t, std::span<const Vector3> r,
+                                            std::span<const Vector3> v, unsigned threads) {
+    const std::size_t n = differences.size();
+    std::vector<RtnResidual> out(t.size());
+    for (std::size_t i = 0; i < n; ++i) out[i] = RtnComponents(differences[i], r[i], v[i]);
+    if (n == t.size()) return out;
+    const PositionFunction orbit = build(start);
+    ParallelFor(t.size() - n, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = n + begin; i < n + end; ++i) {
+            const Vector3 p = orbit(t[i]);
+            out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
+        }
+    });
+    return out;
+}
+
+} // namespace
+
 int DayOfRecord(extended elapsed) {
     // A microsecond of slack keeps a record at a whole day in the day it ends.
     const extended day = std::ceil((elapsed - 1e-6L) / 86400.0L);
@@ -90,15 +113,19 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
-    const OrbitBuilder& evaluate = settings.residualBuild ? settings.residualBuild : build;
-    const PositionFunction firstOrbit = evaluate(c.first);
-    c.fromFirst = ResidualsAlong(firstOrbit, t, r, v, settings.fit.threads);
-    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
-    c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
-    if (c.fit.converged) {
-        c.fitted = ResidualsAlong(evaluate(c.fit.start), t, r, v, settings.fit.threads);
-        c.daysFitted = DailyMaxima(t, c.fitted);
+    if (settings.residualBuild) {
+        c.fromFirst = ResidualsAlong(settings.residualBuild(c.first), t, r, v, settings.fit.threads);
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
+        if (c.fit.converged) c.fitted = ResidualsAlong(settings.residualBuild(c.fit.start), t, r, v, settings.fit.threads);
+    } else {
+        // The fit's own differences within its span, the orbit beyond it.
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
+        c.fromFirst = ResidualsBeyondFit(c.fit.firstDifferences, build, c.first, t, r, v, settings.fit.threads);
+        if (c.fit.converged)
+            c.fitted = ResidualsBeyondFit(c.fit.fittedDifferences, build, c.fit.start, t, r, v, settings.fit.threads);
     }
+    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
+    if (c.fit.converged) c.daysFitted = DailyMaxima(t, c.fitted);
     return c;
 }
 

@@ -10,57 +10,65 @@
 // at t0, the time of the first record; the residuals are the position
 // differences, orbit minus trajectory, of every record within the fit span,
 // all with equal weight (the sum of |dr|^2 is minimised). Levenberg-Marquardt
-// in extended precision (Eigen, long double), with the scaling of More (1978):
-// the columns of the Jacobian scaled to unit length, the damped step solved by
-// a QR factorisation of [R; sqrt(lambda) I], lambda updated as Nielsen (1999).
+// in extended precision (Eigen, long double), with More's scaling and
+// Nielsen's damping; the Jacobian by forward differences. The derivations (the
+// difference steps, the convergence tests, the interpolated Jacobian) are at
+// the top of start_fit.cpp.
 //
-// Convergence: at each Jacobian the Gauss-Newton step is computed. The fit
-// has converged when
-//  1. the step would move the fitted positions by less than 1e-11 km + 1e-6 rms
-//     (root mean square of |dr| over the records) in the rms: the start is
-//     then fixed to a millionth of the residual; or
-//  2. the fit stands at the rounding level of the Jacobian: the sum of squares
-//     fell by less than 1e-8 of itself over the last two iterations (or no
-//     step lowers it at all), and the Gauss-Newton step is small against the
-//     position noise, below 1e-3 rms. The forward-difference Jacobian carries
-//     the rounding of the positions divided by the difference step (the
-//     corrections computed in double bring some 1e-12 km), so the computed
-//     step does not fall below a floor of about 1e-5 rms; a step of 1e-3 rms
-//     could lower the sum by at most 1e-6 of itself, and one that realises less
-//     than 1e-8 is that floor, not a descent still to come.
-// In the full field the problem has large residuals, Gauss-Newton converges
-// linearly (a factor of 50 to 100 per iteration); in the two-centre field,
-// where the residuals are rounding, at once. A converged fit keeps its start.
-// A real failure has a status (FitStatus) and a reason: a start parameter that
-// does not move the positions, a rank-deficient Jacobian, no step that lowers
-// the sum while the Gauss-Newton step is still large, or maxIterations
-// Jacobians without convergence.
+// Convergence: the fit has converged when the Gauss-Newton step would move the
+// fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
+// sum of squares fell by less than 1e-8 of itself over the last two iterations
+// (or no step lowers it) while that step is below 1e-3 rms (ConvergedAtRounding:
+// the floor of the forward differences' rounding). The fit's resolution is
+// that Gauss-Newton change: a start that moves the positions by less is the
+// same fitted start.
 //
-// Jacobian by forward differences. Error analysis of the step h_j of unknown
-// p_j: the computed position P(t) carries a rounding error eps ~ kappa u a n T
-// at the end of a span of T seconds (u = 2^-64, a the semi-major axis, n the
-// mean motion: the rounding of the frequencies grows linearly in the phase),
-// and kappa ~ 10 measured for the construction and the conversions. The
-// curvature comes from the phase, P ~ a cos(n t): d2P/dp^2 ~ a (1.5 n T/q_j)^2
-// with q_j = |r0| for the position components and |v0| for the velocity ones.
-// The forward difference errs by h |P''|/2 + 2 eps/h, least at
-//   h_j = 2 sqrt(eps/|P''|) = (4/3) q_j sqrt(kappa u/(n T)),
-// about 3e-7 km and 3e-10 km/s for a 7-day fit of a low orbit, with a relative
-// error of the Jacobian of about sqrt(kappa u n T) ~ 1e-8: each iteration then
-// gains some eight digits, and the solution itself does not depend on h.
-// Positions on the fast path (fast_state.hpp) carry instead an error that does
-// not grow with T, eps ~ 30 |r0| 2^-53; the same balance gives
-//   h_j = (4/3) q_j sqrt(30 2^-53 |r0|/a)/(n T),
-// about 8e-7 km for the same fit, and a Jacobian good to some 3e-8.
+// Accuracy of the Jacobian, and the cheaper Jacobian. The fitted start is where
+// J^T f = 0 for the Jacobian J used; a relative error eps of J moves that point
+// by at most some eps rms in the positions (and by far less when the error is
+// uncorrelated with the residual). The forward differences on the extended
+// path err by some 1e-8 (eps of the step balance), on the fast path
+// (fast_state.hpp) by some 3e-8, both far inside the resolution 1e-6 rms.
+// Two settings make the Jacobian cheaper without leaving the resolution:
+//  - jacobianBuild: the columns from another builder, e.g. the same orbit on
+//    the fast path, or without a correction that is a fixed function of time
+//    (the same for every start, as the tesseral correction that the corrected
+//    builder keeps from its first start): that part cancels in the
+//    differences exactly. Its base residual is evaluated on its own path, so
+//    the difference of the two paths (some 1e-10 km) does not enter the
+//    quotient. The residual, the sum of squares and the fitted rms stay on the
+//    fit's builder, in the precision it was asked for, at every record.
+//  - JacobianRecords::interpolated (the default): the columns are evaluated at
+//    nodes no further apart than Theta in the orbit's phase s (the angle swept
+//    by the records' positions) and interpolated to every record by Lagrange
+//    polynomials through the 16 nearest nodes, the record in the middle
+//    interval. A column's harmonic k of the true anomaly, of relative size
+//    beta^(k-1) with beta = e/(1 + sqrt(1 - e^2)) (at least 2e-3 for the zonal
+//    short-period terms), is interpolated within C16 (k Theta)^16 of itself,
+//    C16 = max |prod (x - i)|/16! = 3.0e-6 over the middle interval of 16
+//    equidistant nodes; with Theta = min(0.3, 1.5/K), beta^K = 1e-11, the sum
+//    over k stays below 1e-10 of a column for e up to 0.9. Near-circular
+//    orbits take Theta = 0.3 rad, 4 to 5 records at 60 s for a low orbit. The
+//    records within 8 Theta of either end are all nodes (centred windows).
+//    The Jacobian is evaluated at every record when the records are further
+//    apart than Theta anywhere, or when fewer than half of them would be left
+//    out.
+// Measured on 7 days of test orbit 1 in the 70 x 70 field (10,081 records, fast
+// path without the tesseral correction, interpolated): the fitted start moves
+// by less than 1e-8 km from the one with the full Jacobian, the rms agrees to
+// 11 digits (tests/pramutik/fit).
 //
-// The evaluations of one Jacobian (seven orbits at every record) and of each
-// trial step are spread over threads by records; every residual is computed
-// the same way whatever the number of threads, so the result does not depend
-// on it.
+// Thread safety: FitStartState calls the builder from the calling thread only,
+// and the position functions it returns from `threads` threads at once (they
+// must allow that); the result does not depend on the number of threads. The
+// settings' callback runs on the calling thread. Concurrent fits need
+// builders that may be called concurrently (IntermediateOrbitBuilder's may).
 //
 // References: J. J. More, The Levenberg-Marquardt algorithm: implementation and
 // theory, Lecture Notes in Mathematics 630 (1978) 105-116; H. B. Nielsen,
-// Damping parameter in Marquardt's method, IMM-REP-1999-05, DTU (1999).
+// Damping parameter in Marquardt's method, IMM-REP-1999-05, DTU (1999);
+// P. J. Davis, Interpolation and Approximation (1963), ch. 3 (the Lagrange
+// remainder).
 #include <functional>
 #include <span>
 #include <string>
@@ -117,10 +125,22 @@ struct FitIteration {
     int evaluations = 0;     // orbits built so far
 };
 
+// Where the Jacobian's columns are evaluated.
+enum class JacobianRecords {
+    every,        // at every record (the plain forward differences)
+    interpolated, // at nodes in the orbit's phase, interpolated to every record (see above)
+};
+
 struct FitSettings {
     int maxIterations = 50;
     // The path of the builder's positions, for the forward-difference steps.
     Precision precision = Precision::extended;
+    // The builder of the Jacobian's columns, or empty for the fit's builder: an
+    // orbit whose positions depend on the start as the fit's builder's do, to
+    // the Jacobian's accuracy (see above); jacobianPrecision is its path.
+    OrbitBuilder jacobianBuild;
+    Precision jacobianPrecision = Precision::extended;
+    JacobianRecords jacobianRecords = JacobianRecords::interpolated;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;
@@ -151,15 +171,24 @@ struct FitResult {
     extended rmsFirst = 0;   // km, at the first state
     extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
     extended sumChange = 0;   // relative fall of the sum of squares over the last two iterations
+    std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
+    // Orbit minus trajectory (km) at every fitted record: at the first state,
+    // and at the fitted start (empty when not converged).
+    std::vector<Vector3> firstDifferences;
+    std::vector<Vector3> fittedDifferences;
 };
 
 // Given: the builder; times t (s, increasing) and positions r (km) of the
-// trajectory's records to fit (at least 7); the state to start from, at t[0].
-// Returned: the fitted start (see above).
-// Notes: throws pramutik::Error: InvalidArgument for fewer than 7 records or
-// arrays of unequal length; the builder's errors for a start outside the
-// orbit's domain. A trial step outside the domain is only a failed step.
+// trajectory's records to fit (at least 7); the state to start from, at t[0];
+// the settings.
+// Returned: the fitted start, its status (an enumeration, the text reason
+// beside it when not converged), the rms and the history (see above).
+// Notes:
+//  1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
+//     arrays of unequal length; the builder's errors for a first state outside
+//     the orbit's domain. A trial step outside the domain is only a failed step.
+//  2. A fit that did not converge returns the first state as its start.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 

@@ -160,6 +160,13 @@ int Run(const CompareOptions& o) {
     if (corrections.precision != corrections.fitPrecision &&
         !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
         throw Error(ErrorCode::InvalidArgument, message);
+    OrbitCorrections none = corrections;
+    none.zonal = none.tesseral = false;
+    OrbitCorrections zonalOnly = corrections;
+    zonalOnly.tesseral = false;
+    const FitSettings plainFit = WithFastJacobian(settings.fit, none, model);
+    const FitSettings zonalFit = WithFastJacobian(settings.fit, zonalOnly, model);
+    settings.fit = WithFastJacobian(settings.fit, corrections, model);
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; forward-difference Jacobian\n",
@@ -172,6 +179,7 @@ int Run(const CompareOptions& o) {
         if (zonal) {
             // The plain orbit for the columns beside: the same fit, without its progress lines.
             ComparisonSettings quiet = settings;
+            quiet.fit = plainFit;
             quiet.fit.onIteration = nullptr;
             const auto plainStarted = std::chrono::steady_clock::now();
             quiet.residualBuild = IntermediateOrbitBuilder(constants, corrections.precision);
@@ -225,6 +233,7 @@ int Run(const CompareOptions& o) {
     if (o.corrections.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
+        quiet.fit = zonalFit;
         quiet.fit.onIteration = nullptr;
         const int degree = ZonalDegree(corrections);
         quiet.residualBuild = ZonalCorrectedOrbitBuilder(model, degree, corrections.precision);
@@ -429,6 +438,14 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel&
     else
         builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
+}
+
+FitSettings WithFastJacobian(FitSettings fit, OrbitCorrections corrections, const GravityModel& model) {
+    corrections.tesseral = false;
+    std::string message;
+    if (SelectOrbitBuilder(OnPath(corrections, Precision::fast), model, fit.jacobianBuild, message))
+        fit.jacobianPrecision = Precision::fast;
+    return fit;
 }
 
 GravityModel ReadCompareModel(const std::string& modelFile) {

@@ -66,6 +66,14 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message);
 
+// Given: the fit's settings, the corrections and the model of the fit's
+// builder (as SelectOrbitBuilder). Returned: the settings with the Jacobian's
+// columns from the orbit with the same corrections on the fast path and
+// without the tesseral correction: the corrected builder keeps that fixed from
+// its first start, so it cancels in the differences (start_fit.hpp). Every
+// front end fits with these settings, so that their fitted starts agree.
+FitSettings WithFastJacobian(FitSettings fit, OrbitCorrections corrections, const GravityModel& model);
+
 // The model as compare uses it: mu, re, the zonal harmonics, and c, sigma from
 // J2 and J3 (SolveTwoCentreParameters). Throws pramutik::Error when the file
 // cannot be read or gives no two-centre parameters.

@@ -48,6 +48,9 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     c.fitPrecision = corrections.fitPrecision;
     if (!SelectOrbitBuilder(perOrbit, *model, c.builder, message))
         throw Error(ErrorCode::InvalidArgument, message);
+    c.fit.threads = 1;
+    c.fit.precision = corrections.fitPrecision;
+    c.fit = WithFastJacobian(c.fit, perOrbit, *model);
     if (corrections.precision != corrections.fitPrecision &&
         !SelectOrbitBuilder(OnPath(perOrbit, corrections.precision), *model, c.residualBuilder, message))
         throw Error(ErrorCode::InvalidArgument, message);
@@ -108,9 +111,8 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
 
     ComparisonSettings settings;
     settings.fitDays = context.fitDays;
-    settings.fit.threads = 1;
+    settings.fit = context.fit;
     settings.residualBuild = context.residualBuilder;
-    settings.fit.precision = context.fitPrecision;
     try {
         const Comparison c = CompareWithOrbit(context.builder, t, r, v, settings);
         out.first = c.daysFromFirst;

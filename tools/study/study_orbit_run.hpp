@@ -23,6 +23,7 @@ struct StudyContext {
     OrbitBuilder builder;     // the intermediate orbit (with the corrections asked for), for the fit
     OrbitBuilder residualBuilder; // the same on the residuals' path, when it is not the fit's; else empty
     Precision fitPrecision = Precision::extended; // the fit builder's path
+    FitSettings fit;          // the Jacobian's builder (WithFastJacobian), one thread
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
     // The settings that decide an orbit's figures, as one CSV cell (no commas):
