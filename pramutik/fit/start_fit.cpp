@@ -66,6 +66,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "pramutik/convert/conversion.hpp"
@@ -229,17 +230,28 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     n.first.resize(m);
     n.weights.resize(m * W);
     std::size_t j = 0; // the node interval [nodes[j], nodes[j + 1]] that holds record i
+    std::size_t window = n.nodes.size(); // the window whose denominators lambda holds
+    extended x[W], lambda[W], before[W + 1], after[W + 1];
     for (std::size_t i = 0; i < m; ++i) {
         while (j + 2 < n.nodes.size() && n.nodes[j + 1] <= i) ++j;
         const std::size_t a = std::min(j >= W / 2 - 1 ? j - (W / 2 - 1) : 0, n.nodes.size() - W);
         n.first[i] = a;
-        for (int k = 0; k < W; ++k) {
-            extended w = 1;
-            const extended sk = s[n.nodes[a + k]];
-            for (int q = 0; q < W; ++q)
-                if (q != k) w *= (s[i] - s[n.nodes[a + q]]) / (sk - s[n.nodes[a + q]]);
-            n.weights[i * W + k] = w;
+        if (a != window) {
+            // lambda_k = 1/prod_{q != k} (x_k - x_q), once per window.
+            window = a;
+            for (int k = 0; k < W; ++k) x[k] = s[n.nodes[a + static_cast<std::size_t>(k)]];
+            for (int k = 0; k < W; ++k) {
+                extended d = 1;
+                for (int q = 0; q < W; ++q)
+                    if (q != k) d *= x[k] - x[q];
+                lambda[k] = 1 / d;
+            }
         }
+        // w_k = lambda_k prod_{q != k} (s - x_q), the products from both sides.
+        before[0] = after[W] = 1;
+        for (int k = 0; k < W; ++k) before[k + 1] = before[k] * (s[i] - x[k]);
+        for (int k = W; k > 0; --k) after[k - 1] = after[k] * (s[i] - x[k - 1]);
+        for (int k = 0; k < W; ++k) n.weights[i * W + static_cast<std::size_t>(k)] = lambda[k] * before[k] * after[k + 1];
     }
     return n;
 }
@@ -404,20 +416,26 @@ Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps
 // The Jacobian scaled by D (More's scaling) and factored: R and the first six
 // components of Q^T f.
 struct Linearisation {
+    Eigen::HouseholderQR<Mat> qr;
     Mat R;
     Vec qtf;
     bool rankDeficient = false;
 };
 
 Linearisation Linearise(const Mat& J, const Vec& f, const Vec6& D) {
-    const Mat Js = J * D.cwiseInverse().asDiagonal();
-    const Eigen::HouseholderQR<Mat> qr(Js);
     Linearisation l;
-    l.R = qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
-    l.qtf = (qr.householderQ().adjoint() * f).head(6);
+    l.qr.compute(J * D.cwiseInverse().asDiagonal());
+    l.R = l.qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
+    l.qtf = (l.qr.householderQ().adjoint() * f).head(6);
     const extended rDiag = l.R.diagonal().cwiseAbs().maxCoeff();
     l.rankDeficient = !(l.R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
     return l;
+}
+
+// |Q^T f| over the six columns: how far the Gauss-Newton step of this
+// linearisation moves the positions of residual f, in total (km).
+extended ProjectedChange(const Linearisation& l, const Vec& f) {
+    return (l.qr.householderQ().adjoint() * f).head(6).norm();
 }
 
 // The Levenberg-Marquardt iterate: the start p, its residual f and sum of
@@ -498,6 +516,15 @@ std::vector<Vector3> Differences(const Vec& f) {
 bool GaussNewtonConverged(extended gn, extended rms) { return gn <= 1e-11L + 1e-6L * rms; }
 bool AtRoundingLevel(extended gn, extended rms) { return gn <= 1e-3L * rms; }
 
+// Converged or ConvergedAtRounding, or nothing: the tests of the header on the
+// Gauss-Newton change gn (km) at an iterate of the given rms (km), whose sum of
+// squares fell by `fall` of itself over the last two iterations.
+std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall) {
+    if (GaussNewtonConverged(gn, rms)) return FitStatus::Converged;
+    if (fall <= 1e-8L && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
+    return std::nullopt;
+}
+
 void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, const StartState& first) {
     if (!result.converged && result.failure.empty()) result.status = FitStatus::IterationLimit;
     result.evaluations = problem.evaluations;
@@ -560,14 +587,27 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
         result.gaussNewton = gn;
         result.sumChange = recentFall();
     };
+    // The last iteration's linearisation: the tests at a new iterate are made
+    // with it first, its estimate counted five times (see the derivation
+    // above), and a new Jacobian is formed only when they fail.
+    std::optional<Linearisation> last;
     for (int iteration = 1; iteration <= settings.maxIterations; ++iteration) {
+        const extended rms = Rms(x.f);
+        if (last) {
+            const extended gn = ProjectedChange(*last, x.f) / sqrtM;
+            if (const auto status = ConvergenceOf(5 * gn, rms, recentFall())) {
+                converge(*status, iteration - 1, gn);
+                break;
+            }
+        }
         const Mat J = Jacobian(problem, x.p, x.f, steps);
         for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
         if (!(x.D.minCoeff() > 0)) {
             fail(FitStatus::FrozenParameter, "a start parameter does not move the orbit's positions");
             break;
         }
-        const Linearisation l = Linearise(J, x.f, x.D);
+        last = Linearise(J, x.f, x.D);
+        const Linearisation& l = *last;
         if (l.rankDeficient) {
             fail(FitStatus::RankDeficient, "the records do not fix the six start parameters (rank-deficient Jacobian)");
             break;
@@ -575,14 +615,9 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
         // The Gauss-Newton step moves the positions by the part of f in the
         // range of J, |Q^T f| in total.
         const extended gn = l.qtf.norm() / sqrtM;
-        const extended rms = Rms(x.f);
         result.gaussNewton = gn;
-        if (GaussNewtonConverged(gn, rms)) {
-            converge(FitStatus::Converged, iteration - 1, gn);
-            break;
-        }
-        if (recentFall() <= 1e-8L && AtRoundingLevel(gn, rms)) {
-            converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+        if (const auto status = ConvergenceOf(gn, rms, recentFall())) {
+            converge(*status, iteration - 1, gn);
             break;
         }
         if (!TakeDampedStep(problem, l, x)) {
