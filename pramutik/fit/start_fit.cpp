@@ -593,7 +593,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     std::optional<Linearisation> last;
     for (int iteration = 1; iteration <= settings.maxIterations; ++iteration) {
         const extended rms = Rms(x.f);
-        if (last) {
+        if (last && settings.reuseJacobian) {
             const extended gn = ProjectedChange(*last, x.f) / sqrtM;
             if (const auto status = ConvergenceOf(5 * gn, rms, recentFall())) {
                 converge(*status, iteration - 1, gn);

@@ -141,6 +141,9 @@ struct FitSettings {
     OrbitBuilder jacobianBuild;
     Precision jacobianPrecision = Precision::extended;
     JacobianRecords jacobianRecords = JacobianRecords::interpolated;
+    // Test convergence at a new start with the last Jacobian first, and form a
+    // new one only when that fails (false: a new Jacobian at every start).
+    bool reuseJacobian = true;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;
