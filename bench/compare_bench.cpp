@@ -14,12 +14,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "tools/compare/compare_tool.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/fit/residuals.hpp"
+#include "tools/compare/corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "tools/compare/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"
@@ -86,6 +88,21 @@ Comparison CompareAs(const GravityModel& model, const OrbitCorrections& correcti
         throw Error(ErrorCode::InvalidArgument, message);
     if (now) {
         settings.fit = WithFastJacobian(settings.fit, corrections, model);
+        if (corrections.tesseral) {
+            // As compare: the zonally corrected orbit, the first record's
+            // tesseral correction a fixed term evaluated once per record.
+            auto tc = std::make_shared<const TesseralCorrection>(
+                FirstTesseralCorrection(model, TesseralChoice(corrections), {tr.t[0], tr.r[0], tr.v[0]}));
+            const OrbitCorrections orbit = OrbitPart(corrections);
+            if (!SelectOrbitBuilder(orbit, model, build, message) ||
+                !SelectOrbitBuilder(OnPath(orbit, corrections.precision), model, settings.residualBuild, message))
+                throw Error(ErrorCode::InvalidArgument, message);
+            settings.fixedTerm = [tc](extended t) {
+                Vector3 dr, dv;
+                TesseralCorrectionAt(*tc, t, dr, dv);
+                return dr;
+            };
+        }
     } else {
         settings.fit.jacobianRecords = JacobianRecords::every;
         settings.fit.reuseJacobian = false;

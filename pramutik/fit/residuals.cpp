@@ -45,11 +45,13 @@ std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span
 
 namespace {
 
-// The residuals at every record: from the given differences (orbit minus
-// trajectory) at the leading records, from the orbit at the others.
-std::vector<RtnResidual> ResidualsBeyondFit(const std::vector<Vector3>& differences, const OrbitBuilder& build,
-                                            const StartState& start, std::span<const extended> t, std::span<const Vector3> r,
-                                            std::span<const Vector3> v, unsigned threads) {
+// The residuals at every record from `from` on, of the orbit plus the fixed
+// term when there is one; those before from the given differences (orbit
+// minus trajectory).
+std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, const OrbitBuilder& build,
+                                       const StartState& start, const std::vector<Vector3>& fixed,
+                                       std::span<const extended> t, std::span<const Vector3> r,
+                                       std::span<const Vector3> v, unsigned threads) {
     const std::size_t n = differences.size();
     std::vector<RtnResidual> out(t.size());
     for (std::size_t i = 0; i < n; ++i) out[i] = RtnComponents(differences[i], r[i], v[i]);
@@ -57,7 +59,9 @@ std::vector<RtnResidual> ResidualsBeyondFit(const std::vector<Vector3>& differen
     const PositionFunction orbit = build(start);
     ParallelFor(t.size() - n, threads, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = n + begin; i < n + end; ++i) {
-            const Vector3 p = orbit(t[i]);
+            Vector3 p = orbit(t[i]);
+            if (!fixed.empty())
+                for (int c = 0; c < 3; ++c) p[c] += fixed[i][c];
             out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
         }
     });
@@ -113,16 +117,26 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
+    std::vector<Vector3> fixed;
+    if (settings.fixedTerm) {
+        fixed.resize(t.size());
+        ParallelFor(t.size(), settings.fit.threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) fixed[i] = settings.fixedTerm(t[i]);
+        });
+    }
+    FitSettings fit = settings.fit;
+    if (!fixed.empty()) fit.fixedTerm = std::span<const Vector3>(fixed).first(n);
     if (settings.residualBuild) {
-        c.fromFirst = ResidualsAlong(settings.residualBuild(c.first), t, r, v, settings.fit.threads);
-        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
-        if (c.fit.converged) c.fitted = ResidualsAlong(settings.residualBuild(c.fit.start), t, r, v, settings.fit.threads);
+        c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+        if (c.fit.converged)
+            c.fitted = ResidualsFrom({}, settings.residualBuild, c.fit.start, fixed, t, r, v, fit.threads);
     } else {
         // The fit's own differences within its span, the orbit beyond it.
-        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
-        c.fromFirst = ResidualsBeyondFit(c.fit.firstDifferences, build, c.first, t, r, v, settings.fit.threads);
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+        c.fromFirst = ResidualsFrom(c.fit.firstDifferences, build, c.first, fixed, t, r, v, fit.threads);
         if (c.fit.converged)
-            c.fitted = ResidualsBeyondFit(c.fit.fittedDifferences, build, c.fit.start, t, r, v, settings.fit.threads);
+            c.fitted = ResidualsFrom(c.fit.fittedDifferences, build, c.fit.start, fixed, t, r, v, fit.threads);
     }
     c.daysFromFirst = DailyMaxima(t, c.fromFirst);
     if (c.fit.converged) c.daysFitted = DailyMaxima(t, c.fitted);

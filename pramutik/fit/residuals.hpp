@@ -51,6 +51,11 @@ struct ComparisonSettings {
     // state and from the fitted start), when they are evaluated on another path
     // than the fit's (fast_state.hpp); empty: the fit's builder.
     OrbitBuilder residualBuild;
+    // A term added to the positions of every orbit, the same for every start
+    // (the tesseral correction held from the first record): the builders make
+    // the orbit without it, and it is evaluated once per record, for the fit
+    // (FitSettings::fixedTerm) and the residuals. Empty: none.
+    PositionFunction fixedTerm;
 };
 
 // The comparison of a trajectory in memory with the orbit from its first state

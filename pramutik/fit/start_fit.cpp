@@ -268,16 +268,22 @@ struct FitProblem {
     std::vector<std::size_t> all = EveryRecord(t.size()).nodes;
     int evaluations = 0;
 
+    std::span<const Vector3> fixed; // empty, or the fixed term at every record
+
     // Residuals (orbit minus trajectory) of the orbits at the given records,
-    // one column per orbit, 3 rows per record.
-    Mat Residuals(const std::vector<PositionFunction>& orbits, std::span<const std::size_t> records) const {
+    // one column per orbit, 3 rows per record; with the fixed term or without.
+    Mat Residuals(const std::vector<PositionFunction>& orbits, std::span<const std::size_t> records,
+                  bool withFixed) const {
         const std::size_t m = records.size();
+        const bool add = withFixed && !fixed.empty();
         Mat f(static_cast<Eigen::Index>(3 * m), static_cast<Eigen::Index>(orbits.size()));
         ParallelFor(m, threads, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
                 for (std::size_t j = 0; j < orbits.size(); ++j) {
                     const std::size_t k = records[i];
-                    const Vector3 p = orbits[j](t[k]);
+                    Vector3 p = orbits[j](t[k]);
+                    if (add)
+                        for (int c = 0; c < 3; ++c) p[c] += fixed[k][c];
                     for (int c = 0; c < 3; ++c)
                         f(static_cast<Eigen::Index>(3 * i + c), static_cast<Eigen::Index>(j)) = p[c] - r[k][c];
                 }
@@ -287,7 +293,7 @@ struct FitProblem {
 
     Vec Residual(const Vec6& p) {
         ++evaluations;
-        return Residuals({build(StateOf(p, t0))}, all).col(0);
+        return Residuals({build(StateOf(p, t0))}, all, true).col(0);
     }
 };
 
@@ -398,10 +404,10 @@ Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps
     Vec6 h;
     Mat D;
     if (problem.ownJacobianPath) {
-        D = problem.Residuals(CentralOrbits(problem, p, steps, h), nodes);
+        D = problem.Residuals(CentralOrbits(problem, p, steps, h), nodes, false);
         for (int j = 0; j < 6; ++j) D.col(j) = (D.col(j) - D.col(j + 6)) / h(j);
     } else {
-        D = problem.Residuals(ForwardOrbits(problem, p, steps, h), nodes);
+        D = problem.Residuals(ForwardOrbits(problem, p, steps, h), nodes, true);
         for (int j = 0; j < 6; ++j)
             for (std::size_t i = 0; i < nodes.size(); ++i)
                 for (Eigen::Index c = 0; c < 3; ++c) {
@@ -550,9 +556,13 @@ const char* FitStatusName(FitStatus status) {
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings) {
     CheckFitInput(t, r);
+    if (!settings.fixedTerm.empty() && settings.fixedTerm.size() != t.size())
+        throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " records and " +
+                                                    std::to_string(settings.fixedTerm.size()) + " values of its fixed term");
     const bool own = static_cast<bool>(settings.jacobianBuild);
     FitProblem problem{build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,
                        SelectNodes(r, settings.jacobianRecords)};
+    problem.fixed = settings.fixedTerm;
     const extended sqrtM = std::sqrt(static_cast<extended>(t.size()));
     Iterate x;
     x.p = UnknownsOf(first);

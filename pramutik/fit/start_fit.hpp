@@ -144,6 +144,11 @@ struct FitSettings {
     // Test convergence at a new start with the last Jacobian first, and form a
     // new one only when that fails (false: a new Jacobian at every start).
     bool reuseJacobian = true;
+    // Empty, or one per fitted record: positions (km) added to those of every
+    // orbit the builder makes at that record, a term the same for every start
+    // (as the tesseral correction held from the first record), evaluated once
+    // by the caller. It cancels in the Jacobian's differences.
+    std::span<const Vector3> fixedTerm;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;

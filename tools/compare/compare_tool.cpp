@@ -122,6 +122,7 @@ int Run(const CompareOptions& o) {
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+    std::shared_ptr<const TesseralCorrection> fixedTesseral;
     if (tesseral) {
         // The Earth's orientation at the first record, then the builder.
         const EarthOrientation earth = StartOrientation(
@@ -138,9 +139,14 @@ int Run(const CompareOptions& o) {
         corrections.greenwichGiven = true;
         corrections.greenwichTime = tr.t.front();
         ReadTesseralHarmonics(o.modelFile, model);
-        if (!SelectOrbitBuilder(corrections, model, builder, message)) throw Error(ErrorCode::InvalidArgument, message);
-        const TesseralCorrection tc = FirstTesseralCorrection(model, TesseralChoice(corrections),
-                                                              StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+        // The tesseral correction of the first record, held fixed for every
+        // start: a term of the comparison, evaluated once per record, beside
+        // the zonally corrected orbit's builder.
+        fixedTesseral = std::make_shared<const TesseralCorrection>(FirstTesseralCorrection(
+            model, TesseralChoice(corrections), StartState{tr.t.front(), tr.r.front(), tr.v.front()}));
+        if (!SelectOrbitBuilder(OrbitPart(corrections), model, builder, message))
+            throw Error(ErrorCode::InvalidArgument, message);
+        const TesseralCorrection& tc = *fixedTesseral;
         std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
                     "%d samples in L, set-up %.3f s on %d thread%s\n",
                     ZonalDegree(corrections), tc.terms.size(), tc.candidates, corrections.tesseralTolerance,
@@ -158,8 +164,15 @@ int Run(const CompareOptions& o) {
     settings.fit.onIteration = PrintIteration;
     settings.fit.precision = corrections.fitPrecision;
     if (corrections.precision != corrections.fitPrecision &&
-        !SelectOrbitBuilder(OnPath(corrections, corrections.precision), model, settings.residualBuild, message))
+        !SelectOrbitBuilder(OnPath(OrbitPart(corrections), corrections.precision), model, settings.residualBuild,
+                            message))
         throw Error(ErrorCode::InvalidArgument, message);
+    if (fixedTesseral)
+        settings.fixedTerm = [fixedTesseral](extended t) {
+            Vector3 dr, dv;
+            TesseralCorrectionAt(*fixedTesseral, t, dr, dv);
+            return dr;
+        };
     OrbitCorrections none = corrections;
     none.zonal = none.tesseral = false;
     OrbitCorrections zonalOnly = corrections;
@@ -179,6 +192,7 @@ int Run(const CompareOptions& o) {
         if (zonal) {
             // The plain orbit for the columns beside: the same fit, without its progress lines.
             ComparisonSettings quiet = settings;
+            quiet.fixedTerm = nullptr;
             quiet.fit = plainFit;
             quiet.fit.onIteration = nullptr;
             const auto plainStarted = std::chrono::steady_clock::now();
@@ -233,6 +247,7 @@ int Run(const CompareOptions& o) {
     if (o.corrections.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
         ComparisonSettings quiet = settings;
+        quiet.fixedTerm = nullptr;
         quiet.fit = zonalFit;
         quiet.fit.onIteration = nullptr;
         const int degree = ZonalDegree(corrections);
@@ -438,6 +453,11 @@ bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel&
     else
         builder = IntermediateOrbitBuilder(ConstantsOf(model), corrections.fitPrecision);
     return true;
+}
+
+OrbitCorrections OrbitPart(OrbitCorrections corrections) {
+    corrections.tesseral = false;
+    return corrections;
 }
 
 FitSettings WithFastJacobian(FitSettings fit, OrbitCorrections corrections, const GravityModel& model) {

@@ -66,6 +66,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 bool SelectOrbitBuilder(const OrbitCorrections& corrections, const GravityModel& model, OrbitBuilder& builder,
                         std::string& message);
 
+// The corrections without the tesseral one: the orbit whose builder a
+// comparison with the tesseral correction fits, the correction of the first
+// record added to it as a fixed term (ComparisonSettings::fixedTerm).
+OrbitCorrections OrbitPart(OrbitCorrections corrections);
+
 // Given: the fit's settings, the corrections and the model of the fit's
 // builder (as SelectOrbitBuilder). Returned: the settings with the Jacobian's
 // columns from the orbit with the same corrections on the fast path and
