@@ -43,7 +43,8 @@
 //   h_j = (4/3) q_j sqrt(30 2^-53 |r0|/a)/(n T),
 // about 8e-7 km for the same fit, and a Jacobian good to some 3e-8.
 //
-// The evaluations of one Jacobian (seven orbits at its nodes) and of each
+// The evaluations of one Jacobian (seven orbits at its nodes, or twelve on the
+// Jacobian's own path) and of each
 // trial step are spread over threads by records; every residual is computed
 // the same way whatever the number of threads, so the result does not depend
 // on it.
@@ -53,9 +54,10 @@
 // column of an eccentric orbit has the compact spectrum of the true anomaly
 // (the harmonics of 1/(1 + e cos f) fall as beta^k), where in time it would
 // have that of the mean anomaly. The Lagrange weights of each record depend on
-// the records alone and are computed once per fit; the columns at the nodes
-// are the forward differences above, on the Jacobian's own path when one is
-// given (its base residual too, at the nodes).
+// the records alone and are computed once per fit, as lambda_k prod_{q != k}
+// (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
+// barycentric denominators); the columns at the nodes are the forward
+// differences above, or central ones on the Jacobian's own path.
 #include "pramutik/fit/start_fit.hpp"
 
 #include <Eigen/Dense>

@@ -25,19 +25,26 @@
 //
 // Accuracy of the Jacobian, and the cheaper Jacobian. The fitted start is where
 // J^T f = 0 for the Jacobian J used; a relative error eps of J moves that point
-// by at most some eps rms in the positions (and by far less when the error is
-// uncorrelated with the residual). The forward differences on the extended
-// path err by some 1e-8 (eps of the step balance), on the fast path
-// (fast_state.hpp) by some 3e-8, both far inside the resolution 1e-6 rms.
-// Two settings make the Jacobian cheaper without leaving the resolution:
-//  - jacobianBuild: the columns from another builder, e.g. the same orbit on
-//    the fast path, or without a correction that is a fixed function of time
-//    (the same for every start, as the tesseral correction that the corrected
-//    builder keeps from its first start): that part cancels in the
-//    differences exactly. Its base residual is evaluated on its own path, so
-//    the difference of the two paths (some 1e-10 km) does not enter the
-//    quotient. The residual, the sum of squares and the fitted rms stay on the
-//    fit's builder, in the precision it was asked for, at every record.
+// by at most some eps rms in the positions (far less when the error does not
+// correlate with the residual), and a rounding noise in J that changes from
+// one iteration to the next limits how far each iteration gets. Forward
+// differences on the fit's path: eps ~ 1e-8 on the extended path; on the fast
+// path (fast_state.hpp) its rounding, some 2e-11 km per position, over the
+// step of 8e-7 km is a noise of 6e-5 in an entry, which stalls the fit near
+// 2e-7 km (measured on the main job's file). The settings that make the
+// Jacobian cheaper stay inside the resolution 1e-6 rms:
+//  - jacobianBuild: the columns from another builder, typically the same orbit
+//    on the fast path, by central differences: error h^2 |P'''|/6 + eps/h with
+//    |P'''| ~ a (1.5 n T/q)^3, least at h/q = (90 2^-53)^(1/3)/(1.5 n T), about
+//    1.5e-4 km and 1.6e-7 km/s for 7 days of a low orbit, a noise of some 2e-7
+//    in an entry (the fit then reaches 1e-10 km of Gauss-Newton change). Twelve
+//    orbits per Jacobian; the residual, the sum of squares and the fitted rms
+//    stay on the fit's builder, in the precision it was asked for, at every
+//    record.
+//  - fixedTerm: a term the same for every start (the tesseral correction that
+//    the corrected orbit keeps from its first record) is evaluated once per
+//    record by the caller and added to every orbit's positions: it cancels in
+//    the differences exactly, and the builders make the orbit without it.
 //  - JacobianRecords::interpolated (the default): the columns are evaluated at
 //    nodes no further apart than Theta in the orbit's phase s (the angle swept
 //    by the records' positions) and interpolated to every record by Lagrange
@@ -53,10 +60,19 @@
 //    The Jacobian is evaluated at every record when the records are further
 //    apart than Theta anywhere, or when fewer than half of them would be left
 //    out.
-// Measured on 7 days of test orbit 1 in the 70 x 70 field (10,081 records, fast
-// path without the tesseral correction, interpolated): the fitted start moves
-// by less than 1e-8 km from the one with the full Jacobian, the rms agrees to
-// 11 digits (tests/pramutik/fit).
+//  - reuseJacobian: the convergence tests at a new start are made with the
+//    last Jacobian first, its Gauss-Newton change counted five times (over one
+//    step the columns change by some |step| n T/a of themselves, which moves
+//    the estimate by that part of the residual), and a new Jacobian is formed
+//    only when they fail: the Jacobian that would only confirm convergence is
+//    saved.
+// Measured against forward differences at every record on the extended path
+// (tests/pramutik/fit, 1 to 2 days in the zonal field J2..J8): the fitted
+// orbits of test orbits 1, 4 and 6 lie 4e-10, 2e-11 and 1e-10 km apart (rms),
+// their rms equal to 1e-9. On the main job's file (7 days, 10,081 records,
+// 2,577 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
+// Gauss-Newton change of 2e-8 km at which the full fit stopped; the rms are
+// the same to their 11 printed digits.
 //
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they

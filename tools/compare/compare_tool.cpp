@@ -182,7 +182,8 @@ int Run(const CompareOptions& o) {
     settings.fit = WithFastJacobian(settings.fit, corrections, model);
     const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
-                "records (%s), equal weights; forward-difference Jacobian\n",
+                "records (%s), equal weights; Jacobian by central differences on the fast path, interpolated in "
+                "the orbit's phase\n",
                 tr.t.front(), n, FitLabel(o, tr).c_str());
     const auto started = std::chrono::steady_clock::now();
     Comparison c, plain;
@@ -572,8 +573,9 @@ Options:
   --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
-precision (on the positions of the chosen path) with a forward-difference
-Jacobian, prints its iterations and rms, and reports when it does not converge
+precision (on the positions of the chosen path; its Jacobian by central
+differences on the fast path at nodes in the orbit's phase, interpolated to
+every record, within the fit's resolution of the full one), prints its iterations and rms, and reports when it does not converge
 (then no fitted columns are written): it has converged when the Gauss-Newton
 change falls below its tolerance or the sum of squares stands still at the
 rounding level of the Jacobian.
