@@ -188,7 +188,7 @@ std::vector<extended> PhaseOfRecords(std::span<const Vector3> r) {
 // The largest node spacing in phase (rad): 1.5/K, where the K-th harmonic of
 // the true anomaly carries 1e-11 of a column, beta^K = 1e-11 with beta =
 // e/(1 + sqrt(1 - e^2)), e from the range of the records' radii and at least
-// the 2e-3 of the zonal short-period terms; at most 0.3 rad.
+// the 2e-3 of the zonal short-period terms; at most 0.4 rad.
 extended NodeSpacing(std::span<const Vector3> r) {
     extended rMin = Norm(r[0]), rMax = rMin;
     for (const Vector3& x : r) {
@@ -198,7 +198,7 @@ extended NodeSpacing(std::span<const Vector3> r) {
     const extended e = std::min((rMax - rMin) / (rMax + rMin), 0.99L);
     const extended beta = std::max(e / (1 + std::sqrt(1 - e * e)), 2e-3L);
     const extended K = std::log(1e-11L) / std::log(beta);
-    return std::min(1.5L / K, 0.3L);
+    return std::min(1.5L / K, 0.4L);
 }
 
 JacobianNodes EveryRecord(std::size_t m) {

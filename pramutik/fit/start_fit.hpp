@@ -53,9 +53,10 @@
 //    beta^(k-1) with beta = e/(1 + sqrt(1 - e^2)) (at least 2e-3 for the zonal
 //    short-period terms), is interpolated within C16 (k Theta)^16 of itself,
 //    C16 = max |prod (x - i)|/16! = 3.0e-6 over the middle interval of 16
-//    equidistant nodes; with Theta = min(0.3, 1.5/K), beta^K = 1e-11, the sum
-//    over k stays below 1e-10 of a column for e up to 0.9. Near-circular
-//    orbits take Theta = 0.3 rad, 4 to 5 records at 60 s for a low orbit. The
+//    equidistant nodes; with Theta = min(0.4, 1.5/K), beta^K = 1e-11, the sum
+//    over k stays within 1.2e-10 of a column for e up to 0.9 (largest for
+//    near-circular orbits, which take Theta = 0.37 rad, 5 to 6 records at 60 s
+//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). The
 //    records within 8 Theta of either end are all nodes (centred windows).
 //    The Jacobian is evaluated at every record when the records are further
 //    apart than Theta anywhere, or when fewer than half of them would be left
@@ -68,9 +69,9 @@
 //    saved.
 // Measured against forward differences at every record on the extended path
 // (tests/pramutik/fit, 1 to 2 days in the zonal field J2..J8): the fitted
-// orbits of test orbits 1, 4 and 6 lie 4e-10, 2e-11 and 1e-10 km apart (rms),
-// their rms equal to 1e-9. On the main job's file (7 days, 10,081 records,
-// 2,577 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
+// orbits of test orbits 1, 4 and 6 lie some 4e-10, 2e-11 and 1e-10 km apart
+// (rms), their rms equal to 1e-9. On the main job's file (7 days, 10,081
+// records, 2,089 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
 // Gauss-Newton change of 2e-8 km at which the full fit stopped; the rms are
 // the same to their 11 printed digits.
 //
