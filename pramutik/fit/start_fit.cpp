@@ -227,7 +227,7 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
         const bool atEnd = s[i] <= edge || s[m - 1] - s[i] <= edge || i == m - 1;
         if (atEnd || s[i + 1] - s[n.nodes.back()] > theta) n.nodes.push_back(i);
     }
-    if (2 * n.nodes.size() > m) return EveryRecord(m);
+    if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
     n.interpolated = true;
     n.first.resize(m);
     n.weights.resize(m * W);
