@@ -270,7 +270,7 @@ struct FitProblem {
     std::vector<std::size_t> all = EveryRecord(t.size()).nodes;
     int evaluations = 0;
 
-    std::span<const Vector3> fixed; // empty, or the fixed term at every record
+    std::span<const Vector3> fixed{}; // empty, or the fixed term at every record
 
     // Residuals (orbit minus trajectory) of the orbits at the given records,
     // one column per orbit, 3 rows per record; with the fixed term or without.
@@ -541,6 +541,96 @@ void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, cons
     if (result.converged) result.fittedDifferences = Differences(x.f);
 }
 
+// One fit: the problem, the iterate and the result as the iterations fill it.
+struct LevenbergMarquardt {
+    const FitSettings& settings;
+    FitProblem problem;
+    Vec6 steps;
+    extended sqrtM = 0;
+    Iterate x{};
+    FitResult result{};
+    // The sum of squares at the first state and after every accepted step.
+    std::vector<extended> sums{};
+    // The last iteration's linearisation: the tests at a new iterate are made
+    // with it first, its estimate counted five times (see the derivation
+    // above), and a new Jacobian is formed only when they fail.
+    std::optional<Linearisation> last{};
+
+    // The relative fall of the sum over the last two iterations (1 before there are two).
+    extended RecentFall() const { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - x.S) / x.S; }
+
+    void Report(int iteration, extended gn) {
+        const FitIteration it{iteration, Rms(x.f), x.lambda, gn, problem.evaluations};
+        result.history.push_back(it);
+        if (settings.onIteration) settings.onIteration(it);
+    }
+
+    // Throws when the first state is outside the domain.
+    void Start(const StartState& first) {
+        x.p = UnknownsOf(first);
+        x.f = problem.Residual(x.p);
+        x.S = x.f.squaredNorm();
+        sums = {x.S};
+        result.records = problem.t.size();
+        result.rmsFirst = Rms(x.f);
+        result.firstDifferences = Differences(x.f);
+        result.jacobianNodes = problem.nodes.nodes.size();
+        Report(0, 0);
+    }
+
+    // false: the fit has ended.
+    bool Fail(FitStatus status, std::string why) {
+        result.status = status;
+        result.failure = std::move(why);
+        return false;
+    }
+
+    bool Converge(FitStatus status, int iterations, extended gn) {
+        result.converged = true;
+        result.status = status;
+        result.iterations = iterations;
+        result.gaussNewton = gn;
+        result.sumChange = RecentFall();
+        return false;
+    }
+
+    // Iteration `iteration`: the tests at the current start (with the last
+    // Jacobian, then with a new one), then a damped step. false: the fit has
+    // ended (converged or failed).
+    bool Step(int iteration) {
+        const extended rms = Rms(x.f);
+        if (last && settings.reuseJacobian) {
+            const extended gn = ProjectedChange(*last, x.f) / sqrtM;
+            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        }
+        const Mat J = Jacobian(problem, x.p, x.f, steps);
+        for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
+        if (!(x.D.minCoeff() > 0))
+            return Fail(FitStatus::FrozenParameter, "a start parameter does not move the orbit's positions");
+        last = Linearise(J, x.f, x.D);
+        const Linearisation& l = *last;
+        if (l.rankDeficient)
+            return Fail(FitStatus::RankDeficient,
+                        "the records do not fix the six start parameters (rank-deficient Jacobian)");
+        // The Gauss-Newton step moves the positions by the part of f in the
+        // range of J, |Q^T f| in total.
+        const extended gn = l.qtf.norm() / sqrtM;
+        result.gaussNewton = gn;
+        if (const auto status = ConvergenceOf(gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        if (!TakeDampedStep(problem, l, x)) {
+            if (AtRoundingLevel(gn, rms)) return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+            result.iterations = iteration;
+            return Fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step "
+                                              "would move the positions by " + ShowReal(gn) + " km rms (rms " +
+                                                  ShowReal(rms) + " km)");
+        }
+        sums.push_back(x.S);
+        result.iterations = iteration;
+        Report(iteration, gn);
+        return true;
+    }
+};
+
 } // namespace
 
 const char* FitStatusName(FitStatus status) {
@@ -562,94 +652,20 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
         throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " records and " +
                                                     std::to_string(settings.fixedTerm.size()) + " values of its fixed term");
     const bool own = static_cast<bool>(settings.jacobianBuild);
-    FitProblem problem{build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,
-                       SelectNodes(r, settings.jacobianRecords)};
-    problem.fixed = settings.fixedTerm;
-    const extended sqrtM = std::sqrt(static_cast<extended>(t.size()));
-    Iterate x;
-    x.p = UnknownsOf(first);
-    x.f = problem.Residual(x.p); // throws when the first state is outside the domain
-    x.S = x.f.squaredNorm();
-    const Vec6 steps = DifferenceSteps(first, t, own ? settings.jacobianPrecision : settings.precision, own);
-
-    FitResult result;
-    result.records = t.size();
-    result.rmsFirst = Rms(x.f);
-    result.firstDifferences = Differences(x.f);
-    result.jacobianNodes = problem.nodes.nodes.size();
-    auto report = [&](int iteration, extended gn) {
-        const FitIteration it{iteration, Rms(x.f), x.lambda, gn, problem.evaluations};
-        result.history.push_back(it);
-        if (settings.onIteration) settings.onIteration(it);
-    };
-    report(0, 0);
-
-    // The sum of squares at the first state and after every accepted step, and
-    // its relative fall over the last two iterations (1 before there are two).
-    std::vector<extended> sums = {x.S};
-    auto recentFall = [&] { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - x.S) / x.S; };
-    auto fail = [&](FitStatus status, std::string why) {
-        result.status = status;
-        result.failure = std::move(why);
-    };
-    auto converge = [&](FitStatus status, int iterations, extended gn) {
-        result.converged = true;
-        result.status = status;
-        result.iterations = iterations;
-        result.gaussNewton = gn;
-        result.sumChange = recentFall();
-    };
-    // The last iteration's linearisation: the tests at a new iterate are made
-    // with it first, its estimate counted five times (see the derivation
-    // above), and a new Jacobian is formed only when they fail.
-    std::optional<Linearisation> last;
-    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration) {
-        const extended rms = Rms(x.f);
-        if (last && settings.reuseJacobian) {
-            const extended gn = ProjectedChange(*last, x.f) / sqrtM;
-            if (const auto status = ConvergenceOf(5 * gn, rms, recentFall())) {
-                converge(*status, iteration - 1, gn);
-                break;
-            }
-        }
-        const Mat J = Jacobian(problem, x.p, x.f, steps);
-        for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
-        if (!(x.D.minCoeff() > 0)) {
-            fail(FitStatus::FrozenParameter, "a start parameter does not move the orbit's positions");
-            break;
-        }
-        last = Linearise(J, x.f, x.D);
-        const Linearisation& l = *last;
-        if (l.rankDeficient) {
-            fail(FitStatus::RankDeficient, "the records do not fix the six start parameters (rank-deficient Jacobian)");
-            break;
-        }
-        // The Gauss-Newton step moves the positions by the part of f in the
-        // range of J, |Q^T f| in total.
-        const extended gn = l.qtf.norm() / sqrtM;
-        result.gaussNewton = gn;
-        if (const auto status = ConvergenceOf(gn, rms, recentFall())) {
-            converge(*status, iteration - 1, gn);
-            break;
-        }
-        if (!TakeDampedStep(problem, l, x)) {
-            if (AtRoundingLevel(gn, rms)) {
-                converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
-                break;
-            }
-            fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step would "
-                                       "move the positions by " + ShowReal(gn) + " km rms (rms " + ShowReal(rms) + " km)");
-            result.iterations = iteration;
-            break;
-        }
-        sums.push_back(x.S);
-        result.iterations = iteration;
-        report(iteration, gn);
-    }
+    LevenbergMarquardt fit{settings,
+                           {build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,
+                            SelectNodes(r, settings.jacobianRecords)},
+                           DifferenceSteps(first, t, own ? settings.jacobianPrecision : settings.precision, own),
+                           std::sqrt(static_cast<extended>(t.size()))};
+    fit.problem.fixed = settings.fixedTerm;
+    fit.Start(first);
+    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
+        if (!fit.Step(iteration)) break;
+    FitResult& result = fit.result;
     if (!result.converged && result.failure.empty())
         result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
-    Finish(result, problem, x, first);
-    return result;
+    Finish(result, fit.problem, fit.x, first);
+    return std::move(result);
 }
 
 } // namespace pramutik
