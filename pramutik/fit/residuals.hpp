@@ -70,10 +70,17 @@ struct Comparison {
 };
 
 // Given: the builder; the trajectory's times (s, increasing), positions (km)
-// and velocities (km/s). Returned: both sets of residuals.
-// Notes: throws pramutik::Error: InvalidArgument for arrays of unequal length,
-// times that do not increase and fewer than 7 records in the fit span; the
-// builder's errors for a first state outside the orbit's domain.
+// and velocities (km/s); the settings. Returned: both sets of residuals.
+// Notes:
+//  1. Throws pramutik::Error: InvalidArgument for arrays of unequal length,
+//     times that do not increase and fewer than 7 records in the fit span; the
+//     builder's errors for a first state outside the orbit's domain.
+//  2. Without residualBuild the residuals within the fit span are the fit's
+//     own differences (FitResult::firstDifferences, fittedDifferences), the
+//     same numbers as an evaluation of the orbit there, without evaluating it
+//     twice; beyond the span the orbit is evaluated.
+//  3. Thread safety: as FitStartState; fixedTerm is called from `threads`
+//     threads at once.
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                             std::span<const Vector3> v, const ComparisonSettings& settings = {});
 

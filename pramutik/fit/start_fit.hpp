@@ -11,9 +11,9 @@
 // differences, orbit minus trajectory, of every record within the fit span,
 // all with equal weight (the sum of |dr|^2 is minimised). Levenberg-Marquardt
 // in extended precision (Eigen, long double), with More's scaling and
-// Nielsen's damping; the Jacobian by forward differences. The derivations (the
-// difference steps, the convergence tests, the interpolated Jacobian) are at
-// the top of start_fit.cpp.
+// Nielsen's damping; the Jacobian by differences (forward, or central on its
+// own path, see below). The derivations (the difference steps, the convergence
+// tests, the interpolated Jacobian) are at the top of start_fit.cpp.
 //
 // Convergence: the fit has converged when the Gauss-Newton step would move the
 // fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
