@@ -1,16 +1,29 @@
 // Cost of the least-squares fit of the intermediate orbit's start to 7 days of
-// a full-field trajectory at 60 s (10,081 records): every Levenberg-Marquardt
-// iteration builds 7 orbits and evaluates each at every record. Argument: the
-// threads (0: one per hardware thread).
+// a full-field trajectory at 60 s (10,081 records), the main job's file.
+// BM_FitSevenDaysAt60s: the plain fit alone; argument: the threads (0: one per
+// hardware thread). BM_Compare: compare's comparisons on one thread, as its
+// run makes them (the orbit with the corrections, and with a correction the
+// plain orbit beside it; the reported residuals on the fast path), with the
+// fit's Jacobian as it was made before (forward differences on the fit's path
+// at every record, a new Jacobian at every start) and as compare makes it now
+// (WithFastJacobian, interpolated, start_fit.hpp); arguments: corrections (0
+// none, 1 zonal, 2 zonal and tesseral) and the Jacobian (0 before, 1 now).
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// to measure before and after alternately.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/fit/residuals.hpp"
+#include "pramutik/fit/start_fit.hpp"
+#include "pramutik/model/gravity_model.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 
@@ -52,7 +65,78 @@ void BM_FitSevenDaysAt60s(benchmark::State& state) {
     state.counters["iterations"] = iterations;
 }
 
+// The corrections of compare's run: none, --zonal-correction, --tesseral-correction
+// (the main job's file states Greenwich 0 deg at its first record).
+CorrectionSettings CorrectionsOf(int kind, const Trajectory& tr) {
+    CorrectionSettings c;
+    c.corrections = kind == 2 ? Corrections::zonalTesseral : kind == 1 ? Corrections::zonal : Corrections::none;
+    c.greenwichDeg = 0;
+    c.greenwichTime = tr.t.front();
+    c.threads = 1;
+    return c;
+}
+
+// One comparison as compare's run sets it up: with `now`, the Jacobian from the
+// fast path and, with the tesseral correction, the zonally corrected orbit with
+// the first record's tesseral correction a fixed term evaluated once per
+// record; without, the Jacobian as before (forward differences at every record).
+Comparison CompareAs(const GravityModel& model, const CorrectionSettings& corrections, const Trajectory& tr,
+                     bool now) {
+    ComparisonSettings settings;
+    settings.fit.threads = 1;
+    OrbitBuilder build = CorrectedOrbitBuilder(model, corrections);
+    if (now) {
+        settings.fit = WithFastJacobian(settings.fit, model, corrections);
+        if (corrections.corrections == Corrections::zonalTesseral) {
+            auto tc = MakeCorrectedOrbit(model, {tr.t[0], tr.r[0], tr.v[0]}, corrections).tesseral;
+            CorrectionSettings orbit = corrections;
+            orbit.corrections = Corrections::zonal;
+            build = CorrectedOrbitBuilder(model, orbit);
+            settings.fixedTerm = [tc](extended t) {
+                Vector3 dr, dv;
+                TesseralCorrectionAt(*tc, t, dr, dv);
+                return dr;
+            };
+        }
+    } else {
+        settings.fit.jacobianRecords = JacobianRecords::every;
+        settings.fit.reuseJacobian = false;
+    }
+    return CompareWithOrbit(build, tr.t, tr.r, tr.v, settings);
+}
+
+void BM_Compare(benchmark::State& state) {
+    const Trajectory& tr = SevenDays();
+    static const GravityModel model = [] {
+        GravityModel m = ReadCompareModel(ModelFile);
+        ReadTesseralHarmonics(ModelFile, m);
+        return m;
+    }();
+    const CorrectionSettings corrections = CorrectionsOf(static_cast<int>(state.range(0)), tr);
+    CorrectionSettings none = corrections;
+    none.corrections = Corrections::none;
+    const bool zonal = corrections.corrections != Corrections::none;
+    const bool now = state.range(1) == 1;
+    Comparison c, plain;
+    for (auto _ : state) {
+        c = CompareAs(model, corrections, tr, now);
+        if (zonal) plain = CompareAs(model, none, tr, now);
+        if (!c.fit.converged || (zonal && !plain.fit.converged))
+            state.SkipWithError("the fit did not converge");
+        benchmark::DoNotOptimize(c.fit.start);
+    }
+    state.counters["orbits"] = c.fit.evaluations + plain.fit.evaluations;
+    state.counters["iterations"] = c.fit.iterations;
+    state.counters["rms_km"] = static_cast<double>(c.fit.rms);
+    state.counters["jacobian_records"] = static_cast<double>(c.fit.jacobianNodes);
+}
+
 } // namespace
 
+BENCHMARK(BM_Compare)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"corrections", "jacobian"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FitSevenDaysAt60s)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -17,8 +17,9 @@
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
-#include "tools/compare/residuals.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/fit/residuals.hpp"
+#include "pramutik/fit/start_fit.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik::python {
@@ -142,6 +143,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     FitSettings settings;
     settings.threads = threads;
     settings.precision = path;
+    // The Jacobian's columns on the fast path, as compare takes them (corrected_fit.hpp).
+    settings = WithFastJacobian(settings, m, corrections);
     {
         py::gil_scoped_release unlocked;
         fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);
@@ -359,7 +362,7 @@ Returned:
 The unknowns are the six components of the start state at t[0]; all fitted
 positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt
 in extended precision with a forward-difference Jacobian (steps chosen by an
-error analysis, tools/compare/start_fit.hpp), the evaluations spread over the
+error analysis, pramutik/fit/start_fit.hpp), the evaluations spread over the
 threads; the result does not depend on their number. Converged when the
 Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
 With v given, the result is bit for bit that of `compare` on the same records
@@ -372,7 +375,7 @@ fewer than 7 records, a bad window_days or zonal_degree, an unknown
 corrections name, "zonal+tesseral" without greenwich or greenwich without it; pramutik.DomainError
 when the start lies outside the orbit's domain; pramutik.FitError (a
 RuntimeError, with status, iterations and rms) when the fit does not converge:
-the same rule as compare's (tools/compare/start_fit.hpp), a converged fit
+the same rule as compare's (pramutik/fit/start_fit.hpp), a converged fit
 being one whose Gauss-Newton change is below its tolerance or whose sum of
 squares stands still at the Jacobian's rounding level.)");
 

@@ -34,7 +34,7 @@
 #include "tools/compare/compare_tool.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "tools/compare/report.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 #include "pramutik/integration/propagation.hpp"

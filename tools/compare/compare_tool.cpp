@@ -20,9 +20,10 @@
 #include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/version.hpp"
 #include "tools/compare/report.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
@@ -123,6 +124,14 @@ struct Comparisons {
 
 // The settings of the comparison: the fit span, threads, progress lines, and
 // the residuals' builder when their path differs from the fit's.
+// The orbit whose builder the fit moves: with the tesseral correction, the
+// zonally corrected one, the tesseral correction of the first record added as
+// a fixed term (the same for every start, evaluated once per record).
+CorrectionSettings OrbitPart(const CorrectionSettings& corrections) {
+    return corrections.corrections == Corrections::zonalTesseral ? With(corrections, Corrections::zonal)
+                                                                 : corrections;
+}
+
 ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings& corrections,
                               const GravityModel& model, const std::shared_ptr<const TesseralCorrection>& kept) {
     ComparisonSettings settings;
@@ -130,8 +139,15 @@ ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings&
     settings.fit.threads = o.threads;
     settings.fit.onIteration = PrintIteration;
     settings.fit.precision = corrections.precision;
+    settings.fit = WithFastJacobian(settings.fit, model, corrections);
     if (o.precision != corrections.precision)
-        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision), kept);
+        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(OrbitPart(corrections), o.precision));
+    if (kept)
+        settings.fixedTerm = [kept](extended t) {
+            Vector3 dr, dv;
+            TesseralCorrectionAt(*kept, t, dr, dv);
+            return dr;
+        };
     return settings;
 }
 
@@ -140,6 +156,8 @@ ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings&
 Comparison QuietComparison(const CompareOptions& o, const Trajectory& tr, const ComparisonSettings& settings,
                            const GravityModel& model, const CorrectionSettings& corrections) {
     ComparisonSettings quiet = settings;
+    quiet.fixedTerm = nullptr;
+    quiet.fit = WithFastJacobian(settings.fit, model, corrections);
     quiet.fit.onIteration = nullptr;
     quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision));
     return CompareWithOrbit(CorrectedOrbitBuilder(model, corrections), tr.t, tr.r, tr.v, quiet);
@@ -272,7 +290,9 @@ int Run(const CompareOptions& o) {
         ReadTesseralHarmonics(o.modelFile, model);
         kept = FirstTesseralCorrection(model, tr, corrections);
     }
-    const OrbitBuilder builder = CorrectedOrbitBuilder(model, corrections, kept);
+    // The fit moves the orbit without the tesseral correction; that is the
+    // fixed term of the comparison (SettingsOf).
+    const OrbitBuilder builder = CorrectedOrbitBuilder(model, OrbitPart(corrections));
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
                     "the plain orbit beside it\n",
@@ -280,7 +300,8 @@ int Run(const CompareOptions& o) {
 
     const ComparisonSettings settings = SettingsOf(o, corrections, model, kept);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
-                "records (%s), equal weights; forward-difference Jacobian\n",
+                "records (%s), equal weights; Jacobian by central differences on the fast path, interpolated in "
+                "the orbit's phase\n",
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
     Comparisons r = CompareOrbits(o, builder, tr, settings, model, corrections);
     PrintFits(r, zonal);
@@ -526,9 +547,11 @@ Options:
   --version          the program's name and version
 
 The fit weights every record equally, uses Levenberg-Marquardt in extended
-precision (on the positions of the chosen path) with a forward-difference
-Jacobian, prints its iterations and rms, and reports when it does not converge
-(then no fitted columns are written): it has converged when the Gauss-Newton
+precision (on the positions of the chosen path; its Jacobian by central
+differences on the fast path at nodes in the orbit's phase, interpolated to
+every record, within the fit's resolution of the full one), prints its
+iterations and rms, and reports when it does not converge (then no fitted
+columns are written): it has converged when the Gauss-Newton
 change falls below its tolerance or the sum of squares stands still at the
 rounding level of the Jacobian.
 An output named by a link goes to the link's target; one named by a device or

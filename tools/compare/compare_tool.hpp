@@ -7,7 +7,7 @@
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 
 namespace pramutik {
 

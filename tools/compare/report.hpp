@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
-#include "tools/compare/residuals.hpp"
 
 namespace pramutik {
 

@@ -23,8 +23,9 @@
 #include "tools/compare/compare_tool.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "tools/compare/report.hpp"
-#include "tools/compare/residuals.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/fit/residuals.hpp"
+#include "pramutik/fit/start_fit.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -117,9 +118,23 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
         FitSettings fit;
         fit.threads = o.threads;
         fit.precision = corrections.precision;
+        fit = WithFastJacobian(fit, model, corrections);
+        // As compare fits: the orbit without the tesseral correction, that of
+        // the first record a fixed term.
         const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
-        const FitResult r = FitStartState(CorrectedOrbitBuilder(model, corrections, s.kept),
-                                          std::span(tr.t).first(n), std::span(tr.r).first(n), s.state, fit);
+        CorrectionSettings orbitPart = corrections;
+        std::vector<Vector3> fixed;
+        if (s.kept) {
+            orbitPart.corrections = Corrections::zonal;
+            fixed.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                Vector3 dv;
+                TesseralCorrectionAt(*s.kept, tr.t[i], fixed[i], dv);
+            }
+            fit.fixedTerm = fixed;
+        }
+        const FitResult r = FitStartState(CorrectedOrbitBuilder(model, orbitPart), std::span(tr.t).first(n),
+                                          std::span(tr.r).first(n), s.state, fit);
         PrintFit(r, tr.file, o.fitDays);
         s.state = r.start;
         s.source = "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "tools/compare/compare_tool.hpp"
@@ -113,6 +114,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     settings.fitDays = context.fitDays;
     settings.fit.threads = 1;
     settings.fit.precision = context.corrections.precision;
+    settings.fit = WithFastJacobian(settings.fit, *context.model, context.corrections);
     try {
         if (context.precision != context.corrections.precision) {
             CorrectionSettings onPath = context.corrections;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "tools/integrate/options.hpp"
 #include "tools/study/study_orbits.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "tests/tools/integrate/results_reading.hpp"
 #include "tools/compare/compare_tool.hpp"
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"
 

@@ -91,6 +91,103 @@ TEST(StartFit, FastPathFindsTheSameStartAndResiduals) {
     for (std::size_t i = 0; i < tr.t.size(); ++i) ASSERT_EQ(m.fromFirst[i].dr, fast.fromFirst[i].dr) << i;
 }
 
+// The cheaper Jacobian (central differences on the fast path, at nodes in the
+// phase and interpolated) against the plain forward differences at every
+// record on the extended path, on one or two days in the zonal field J2..J8
+// (residuals of some 0.1 km): test orbit 1 (e = 0.001, interpolated with the
+// widest spacing), 4 (e = 0.1, a spacing narrowed by its harmonics) and 6
+// (e = 0.7, residuals 0.007 km: its records near pericentre are further apart than the spacing, so
+// every record is a node). Both fits must land on the same start to the fit's
+// resolution, the Gauss-Newton tolerance 1e-6 rms in the positions; the rms
+// is stationary at the minimum and agrees to 1e-9 of itself.
+TEST(StartFit, CheaperJacobianFindsTheSameStart) {
+    struct Case {
+        const char* orbit;
+        const char* days;
+        const char* step;
+        bool interpolated;
+    };
+    const Case cases[] = {{"1", "1", "60", true}, {"4", "1", "60", true}, {"6", "2", "120", false}};
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("test orbit ") + c.orbit);
+        TempFolder folder;
+        const Trajectory tr = ReadTrajectory(Integrate(
+            folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--orbit", c.orbit, "--days", c.days, "--step", c.step}));
+        const StartState first{tr.t[0], tr.r[0], tr.v[0]};
+        FitSettings full;
+        full.jacobianRecords = JacobianRecords::every;
+        FitSettings cheap;
+        cheap.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
+        cheap.jacobianPrecision = Precision::fast;
+        const FitResult a = FitStartState(ModelBuilder(), tr.t, tr.r, first, full);
+        const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, first, cheap);
+        ASSERT_TRUE(a.converged && b.converged) << a.failure << b.failure;
+        EXPECT_EQ(a.jacobianNodes, tr.t.size());
+        if (c.interpolated)
+            EXPECT_LT(3 * b.jacobianNodes, tr.t.size());
+        else
+            EXPECT_EQ(b.jacobianNodes, tr.t.size());
+        EXPECT_GT(a.rms, 1e-3L);
+        EXPECT_EXT_REL(b.rms, a.rms, 1e-9L);
+        // The two fitted orbits apart, rms over the records.
+        const PositionFunction pa = ModelBuilder()(a.start), pb = ModelBuilder()(b.start);
+        extended sum = 0;
+        for (const extended t : tr.t) {
+            const Vector3 x = pa(t), y = pb(t);
+            for (int j = 0; j < 3; ++j) sum += (x[j] - y[j]) * (x[j] - y[j]);
+        }
+        const extended apart = std::sqrt(sum / static_cast<extended>(tr.t.size()));
+        EXPECT_LT(apart, 1e-11L + 1e-6L * a.rms) << "the fitted orbits are " << static_cast<double>(apart) << " km apart";
+    }
+}
+
+// A term the same for every start, given to the comparison as its fixed term
+// (evaluated once per record), gives the comparison of a builder that adds it
+// to every orbit, to the bit: the fit, its start and every residual, with the
+// Jacobian on the fit's path (where the term enters both differences) and on
+// its own (where it is left out).
+TEST(StartFit, FixedTermEqualsABuilderThatAddsIt) {
+    TempFolder folder;
+    const Trajectory tr =
+        ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "60"}));
+    const PositionFunction term = [](extended t) {
+        return Vector3{2e-3L * std::sin(t / 900), -1e-3L * std::cos(t / 700), 5e-4L * std::sin(t / 3000)};
+    };
+    const OrbitBuilder plain = ModelBuilder();
+    const OrbitBuilder added = [plain, term](const StartState& s) -> PositionFunction {
+        const PositionFunction p = plain(s);
+        return [p, term](extended t) {
+            Vector3 r = p(t);
+            const Vector3 d = term(t);
+            for (int k = 0; k < 3; ++k) r[k] += d[k];
+            return r;
+        };
+    };
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    for (const bool ownPath : {false, true}) {
+        SCOPED_TRACE(ownPath ? "Jacobian on its own path" : "Jacobian on the fit's path");
+        ComparisonSettings with, without;
+        if (ownPath) {
+            with.fit.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
+            with.fit.jacobianPrecision = Precision::fast;
+        }
+        without = with;
+        with.fixedTerm = term;
+        const Comparison a = CompareWithOrbit(plain, tr.t, tr.r, tr.v, with);
+        const Comparison b = CompareWithOrbit(added, tr.t, tr.r, tr.v, without);
+        ASSERT_TRUE(a.fit.converged && b.fit.converged) << a.fit.failure << b.fit.failure;
+        EXPECT_EQ(a.fit.start.r, b.fit.start.r);
+        EXPECT_EQ(a.fit.start.v, b.fit.start.v);
+        EXPECT_EQ(a.fit.rms, b.fit.rms);
+        ASSERT_EQ(a.fitted.size(), tr.t.size());
+        for (std::size_t i = 0; i < tr.t.size(); ++i) {
+            ASSERT_EQ(a.fromFirst[i].dr, b.fromFirst[i].dr) << i;
+            ASSERT_EQ(a.fitted[i].dr, b.fitted[i].dr) << i;
+        }
+    }
+}
+
 // A fit cut off after one iteration has not converged: it says so, keeps the
 // first state, and the comparison has no fitted residuals.
 TEST(StartFit, NonConvergenceIsReported) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "tools/compare/start_fit.hpp"
+#include "pramutik/fit/start_fit.hpp"
 
 namespace pramutik {
 
@@ -51,6 +51,11 @@ struct ComparisonSettings {
     // state and from the fitted start), when they are evaluated on another path
     // than the fit's (fast_state.hpp); empty: the fit's builder.
     OrbitBuilder residualBuild;
+    // A term added to the positions of every orbit, the same for every start
+    // (the tesseral correction held from the first record): the builders make
+    // the orbit without it, and it is evaluated once per record, for the fit
+    // (FitSettings::fixedTerm) and the residuals. Empty: none.
+    PositionFunction fixedTerm;
 };
 
 // The comparison of a trajectory in memory with the orbit from its first state
@@ -65,10 +70,17 @@ struct Comparison {
 };
 
 // Given: the builder; the trajectory's times (s, increasing), positions (km)
-// and velocities (km/s). Returned: both sets of residuals.
-// Notes: throws pramutik::Error: InvalidArgument for arrays of unequal length,
-// times that do not increase and fewer than 7 records in the fit span; the
-// builder's errors for a first state outside the orbit's domain.
+// and velocities (km/s); the settings. Returned: both sets of residuals.
+// Notes:
+//  1. Throws pramutik::Error: InvalidArgument for arrays of unequal length,
+//     times that do not increase and fewer than 7 records in the fit span; the
+//     builder's errors for a first state outside the orbit's domain.
+//  2. Without residualBuild the residuals within the fit span are the fit's
+//     own differences (FitResult::firstDifferences, fittedDifferences), the
+//     same numbers as an evaluation of the orbit there, without evaluating it
+//     twice; beyond the span the orbit is evaluated.
+//  3. Thread safety: as FitStartState; fixedTerm is called from `threads`
+//     threads at once.
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                             std::span<const Vector3> v, const ComparisonSettings& settings = {});
 

@@ -1,10 +1,10 @@
-#include "tools/compare/residuals.hpp"
+#include "pramutik/fit/residuals.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "pramutik/base/error.hpp"
-#include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
 
@@ -43,6 +43,33 @@ std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span
     return out;
 }
 
+namespace {
+
+// The residuals at every record from `from` on, of the orbit plus the fixed
+// term when there is one; those before from the given differences (orbit
+// minus trajectory).
+std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, const OrbitBuilder& build,
+                                       const StartState& start, const std::vector<Vector3>& fixed,
+                                       std::span<const extended> t, std::span<const Vector3> r,
+                                       std::span<const Vector3> v, unsigned threads) {
+    const std::size_t n = differences.size();
+    std::vector<RtnResidual> out(t.size());
+    for (std::size_t i = 0; i < n; ++i) out[i] = RtnComponents(differences[i], r[i], v[i]);
+    if (n == t.size()) return out;
+    const PositionFunction orbit = build(start);
+    ParallelFor(t.size() - n, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = n + begin; i < n + end; ++i) {
+            Vector3 p = orbit(t[i]);
+            if (!fixed.empty())
+                for (int c = 0; c < 3; ++c) p[c] += fixed[i][c];
+            out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
+        }
+    });
+    return out;
+}
+
+} // namespace
+
 int DayOfRecord(extended elapsed) {
     // A microsecond of slack keeps a record at a whole day in the day it ends.
     const extended day = std::ceil((elapsed - 1e-6L) / 86400.0L);
@@ -72,7 +99,9 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
                            std::to_string(r.size()) + " positions and " + std::to_string(v.size()) +
                            " velocities");
     if (t.empty()) throw Error(ErrorCode::InvalidArgument, "the trajectory holds no records");
-    if (const std::size_t k = FirstTimeNotIncreasing(t); k < t.size()) {
+    const auto stall = std::adjacent_find(t.begin(), t.end(), [](extended a, extended b) { return !(b > a); });
+    if (stall != t.end()) {
+        const std::size_t k = static_cast<std::size_t>(stall - t.begin()) + 1;
         char text[128];
         std::snprintf(text, sizeof text, "times do not increase: record %zu at t = %.17Lg s follows t = %.17Lg s", k,
                       t[k], t[k - 1]);
@@ -88,15 +117,29 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
-    const OrbitBuilder& evaluate = settings.residualBuild ? settings.residualBuild : build;
-    const PositionFunction firstOrbit = evaluate(c.first);
-    c.fromFirst = ResidualsAlong(firstOrbit, t, r, v, settings.fit.threads);
-    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
-    c.fit = FitStartState(build, t.first(n), r.first(n), c.first, settings.fit);
-    if (c.fit.converged) {
-        c.fitted = ResidualsAlong(evaluate(c.fit.start), t, r, v, settings.fit.threads);
-        c.daysFitted = DailyMaxima(t, c.fitted);
+    std::vector<Vector3> fixed;
+    if (settings.fixedTerm) {
+        fixed.resize(t.size());
+        ParallelFor(t.size(), settings.fit.threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) fixed[i] = settings.fixedTerm(t[i]);
+        });
     }
+    FitSettings fit = settings.fit;
+    if (!fixed.empty()) fit.fixedTerm = std::span<const Vector3>(fixed).first(n);
+    if (settings.residualBuild) {
+        c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+        if (c.fit.converged)
+            c.fitted = ResidualsFrom({}, settings.residualBuild, c.fit.start, fixed, t, r, v, fit.threads);
+    } else {
+        // The fit's own differences within its span, the orbit beyond it.
+        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+        c.fromFirst = ResidualsFrom(c.fit.firstDifferences, build, c.first, fixed, t, r, v, fit.threads);
+        if (c.fit.converged)
+            c.fitted = ResidualsFrom(c.fit.fittedDifferences, build, c.fit.start, fixed, t, r, v, fit.threads);
+    }
+    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
+    if (c.fit.converged) c.daysFitted = DailyMaxima(t, c.fitted);
     return c;
 }
 

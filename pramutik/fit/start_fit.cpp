@@ -1,0 +1,671 @@
+// The intermediate orbit's builder and the Levenberg-Marquardt fit of its start.
+//
+// Levenberg-Marquardt after More (1978): the columns of the Jacobian scaled to
+// unit length (D, never shrinking), the damped step solved by a QR
+// factorisation of [R; sqrt(lambda) I], lambda updated as Nielsen (1999).
+//
+// Convergence: at each Jacobian the Gauss-Newton step is computed. The fit
+// has converged when
+//  1. the step would move the fitted positions by less than 1e-11 km + 1e-6 rms
+//     (root mean square of |dr| over the records) in the rms: the start is
+//     then fixed to a millionth of the residual; or
+//  2. the fit stands at the rounding level of the Jacobian: the sum of squares
+//     fell by less than 1e-8 of itself over the last two iterations (or no
+//     step lowers it at all), and the Gauss-Newton step is small against the
+//     position noise, below 1e-3 rms. The forward-difference Jacobian carries
+//     the rounding of the positions divided by the difference step (the
+//     corrections computed in double bring some 1e-12 km), so the computed
+//     step does not fall below a floor of about 1e-5 rms; a step of 1e-3 rms
+//     could lower the sum by at most 1e-6 of itself, and one that realises less
+//     than 1e-8 is that floor, not a descent still to come.
+// In the full field the problem has large residuals, Gauss-Newton converges
+// linearly (a factor of 50 to 100 per iteration); in the two-centre field,
+// where the residuals are rounding, at once. A converged fit keeps its start.
+// A real failure has a status (FitStatus) and a reason: a start parameter that
+// does not move the positions, a rank-deficient Jacobian, no step that lowers
+// the sum while the Gauss-Newton step is still large, or maxIterations
+// Jacobians without convergence.
+//
+// Jacobian by forward differences. Error analysis of the step h_j of unknown
+// p_j: the computed position P(t) carries a rounding error eps ~ kappa u a n T
+// at the end of a span of T seconds (u = 2^-64, a the semi-major axis, n the
+// mean motion: the rounding of the frequencies grows linearly in the phase),
+// and kappa ~ 10 measured for the construction and the conversions. The
+// curvature comes from the phase, P ~ a cos(n t): d2P/dp^2 ~ a (1.5 n T/q_j)^2
+// with q_j = |r0| for the position components and |v0| for the velocity ones.
+// The forward difference errs by h |P''|/2 + 2 eps/h, least at
+//   h_j = 2 sqrt(eps/|P''|) = (4/3) q_j sqrt(kappa u/(n T)),
+// about 3e-7 km and 3e-10 km/s for a 7-day fit of a low orbit, with a relative
+// error of the Jacobian of about sqrt(kappa u n T) ~ 1e-8: each iteration then
+// gains some eight digits, and the solution itself does not depend on h.
+// Positions on the fast path (fast_state.hpp) carry instead an error that does
+// not grow with T, eps ~ 30 |r0| 2^-53; the same balance gives
+//   h_j = (4/3) q_j sqrt(30 2^-53 |r0|/a)/(n T),
+// about 8e-7 km for the same fit, and a Jacobian good to some 3e-8.
+//
+// The evaluations of one Jacobian (seven orbits at its nodes, or twelve on the
+// Jacobian's own path) and of each
+// trial step are spread over threads by records; every residual is computed
+// the same way whatever the number of threads, so the result does not depend
+// on it.
+//
+// The interpolated Jacobian (the error bound is in the header). The
+// abscissa is the phase s, the angle swept by the records' positions: in it a
+// column of an eccentric orbit has the compact spectrum of the true anomaly
+// (the harmonics of 1/(1 + e cos f) fall as beta^k), where in time it would
+// have that of the mean anomaly. The Lagrange weights of each record depend on
+// the records alone and are computed once per fit, as lambda_k prod_{q != k}
+// (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
+// barycentric denominators); the columns at the nodes are the forward
+// differences above, or central ones on the Jacobian's own path.
+#include "pramutik/fit/start_fit.hpp"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "pramutik/convert/conversion.hpp"
+#include "pramutik/orbit/euler_orbit.hpp"
+#include "pramutik/base/error.hpp"
+#include "pramutik/base/threads.hpp"
+#include "pramutik/convert/orbit_state.hpp"
+
+namespace pramutik {
+
+namespace {
+
+using Vec = Eigen::Matrix<extended, Eigen::Dynamic, 1>;
+using Mat = Eigen::Matrix<extended, Eigen::Dynamic, Eigen::Dynamic>;
+using Vec6 = Eigen::Matrix<extended, 6, 1>;
+
+} // namespace
+
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& k, Precision precision) {
+    EulerOrbit constants;
+    FillOrbitConstants(constants, k.mu, k.re, k.c, k.sigma);
+    return [constants, precision](const StartState& start) -> PositionFunction {
+        if (!std::isfinite(start.t0))
+            throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
+        EulerAngles a0;
+        auto orbit = std::make_shared<const EulerOrbit>(OrbitOfState(constants, {start.r, start.v}, a0));
+        const extended t0 = start.t0;
+        if (precision == Precision::fast) {
+            auto fast = std::make_shared<const FastOrbit>(NarrowOrbit(*orbit));
+            return [orbit, fast, t0, a0](extended t) {
+                const EulerOrbit& o = *orbit;
+                Vector3 r, v;
+                FastElementsToState(*fast, (t - t0) * o.nL + a0.l, (t - t0) * o.nG + a0.g, (t - t0) * o.nH + a0.h,
+                                    r, v);
+                return r;
+            };
+        }
+        return [orbit, t0, a0](extended t) {
+            const EulerOrbit& o = *orbit;
+            const extended l = (t - t0) * o.nL + a0.l;
+            const extended g = (t - t0) * o.nG + a0.g;
+            const extended h = (t - t0) * o.nH + a0.h;
+            Vector3 r, v;
+            ElementsToState(o, l, g, h, r, v);
+            return r;
+        };
+    };
+}
+
+std::size_t RecordsWithinDays(std::span<const extended> t, extended days) {
+    if (t.empty() || !(days > 0)) return t.size();
+    // A microsecond of slack, so that a record at exactly D days is in.
+    const extended end = t[0] + days * 86400.0L + 1e-6L;
+    return static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), end) - t.begin());
+}
+
+void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body) {
+    if (threads == 0) threads = AvailableCores();
+    // Blocks of at least 64 records: fewer threads for short spans.
+    const std::size_t blocks = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 64));
+    if (blocks == 1) {
+        body(0, n);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex guard;
+    std::vector<std::thread> pool;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+        pool.emplace_back([&, begin, end] {
+            try {
+                body(begin, end);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (!failure) failure = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& th : pool) th.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+
+StartState StateOf(const Vec6& p, extended t0) {
+    return {t0, {p(0), p(1), p(2)}, {p(3), p(4), p(5)}};
+}
+
+extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<extended>(f.size() / 3)); }
+
+extended Norm(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// Lagrange interpolation of the Jacobian's columns in the phase of the
+// trajectory (see the derivation above): the records where the columns are
+// evaluated, and for every record the first node of its window and the
+// window's weights.
+struct JacobianNodes {
+    static constexpr int window = 16;
+    std::vector<std::size_t> nodes;   // records, increasing; all of them when not interpolated
+    std::vector<std::size_t> first;   // per record: the first node (index into nodes) of its window
+    std::vector<extended> weights;    // per record: `window` weights
+    bool interpolated = false;
+};
+
+// The phase of every record: the sum of the angles between consecutive positions.
+std::vector<extended> PhaseOfRecords(std::span<const Vector3> r) {
+    std::vector<extended> s(r.size(), 0);
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        const Vector3& a = r[i - 1];
+        const Vector3& b = r[i];
+        const Vector3 c{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        s[i] = s[i - 1] + std::atan2(Norm(c), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    }
+    return s;
+}
+
+// The largest node spacing in phase (rad): 1.5/K, where the K-th harmonic of
+// the true anomaly carries 1e-11 of a column, beta^K = 1e-11 with beta =
+// e/(1 + sqrt(1 - e^2)), e from the range of the records' radii and at least
+// the 2e-3 of the zonal short-period terms; at most 0.4 rad.
+extended NodeSpacing(std::span<const Vector3> r) {
+    extended rMin = Norm(r[0]), rMax = rMin;
+    for (const Vector3& x : r) {
+        rMin = std::min(rMin, Norm(x));
+        rMax = std::max(rMax, Norm(x));
+    }
+    const extended e = std::min((rMax - rMin) / (rMax + rMin), 0.99L);
+    const extended beta = std::max(e / (1 + std::sqrt(1 - e * e)), 2e-3L);
+    const extended K = std::log(1e-11L) / std::log(beta);
+    return std::min(1.5L / K, 0.4L);
+}
+
+JacobianNodes EveryRecord(std::size_t m) {
+    JacobianNodes n;
+    n.nodes.resize(m);
+    for (std::size_t i = 0; i < m; ++i) n.nodes[i] = i;
+    return n;
+}
+
+// Nodes no further apart in phase than the spacing, every record a node within
+// window/2 spacings of either end (so that every window is centred); no
+// interpolation when the records are themselves further apart than the spacing
+// anywhere, or when it would not save half of the records.
+JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
+    const std::size_t m = r.size();
+    constexpr int W = JacobianNodes::window;
+    if (choice == JacobianRecords::every || m < 4 * W) return EveryRecord(m);
+    const std::vector<extended> s = PhaseOfRecords(r);
+    const extended theta = NodeSpacing(r);
+    for (std::size_t i = 1; i < m; ++i)
+        if (!(s[i] - s[i - 1] <= theta)) return EveryRecord(m);
+    const extended edge = (W / 2) * theta;
+    JacobianNodes n;
+    n.nodes.push_back(0);
+    for (std::size_t i = 1; i < m; ++i) {
+        const bool atEnd = s[i] <= edge || s[m - 1] - s[i] <= edge || i == m - 1;
+        if (atEnd || s[i + 1] - s[n.nodes.back()] > theta) n.nodes.push_back(i);
+    }
+    if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
+    n.interpolated = true;
+    n.first.resize(m);
+    n.weights.resize(m * W);
+    std::size_t j = 0; // the node interval [nodes[j], nodes[j + 1]] that holds record i
+    std::size_t window = n.nodes.size(); // the window whose denominators lambda holds
+    extended x[W], lambda[W], before[W + 1], after[W + 1];
+    for (std::size_t i = 0; i < m; ++i) {
+        while (j + 2 < n.nodes.size() && n.nodes[j + 1] <= i) ++j;
+        const std::size_t a = std::min(j >= W / 2 - 1 ? j - (W / 2 - 1) : 0, n.nodes.size() - W);
+        n.first[i] = a;
+        if (a != window) {
+            // lambda_k = 1/prod_{q != k} (x_k - x_q), once per window.
+            window = a;
+            for (int k = 0; k < W; ++k) x[k] = s[n.nodes[a + static_cast<std::size_t>(k)]];
+            for (int k = 0; k < W; ++k) {
+                extended d = 1;
+                for (int q = 0; q < W; ++q)
+                    if (q != k) d *= x[k] - x[q];
+                lambda[k] = 1 / d;
+            }
+        }
+        // w_k = lambda_k prod_{q != k} (s - x_q), the products from both sides.
+        before[0] = after[W] = 1;
+        for (int k = 0; k < W; ++k) before[k + 1] = before[k] * (s[i] - x[k]);
+        for (int k = W; k > 0; --k) after[k - 1] = after[k] * (s[i] - x[k - 1]);
+        for (int k = 0; k < W; ++k) n.weights[i * W + static_cast<std::size_t>(k)] = lambda[k] * before[k] * after[k + 1];
+    }
+    return n;
+}
+
+struct FitProblem {
+    const OrbitBuilder& build;
+    const OrbitBuilder& jacobianBuild; // the fit's builder when the settings give none
+    bool ownJacobianPath;              // jacobianBuild is not the fit's builder
+    std::span<const extended> t;
+    std::span<const Vector3> r;
+    extended t0;
+    unsigned threads;
+    JacobianNodes nodes;
+    std::vector<std::size_t> all = EveryRecord(t.size()).nodes;
+    int evaluations = 0;
+
+    std::span<const Vector3> fixed{}; // empty, or the fixed term at every record
+
+    // Residuals (orbit minus trajectory) of the orbits at the given records,
+    // one column per orbit, 3 rows per record; with the fixed term or without.
+    Mat Residuals(const std::vector<PositionFunction>& orbits, std::span<const std::size_t> records,
+                  bool withFixed) const {
+        const std::size_t m = records.size();
+        const bool add = withFixed && !fixed.empty();
+        Mat f(static_cast<Eigen::Index>(3 * m), static_cast<Eigen::Index>(orbits.size()));
+        ParallelFor(m, threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                for (std::size_t j = 0; j < orbits.size(); ++j) {
+                    const std::size_t k = records[i];
+                    Vector3 p = orbits[j](t[k]);
+                    if (add)
+                        for (int c = 0; c < 3; ++c) p[c] += fixed[k][c];
+                    for (int c = 0; c < 3; ++c)
+                        f(static_cast<Eigen::Index>(3 * i + c), static_cast<Eigen::Index>(j)) = p[c] - r[k][c];
+                }
+        });
+        return f;
+    }
+
+    Vec Residual(const Vec6& p) {
+        ++evaluations;
+        return Residuals({build(StateOf(p, t0))}, all, true).col(0);
+    }
+};
+
+// Difference steps of the six unknowns (see the derivation above): forward
+// differences on the fit's own path, central ones on the Jacobian's own path.
+Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t, Precision precision, bool central) {
+    const extended r = Norm(first.r);
+    const extended v = Norm(first.v);
+    // Angular rate of the first state, |r x v|/r^2, for the mean motion.
+    const Vector3& a = first.r;
+    const Vector3& b = first.v;
+    const Vector3 h{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const extended rate = Norm(h) / (r * r);
+    const extended phase = std::max(rate * (t.back() - t.front()), 1.0L);
+    // Rounding of the positions: kappa u a n T on the extended path; on the
+    // fast path 30 |r| 2^-53, not growing with the phase (a ~ |r| for the
+    // step's purpose).
+    constexpr extended kappa = 10;
+    constexpr extended u = LDBL_EPSILON / 2;
+    constexpr extended kappaFast = 30;
+    constexpr extended uFast = 0x1p-53L;
+    const bool fast = precision == Precision::fast;
+    extended relative = 0;
+    if (central)
+        relative = std::cbrt(3 * (fast ? kappaFast * uFast : kappa * u * phase)) / (1.5L * phase);
+    else
+        relative = fast ? (4.0L / 3.0L) * std::sqrt(kappaFast * uFast) / phase
+                        : (4.0L / 3.0L) * std::sqrt(kappa * u / phase);
+    Vec6 steps;
+    for (int j = 0; j < 3; ++j) steps(j) = relative * r;
+    for (int j = 3; j < 6; ++j) steps(j) = relative * v;
+    return steps;
+}
+
+// The six orbits of the forward differences, and the steps as represented.
+std::vector<PositionFunction> ForwardOrbits(FitProblem& problem, const Vec6& p, const Vec6& steps, Vec6& h) {
+    std::vector<PositionFunction> orbits;
+    for (int j = 0; j < 6; ++j) {
+        Vec6 q = p;
+        q(j) = p(j) + steps(j);
+        try {
+            orbits.push_back(problem.jacobianBuild(StateOf(q, problem.t0)));
+        } catch (const Error&) {
+            // At the edge of the domain: step to the other side.
+            q(j) = p(j) - steps(j);
+            orbits.push_back(problem.jacobianBuild(StateOf(q, problem.t0)));
+        }
+        h(j) = q(j) - p(j);
+        ++problem.evaluations;
+    }
+    return orbits;
+}
+
+// The twelve orbits of the central differences, p + h_j (the first six) and
+// p - h_j; at the edge of the domain the side outside is p itself (a one-sided
+// difference). width: the distance of the two sides as represented.
+std::vector<PositionFunction> CentralOrbits(FitProblem& problem, const Vec6& p, const Vec6& steps, Vec6& width) {
+    std::vector<PositionFunction> orbits(12);
+    PositionFunction base;
+    for (int j = 0; j < 6; ++j) {
+        extended side[2];
+        for (int k = 0; k < 2; ++k) {
+            Vec6 q = p;
+            q(j) = k == 0 ? p(j) + steps(j) : p(j) - steps(j);
+            try {
+                orbits[static_cast<std::size_t>(j + 6 * k)] = problem.jacobianBuild(StateOf(q, problem.t0));
+            } catch (const Error&) {
+                if (!base) base = problem.jacobianBuild(StateOf(p, problem.t0));
+                q(j) = p(j);
+                orbits[static_cast<std::size_t>(j + 6 * k)] = base;
+            }
+            side[k] = q(j);
+            ++problem.evaluations;
+        }
+        width(j) = side[0] - side[1];
+    }
+    return orbits;
+}
+
+// The columns at every record from those at the nodes.
+Mat InterpolatedColumns(const JacobianNodes& n, const Mat& atNodes, std::size_t m) {
+    constexpr int W = JacobianNodes::window;
+    Mat J(static_cast<Eigen::Index>(3 * m), atNodes.cols());
+    for (Eigen::Index j = 0; j < atNodes.cols(); ++j) {
+        const extended* in = atNodes.col(j).data();
+        extended* out = J.col(j).data();
+        for (std::size_t i = 0; i < m; ++i) {
+            const extended* w = &n.weights[i * W];
+            const extended* x = in + 3 * n.first[i];
+            extended a = 0, b = 0, c = 0;
+            for (int k = 0; k < W; ++k) {
+                a += w[k] * x[3 * k];
+                b += w[k] * x[3 * k + 1];
+                c += w[k] * x[3 * k + 2];
+            }
+            out[3 * i] = a;
+            out[3 * i + 1] = b;
+            out[3 * i + 2] = c;
+        }
+    }
+    return J;
+}
+
+// The difference Jacobian at p, whose residual on the fit's path is f: forward
+// differences from f on the fit's path, central ones on the Jacobian's own.
+Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps) {
+    const std::vector<std::size_t>& nodes = problem.nodes.nodes;
+    Vec6 h;
+    Mat D;
+    if (problem.ownJacobianPath) {
+        D = problem.Residuals(CentralOrbits(problem, p, steps, h), nodes, false);
+        for (int j = 0; j < 6; ++j) D.col(j) = (D.col(j) - D.col(j + 6)) / h(j);
+    } else {
+        D = problem.Residuals(ForwardOrbits(problem, p, steps, h), nodes, true);
+        for (int j = 0; j < 6; ++j)
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                for (Eigen::Index c = 0; c < 3; ++c) {
+                    const auto row = static_cast<Eigen::Index>(3 * i) + c;
+                    D(row, j) = (D(row, j) - f(static_cast<Eigen::Index>(3 * nodes[i]) + c)) / h(j);
+                }
+    }
+    D.conservativeResize(Eigen::NoChange, 6);
+    return problem.nodes.interpolated ? InterpolatedColumns(problem.nodes, D, problem.t.size()) : D;
+}
+
+// The Jacobian scaled by D (More's scaling) and factored: R and the first six
+// components of Q^T f.
+struct Linearisation {
+    Eigen::HouseholderQR<Mat> qr;
+    Mat R;
+    Vec qtf;
+    bool rankDeficient = false;
+};
+
+Linearisation Linearise(const Mat& J, const Vec& f, const Vec6& D) {
+    Linearisation l;
+    l.qr.compute(J * D.cwiseInverse().asDiagonal());
+    l.R = l.qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
+    l.qtf = (l.qr.householderQ().adjoint() * f).head(6);
+    const extended rDiag = l.R.diagonal().cwiseAbs().maxCoeff();
+    l.rankDeficient = !(l.R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
+    return l;
+}
+
+// |Q^T f| over the six columns: how far the Gauss-Newton step of this
+// linearisation moves the positions of residual f, in total (km).
+extended ProjectedChange(const Linearisation& l, const Vec& f) {
+    return (l.qr.householderQ().adjoint() * f).head(6).norm();
+}
+
+// The Levenberg-Marquardt iterate: the start p, its residual f and sum of
+// squares S, the damping lambda and its growth nu, the column scales D.
+struct Iterate {
+    Vec6 p;
+    Vec f;
+    extended S = 0;
+    extended lambda = 1e-9L;
+    extended nu = 2;
+    Vec6 D = Vec6::Zero();
+};
+
+// Damped steps from the linearisation until one lowers the sum of squares
+// (Nielsen's update of lambda); false when lambda grows past 1e30 first.
+bool TakeDampedStep(FitProblem& problem, const Linearisation& l, Iterate& x) {
+    for (;;) {
+        Mat A(12, 6);
+        A << l.R, Mat::Identity(6, 6) * std::sqrt(x.lambda);
+        Vec b = Vec::Zero(12);
+        b.head(6) = -l.qtf;
+        const Vec y = A.householderQr().solve(b);
+        const Vec6 q = x.p + y.cwiseQuotient(x.D);
+        const extended predicted = l.qtf.squaredNorm() - (l.qtf + l.R * y).squaredNorm();
+        Vec fq;
+        bool inside = true;
+        try {
+            fq = problem.Residual(q);
+        } catch (const Error&) {
+            inside = false; // a trial start outside the orbit's domain is a failed step
+        }
+        const extended Sq = inside ? fq.squaredNorm() : x.S;
+        const extended rho = predicted > 0 ? (x.S - Sq) / predicted : -1;
+        if (inside && Sq < x.S && rho > 0) {
+            x.p = q;
+            x.f = std::move(fq);
+            x.S = Sq;
+            const extended s = 2 * rho - 1;
+            x.lambda *= std::max(1.0L / 3.0L, 1 - s * s * s);
+            x.nu = 2;
+            return true;
+        }
+        x.lambda *= x.nu;
+        x.nu *= 2;
+        if (x.lambda > 1e30L) return false;
+    }
+}
+
+void CheckFitInput(std::span<const extended> t, std::span<const Vector3> r) {
+    if (t.size() != r.size())
+        throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " times and " +
+                                                    std::to_string(r.size()) + " positions");
+    if (t.size() < 7)
+        throw Error(ErrorCode::InvalidArgument,
+                    "a fit of the six start parameters needs at least 7 records; the fit span holds " +
+                        std::to_string(t.size()));
+}
+
+Vec6 UnknownsOf(const StartState& s) {
+    Vec6 p;
+    for (int j = 0; j < 3; ++j) {
+        p(j) = s.r[j];
+        p(j + 3) = s.v[j];
+    }
+    return p;
+}
+
+std::vector<Vector3> Differences(const Vec& f) {
+    std::vector<Vector3> d(static_cast<std::size_t>(f.size() / 3));
+    for (std::size_t i = 0; i < d.size(); ++i)
+        for (Eigen::Index c = 0; c < 3; ++c) d[i][c] = f(static_cast<Eigen::Index>(3 * i) + c);
+    return d;
+}
+
+// The convergence tests of the header on the Gauss-Newton change gn (km) at
+// the current iterate; the relative fall of the sum over the last two
+// iterations is `fall`.
+bool GaussNewtonConverged(extended gn, extended rms) { return gn <= 1e-11L + 1e-6L * rms; }
+bool AtRoundingLevel(extended gn, extended rms) { return gn <= 1e-3L * rms; }
+
+// Converged or ConvergedAtRounding, or nothing: the tests of the header on the
+// Gauss-Newton change gn (km) at an iterate of the given rms (km), whose sum of
+// squares fell by `fall` of itself over the last two iterations.
+std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall) {
+    if (GaussNewtonConverged(gn, rms)) return FitStatus::Converged;
+    if (fall <= 1e-8L && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
+    return std::nullopt;
+}
+
+void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, const StartState& first) {
+    if (!result.converged && result.failure.empty()) result.status = FitStatus::IterationLimit;
+    result.evaluations = problem.evaluations;
+    result.start = result.converged ? StateOf(x.p, first.t0) : first;
+    result.rms = result.converged ? Rms(x.f) : result.rmsFirst;
+    if (result.converged) result.fittedDifferences = Differences(x.f);
+}
+
+// One fit: the problem, the iterate and the result as the iterations fill it.
+struct LevenbergMarquardt {
+    const FitSettings& settings;
+    FitProblem problem;
+    Vec6 steps;
+    extended sqrtM = 0;
+    Iterate x{};
+    FitResult result{};
+    // The sum of squares at the first state and after every accepted step.
+    std::vector<extended> sums{};
+    // The last iteration's linearisation: the tests at a new iterate are made
+    // with it first, its estimate counted five times (see the derivation
+    // above), and a new Jacobian is formed only when they fail.
+    std::optional<Linearisation> last{};
+
+    // The relative fall of the sum over the last two iterations (1 before there are two).
+    extended RecentFall() const { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - x.S) / x.S; }
+
+    void Report(int iteration, extended gn) {
+        const FitIteration it{iteration, Rms(x.f), x.lambda, gn, problem.evaluations};
+        result.history.push_back(it);
+        if (settings.onIteration) settings.onIteration(it);
+    }
+
+    // Throws when the first state is outside the domain.
+    void Start(const StartState& first) {
+        x.p = UnknownsOf(first);
+        x.f = problem.Residual(x.p);
+        x.S = x.f.squaredNorm();
+        sums = {x.S};
+        result.records = problem.t.size();
+        result.rmsFirst = Rms(x.f);
+        result.firstDifferences = Differences(x.f);
+        result.jacobianNodes = problem.nodes.nodes.size();
+        Report(0, 0);
+    }
+
+    // false: the fit has ended.
+    bool Fail(FitStatus status, std::string why) {
+        result.status = status;
+        result.failure = std::move(why);
+        return false;
+    }
+
+    bool Converge(FitStatus status, int iterations, extended gn) {
+        result.converged = true;
+        result.status = status;
+        result.iterations = iterations;
+        result.gaussNewton = gn;
+        result.sumChange = RecentFall();
+        return false;
+    }
+
+    // Iteration `iteration`: the tests at the current start (with the last
+    // Jacobian, then with a new one), then a damped step. false: the fit has
+    // ended (converged or failed).
+    bool Step(int iteration) {
+        const extended rms = Rms(x.f);
+        if (last && settings.reuseJacobian) {
+            const extended gn = ProjectedChange(*last, x.f) / sqrtM;
+            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        }
+        const Mat J = Jacobian(problem, x.p, x.f, steps);
+        for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
+        if (!(x.D.minCoeff() > 0))
+            return Fail(FitStatus::FrozenParameter, "a start parameter does not move the orbit's positions");
+        last = Linearise(J, x.f, x.D);
+        const Linearisation& l = *last;
+        if (l.rankDeficient)
+            return Fail(FitStatus::RankDeficient,
+                        "the records do not fix the six start parameters (rank-deficient Jacobian)");
+        // The Gauss-Newton step moves the positions by the part of f in the
+        // range of J, |Q^T f| in total.
+        const extended gn = l.qtf.norm() / sqrtM;
+        result.gaussNewton = gn;
+        if (const auto status = ConvergenceOf(gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        if (!TakeDampedStep(problem, l, x)) {
+            if (AtRoundingLevel(gn, rms)) return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+            result.iterations = iteration;
+            return Fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step "
+                                              "would move the positions by " + ShowReal(gn) + " km rms (rms " +
+                                                  ShowReal(rms) + " km)");
+        }
+        sums.push_back(x.S);
+        result.iterations = iteration;
+        Report(iteration, gn);
+        return true;
+    }
+};
+
+} // namespace
+
+const char* FitStatusName(FitStatus status) {
+    switch (status) {
+    case FitStatus::Converged: return "Converged";
+    case FitStatus::ConvergedAtRounding: return "ConvergedAtRounding";
+    case FitStatus::FrozenParameter: return "FrozenParameter";
+    case FitStatus::RankDeficient: return "RankDeficient";
+    case FitStatus::NoDescent: return "NoDescent";
+    case FitStatus::IterationLimit: return "IterationLimit";
+    }
+    return "Unknown";
+}
+
+FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                        const StartState& first, const FitSettings& settings) {
+    CheckFitInput(t, r);
+    if (!settings.fixedTerm.empty() && settings.fixedTerm.size() != t.size())
+        throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " records and " +
+                                                    std::to_string(settings.fixedTerm.size()) + " values of its fixed term");
+    const bool own = static_cast<bool>(settings.jacobianBuild);
+    LevenbergMarquardt fit{settings,
+                           {build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,
+                            SelectNodes(r, settings.jacobianRecords)},
+                           DifferenceSteps(first, t, own ? settings.jacobianPrecision : settings.precision, own),
+                           std::sqrt(static_cast<extended>(t.size()))};
+    fit.problem.fixed = settings.fixedTerm;
+    fit.Start(first);
+    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
+        if (!fit.Step(iteration)) break;
+    FitResult& result = fit.result;
+    if (!result.converged && result.failure.empty())
+        result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
+    Finish(result, fit.problem, fit.x, first);
+    return std::move(result);
+}
+
+} // namespace pramutik

@@ -1,0 +1,214 @@
+#pragma once
+// The start of the intermediate orbit: built from one state, or fitted by least
+// squares to the positions of a trajectory.
+//
+// The orbit through a start state is made by an OrbitBuilder; the fit only
+// knows that interface, so an orbit with corrections (zonal or tesseral terms
+// added to the two-centre solution) fits the same way once its builder exists.
+//
+// The fit: the six unknowns are the position and velocity of the start state
+// at t0, the time of the first record; the residuals are the position
+// differences, orbit minus trajectory, of every record within the fit span,
+// all with equal weight (the sum of |dr|^2 is minimised). Levenberg-Marquardt
+// in extended precision (Eigen, long double), with More's scaling and
+// Nielsen's damping; the Jacobian by differences (forward, or central on its
+// own path, see below). The derivations (the difference steps, the convergence
+// tests, the interpolated Jacobian) are at the top of start_fit.cpp.
+//
+// Convergence: the fit has converged when the Gauss-Newton step would move the
+// fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
+// sum of squares fell by less than 1e-8 of itself over the last two iterations
+// (or no step lowers it) while that step is below 1e-3 rms (ConvergedAtRounding:
+// the floor of the forward differences' rounding). The fit's resolution is
+// that Gauss-Newton change: a start that moves the positions by less is the
+// same fitted start.
+//
+// Accuracy of the Jacobian, and the cheaper Jacobian. The fitted start is where
+// J^T f = 0 for the Jacobian J used; a relative error eps of J moves that point
+// by at most some eps rms in the positions (far less when the error does not
+// correlate with the residual), and a rounding noise in J that changes from
+// one iteration to the next limits how far each iteration gets. Forward
+// differences on the fit's path: eps ~ 1e-8 on the extended path; on the fast
+// path (fast_state.hpp) its rounding, some 2e-11 km per position, over the
+// step of 8e-7 km is a noise of 6e-5 in an entry, which stalls the fit near
+// 2e-7 km (measured on the main job's file). The settings that make the
+// Jacobian cheaper stay inside the resolution 1e-6 rms:
+//  - jacobianBuild: the columns from another builder, typically the same orbit
+//    on the fast path, by central differences: error h^2 |P'''|/6 + eps/h with
+//    |P'''| ~ a (1.5 n T/q)^3, least at h/q = (90 2^-53)^(1/3)/(1.5 n T), about
+//    1.5e-4 km and 1.6e-7 km/s for 7 days of a low orbit, a noise of some 2e-7
+//    in an entry (the fit then reaches 1e-10 km of Gauss-Newton change). Twelve
+//    orbits per Jacobian; the residual, the sum of squares and the fitted rms
+//    stay on the fit's builder, in the precision it was asked for, at every
+//    record.
+//  - fixedTerm: a term the same for every start (the tesseral correction that
+//    the corrected orbit keeps from its first record) is evaluated once per
+//    record by the caller and added to every orbit's positions: it cancels in
+//    the differences exactly, and the builders make the orbit without it.
+//  - JacobianRecords::interpolated (the default): the columns are evaluated at
+//    nodes no further apart than Theta in the orbit's phase s (the angle swept
+//    by the records' positions) and interpolated to every record by Lagrange
+//    polynomials through the 16 nearest nodes, the record in the middle
+//    interval. A column's harmonic k of the true anomaly, of relative size
+//    beta^(k-1) with beta = e/(1 + sqrt(1 - e^2)) (at least 2e-3 for the zonal
+//    short-period terms), is interpolated within C16 (k Theta)^16 of itself,
+//    C16 = max |prod (x - i)|/16! = 3.0e-6 over the middle interval of 16
+//    equidistant nodes; with Theta = min(0.4, 1.5/K), beta^K = 1e-11, the sum
+//    over k stays within 1.2e-10 of a column for e up to 0.9 (largest for
+//    near-circular orbits, which take Theta = 0.37 rad, 5 to 6 records at 60 s
+//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). The
+//    records within 8 Theta of either end are all nodes (centred windows).
+//    The Jacobian is evaluated at every record when the records are further
+//    apart than Theta anywhere, or when fewer than half of them would be left
+//    out.
+//  - reuseJacobian: the convergence tests at a new start are made with the
+//    last Jacobian first, its Gauss-Newton change counted five times (over one
+//    step the columns change by some |step| n T/a of themselves, which moves
+//    the estimate by that part of the residual), and a new Jacobian is formed
+//    only when they fail: the Jacobian that would only confirm convergence is
+//    saved.
+// Measured against forward differences at every record on the extended path
+// (tests/pramutik/fit, 1 to 2 days in the zonal field J2..J8): the fitted
+// orbits of test orbits 1, 4 and 6 lie some 4e-10, 2e-11 and 1e-10 km apart
+// (rms), their rms equal to 1e-9. On the main job's file (7 days, 10,081
+// records, 2,089 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
+// Gauss-Newton change of 2e-8 km at which the full fit stopped; the rms are
+// the same to their 11 printed digits.
+//
+// Thread safety: FitStartState calls the builder from the calling thread only,
+// and the position functions it returns from `threads` threads at once (they
+// must allow that); the result does not depend on the number of threads. The
+// settings' callback runs on the calling thread. Concurrent fits need
+// builders that may be called concurrently (IntermediateOrbitBuilder's may).
+//
+// References: J. J. More, The Levenberg-Marquardt algorithm: implementation and
+// theory, Lecture Notes in Mathematics 630 (1978) 105-116; H. B. Nielsen,
+// Damping parameter in Marquardt's method, IMM-REP-1999-05, DTU (1999);
+// P. J. Davis, Interpolation and Approximation (1963), ch. 3 (the Lagrange
+// remainder).
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pramutik/base/error.hpp"
+#include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
+#include "pramutik/corrections/orbit_builder.hpp"
+
+namespace pramutik {
+
+// The four model constants the intermediate orbit needs.
+struct OrbitConstants {
+    extended mu = 0;    // km^3/s^2
+    extended re = 0;    // km
+    extended c = 0;     // km
+    extended sigma = 0;
+};
+
+// Given: the model constants. Returned: the builder of the intermediate orbit
+// of the generalized problem of two fixed centres: StateToElements at t0, then
+// ElementsToState with l = (t - t0) nL + l0, and g, h alike, as the third
+// experiment of the batch program moves it.
+// Notes: the builder checks the domain with OrbitOfState (orbit_state.hpp) and
+// throws its errors: NotBound, Radial, Equatorial, Collision, Circular,
+// NoConvergence, InvalidArgument. The orbit is built in extended precision;
+// `precision` chooses the path of its positions: extended (ElementsToState,
+// the batch program's bits) or fast (FastElementsToState, within some 1e-10 km
+// of it over 7 days, fast_state.hpp).
+OrbitBuilder IntermediateOrbitBuilder(const OrbitConstants& constants,
+                                      Precision precision = Precision::extended);
+
+// One line of the fit's progress.
+struct FitIteration {
+    int iteration = 0;       // 0: at the first state
+    extended rms = 0;        // km, root mean square of |dr| over the fitted records
+    extended lambda = 0;     // damping after this iteration (scaled unknowns)
+    extended gaussNewton = 0; // km, rms change of the positions by the Gauss-Newton step
+    int evaluations = 0;     // orbits built so far
+};
+
+// Where the Jacobian's columns are evaluated.
+enum class JacobianRecords {
+    every,        // at every record (the plain forward differences)
+    interpolated, // at nodes in the orbit's phase, interpolated to every record (see above)
+};
+
+struct FitSettings {
+    int maxIterations = 50;
+    // The path of the builder's positions, for the forward-difference steps.
+    Precision precision = Precision::extended;
+    // The builder of the Jacobian's columns, or empty for the fit's builder: an
+    // orbit whose positions depend on the start as the fit's builder's do, to
+    // the Jacobian's accuracy (see above); jacobianPrecision is its path.
+    OrbitBuilder jacobianBuild;
+    Precision jacobianPrecision = Precision::extended;
+    JacobianRecords jacobianRecords = JacobianRecords::interpolated;
+    // Test convergence at a new start with the last Jacobian first, and form a
+    // new one only when that fails (false: a new Jacobian at every start).
+    bool reuseJacobian = true;
+    // Empty, or one per fitted record: positions (km) added to those of every
+    // orbit the builder makes at that record, a term the same for every start
+    // (as the tesseral correction held from the first record), evaluated once
+    // by the caller. It cancels in the Jacobian's differences.
+    std::span<const Vector3> fixedTerm;
+    unsigned threads = 0;    // 0: one per available core (AvailableCores)
+    // Called after every iteration (for a progress report), or empty.
+    std::function<void(const FitIteration&)> onIteration;
+};
+
+// What became of a fit.
+enum class FitStatus {
+    Converged,          // the Gauss-Newton change below its tolerance
+    ConvergedAtRounding, // the sum of squares stands still at the Jacobian's rounding level
+    FrozenParameter,    // a start parameter does not move the orbit's positions
+    RankDeficient,      // the records do not fix the six start parameters
+    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large
+    IterationLimit,     // maxIterations Jacobians without convergence
+};
+
+// "Converged", "ConvergedAtRounding", "FrozenParameter", ... (the enumerator's name).
+const char* FitStatusName(FitStatus status);
+
+struct FitResult {
+    bool converged = false;  // status is Converged or ConvergedAtRounding
+    FitStatus status = FitStatus::IterationLimit;
+    std::string failure;     // why not, when not converged
+    StartState start;        // the fitted start (the first state when not converged)
+    std::size_t records = 0; // records fitted
+    int iterations = 0;
+    int evaluations = 0;     // orbits built
+    extended rms = 0;        // km, at the fitted start
+    extended rmsFirst = 0;   // km, at the first state
+    extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
+    extended sumChange = 0;   // relative fall of the sum of squares over the last two iterations
+    std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
+    std::vector<FitIteration> history;
+    // Orbit minus trajectory (km) at every fitted record: at the first state,
+    // and at the fitted start (empty when not converged).
+    std::vector<Vector3> firstDifferences;
+    std::vector<Vector3> fittedDifferences;
+};
+
+// Given: the builder; times t (s, increasing) and positions r (km) of the
+// trajectory's records to fit (at least 7); the state to start from, at t[0];
+// the settings.
+// Returned: the fitted start, its status (an enumeration, the text reason
+// beside it when not converged), the rms and the history (see above).
+// Notes:
+//  1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
+//     arrays of unequal length; the builder's errors for a first state outside
+//     the orbit's domain. A trial step outside the domain is only a failed step.
+//  2. A fit that did not converge returns the first state as its start.
+FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                        const StartState& first, const FitSettings& settings = {});
+
+// Number of leading records whose elapsed time from t[0] is at most `days` days
+// (all of them for days <= 0).
+std::size_t RecordsWithinDays(std::span<const extended> t, extended days);
+
+// Runs body(begin, end) on `threads` threads (0: AvailableCores()) over [0, n) in
+// contiguous blocks; the first exception thrown by a block is thrown again.
+void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body);
+
+} // namespace pramutik
