@@ -24,23 +24,27 @@
 // .cpp; measured tables: docs/tesseral.md and docs/accuracy.md.
 //
 // What it leaves out, with the measured size (7 days, full 70 x 70 JGM-3
-// field, both corrections, docs/accuracy.md's catalogue of 50 orbits):
+// field, both corrections, the 50 orbits of docs/accuracy.md; the tables are
+// in docs/tesseral.md):
 //  - the J2 short-period motion in the reference geometry (the sampled ellipse
-//    is a Kepler ellipse, the J2 x tesseral coupling beyond the secular
-//    rates): a few parts in 1e3 of the tesseral effect; in the catalogue the
-//    remainder is along-track and linear in t from the first state, up to
-//    0.7 km for 400 km orbits below i = 2 degrees (0.17 km fitted), 0.02 to
-//    0.3 km for other LEO;
-//  - the frozen pericentre in the sampled ellipse (default pericentres = 1):
-//    the e-dependent terms keep the frequency j (nL + nG) - m lambdadot, off by
-//    k nG; sampling 8 directions changes a 400 km, i = 3 degree orbit from
-//    0.113 to 0.094 km over 7 days (degree-8 field) at 8 times the set-up;
-//  - a term whose frequency is within 1e-13 rad/s of 0 or of +-nG is carried
-//    to first order in t instead (none in the catalogue);
-//  - second order in the tesseral field (about 1e-6 relative) and terms below
-//    the tolerance (metres at the default 1e-5 km).
-// MEO, GSO and GEO stay below 6 m from the first state, test orbit 1 at
-// angles 30/40/50 at 0.045 / 0.009 km (first state / fitted).
+//    is a Kepler ellipse; the J2 x tesseral coupling beyond the secular
+//    rates): a few parts in 1e3 of the tesseral effect. It is most of what
+//    remains from the first state, along-track and linear in t: 0.16 to
+//    0.70 km for 400 km orbits at i 0.5 to 10 degrees (0.03 to 0.17 km
+//    fitted), 1.04 km for such an orbit started at osculating e = 1e-5,
+//    0.02 to 0.57 km for other LEO;
+//  - the frozen pericentre of the sampled ellipse (pericentres = 1): the
+//    e-dependent terms keep the frequency j (nL + nG) - m lambdadot, off by
+//    k nG. Sampling 8 directions takes a 400 km, i = 3 degree orbit from
+//    0.113 to 0.094 km over 7 days (degree-8 field) at 8 times the set-up,
+//    but needs e below about 0.01: at e >= 0.3 eight directions alias, up to
+//    20 km;
+//  - a term within 1e-13 rad/s of the pericentre rate nG is carried with the
+//    turning of the eccentricity vector to first order only;
+//  - second order in the tesseral field (about 1e-6 relative) and the terms
+//    below the tolerance (metres at the default 1e-5 km).
+// MEO, GSO and GEO: 0.1 to 6 m from the first state; test orbit 1 at angles
+// 30/40/50: 0.045 km from the first state, 0.009 km fitted.
 //
 // Precision. The correction is computed in double (its size is below 1e2 km,
 // so rounding leaves below 1e-11 km); the phases are formed in extended from
