@@ -598,25 +598,36 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     return tc;
 }
 
-void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {
-    const extended tau = t - tc.startTime;
+namespace {
+
+// The polynomial part of dE and of its rate at tau, with the turning of the
+// eccentricity vector's start offset.
+void PolynomialPart(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6]) {
     const double td = static_cast<double>(tau);
     for (int q = 0; q < 6; ++q) {
         dE[q] = tc.constant[q] + (tc.secular[q] + tc.quadratic[q] * td) * td;
-        dEdot[q] = tc.secular[q] + 2 * tc.quadratic[q] * td;
+        if (dEdot) dEdot[q] = tc.secular[q] + 2 * tc.quadratic[q] * td;
     }
-    {
-        // The constant part of the eccentricity vector's correction turns with the pericentre.
-        const double turn = static_cast<double>(ReducedAngle(tc.ratePeri * tau));
-        const double c = std::cos(turn), sn = std::sin(turn);
-        const double cx = tc.constant[1], cy = tc.constant[2];
-        dE[1] += cx * c - cy * sn - cx + tc.steady[0];
-        dE[2] += cx * sn + cy * c - cy + tc.steady[1];
+    const double turn = static_cast<double>(ReducedAngle(tc.ratePeri * tau));
+    const double c = std::cos(turn), sn = std::sin(turn);
+    const double cx = tc.constant[1], cy = tc.constant[2];
+    dE[1] += cx * c - cy * sn - cx + tc.steady[0];
+    dE[2] += cx * sn + cy * c - cy + tc.steady[1];
+    if (dEdot) {
         dEdot[1] += -tc.ratePeri * (cx * sn + cy * c);
         dEdot[2] += tc.ratePeri * (cx * c - cy * sn);
     }
-    if (tc.terms.empty()) return;
-    // e^(i j L(t)) and e^(-i m lambda(t)) by powers of the unit numbers of the phases.
+}
+
+// e^(i j L), e^(i k w), e^(-i m lambda) at tau by powers of the unit numbers
+// of the phases, in thread-local arrays: pL[-maxJ..maxJ], pW[-maxK..maxK],
+// pM[0..maxM].
+struct PhasePowers {
+    const cplx* pL;
+    const cplx* pW;
+    const cplx* pM;
+};
+PhasePowers PowersAt(const TesseralCorrection& tc, extended tau) {
     const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
     const double lam = static_cast<double>(ReducedAngle(tc.lambda0 + tc.rateLambda * tau));
     const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
@@ -639,57 +650,113 @@ void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double
     }
     powM[0] = 1;
     for (int m = 1; m <= tc.maxM; ++m) powM[m] = powM[m - 1] * uM;
-    // The twelve sums in pairs of lanes (a, ex | ey, i | Omega, L, for the
-    // corrections and their rates): each lane does the scalar sum's operations
-    // in the scalar sum's order, so the result is the same to the bit; the
-    // pairs only halve the instructions.
-    // The six accumulators are named, not an array, so that they stay in
-    // registers: each sum then waits one addition per term, not a store and a
-    // load as well.
+    return {pL, pW, powM.data()};
+}
+
+// The sum over the kept terms, added to dE (and to dEdot when Rates), in
+// pairs of lanes (a, ex | ey, i | Omega, L): each lane does the scalar sum's
+// operations in the scalar sum's order, so the result is the same to the bit;
+// the pairs only halve the instructions. The accumulators are named, not an
+// array, so that they stay in registers. Pericentre: the terms carry a power
+// of e^(i w) (a second complex product); without it the factor is 1 and is
+// left out, which changes no bit.
+template <bool Rates, bool Pericentre>
+void SumTerms(const TesseralCorrection& tc, const PhasePowers& P, double dE[6], double dEdot[6]) {
     Lanes s0 = {}, s1 = {}, s2 = {}, d0 = {}, d1 = {}, d2 = {};
     for (const TesseralSeriesTerm& k : tc.terms) {
-        // z = e^(i (j L - m lambda)): the product as std::complex forms it for
-        // finite factors, without its test for infinities.
-        const cplx x = pL[k.j], y = pW[k.k], w = powM[k.m];
-        const double ur = x.real() * y.real() - x.imag() * y.imag();
-        const double ui = x.real() * y.imag() + x.imag() * y.real();
-        const double re = ur * w.real() - ui * w.imag();
-        const double im = ur * w.imag() + ui * w.real();
+        // z = e^(i (j L + k w - m lambda)): the products as std::complex forms
+        // them for finite factors, without its test for infinities.
+        cplx x = P.pL[k.j];
+        if constexpr (Pericentre) {
+            const cplx y = P.pW[k.k];
+            x = cplx(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
+        }
+        const cplx w = P.pM[k.m];
+        const double re = x.real() * w.real() - x.imag() * w.imag();
+        const double im = x.real() * w.imag() + x.imag() * w.real();
         const Lanes zr = {re, re}, zi = {im, im};
         s0 += LanesAt(k.re, 0) * zr - LanesAt(k.im, 0) * zi;
         s1 += LanesAt(k.re, 1) * zr - LanesAt(k.im, 1) * zi;
         s2 += LanesAt(k.re, 2) * zr - LanesAt(k.im, 2) * zi;
-        d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
-        d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
-        d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+        if constexpr (Rates) {
+            d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
+            d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
+            d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+        }
     }
-    const Lanes s[3] = {s0, s1, s2}, sd[3] = {d0, d1, d2};
+    const Lanes sum[3] = {s0, s1, s2}, rate[3] = {d0, d1, d2};
     for (int p = 0; p < 3; ++p)
         for (int lane = 0; lane < 2; ++lane) {
-            dE[2 * p + lane] += s[p][lane];
-            dEdot[2 * p + lane] += sd[p][lane];
+            dE[2 * p + lane] += sum[p][lane];
+            if constexpr (Rates) dEdot[2 * p + lane] += rate[p][lane];
         }
 }
 
-void TesseralCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr, Vector3& dv) {
+template <bool Rates>
+void AddTerms(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6]) {
+    if (tc.terms.empty()) return;
+    const PhasePowers P = PowersAt(tc, tau);
+    if (tc.maxK > 0)
+        SumTerms<Rates, true>(tc, P, dE, dEdot);
+    else
+        SumTerms<Rates, false>(tc, P, dE, dEdot);
+}
+
+bool IsZero(const TesseralCorrection& tc) {
     bool none = tc.terms.empty();
     for (int q = 0; q < 6; ++q)
         none = none && tc.constant[q] == 0 && tc.secular[q] == 0 && tc.quadratic[q] == 0;
-    if (none) { // no tesseral term at all: exactly zero, not a difference of equal states
+    return none;
+}
+
+// The reference elements E_ref(t) and their rates.
+void ReferenceAt(const TesseralCorrection& tc, extended tau, double ref[6], double refRate[6]) {
+    const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
+    const double node = static_cast<double>(ReducedAngle(tc.start.node + tc.rateNode * tau));
+    const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
+    const double E[6] = {tc.start.a, tc.e * std::cos(w), tc.e * std::sin(w), tc.start.i, node, L};
+    const double R[6] = {0, -tc.e * std::sin(w) * tc.ratePeri, tc.e * std::cos(w) * tc.ratePeri, 0,
+                         tc.rateNode, tc.rateL};
+    std::copy(E, E + 6, ref);
+    std::copy(R, R + 6, refRate);
+}
+
+} // namespace
+
+void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {
+    const extended tau = t - tc.startTime;
+    PolynomialPart(tc, tau, dE, dEdot);
+    AddTerms<true>(tc, tau, dE, dEdot);
+}
+
+void TesseralPositionCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr) {
+    if (IsZero(tc)) { // no tesseral term at all: exactly zero, not a difference of equal states
+        dr = {0, 0, 0};
+        return;
+    }
+    const extended tau = t - tc.startTime;
+    double dE[6];
+    PolynomialPart(tc, tau, dE, nullptr);
+    AddTerms<false>(tc, tau, dE, nullptr);
+    double ref[6], refRate[6], cor[6];
+    ReferenceAt(tc, tau, ref, refRate);
+    for (int q = 0; q < 6; ++q) cor[q] = ref[q] + dE[q];
+    double r1[3], v1[3], r0[3], v0[3];
+    kepler::KeplerState(tc.mu, cor, r1, v1);
+    kepler::KeplerState(tc.mu, ref, r0, v0);
+    for (int c = 0; c < 3; ++c) dr[c] = static_cast<extended>(r1[c] - r0[c]);
+}
+
+void TesseralCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr, Vector3& dv) {
+    if (IsZero(tc)) { // no tesseral term at all: exactly zero, not a difference of equal states
         dr = {0, 0, 0};
         dv = {0, 0, 0};
         return;
     }
     double dE[6], dEdot[6];
     TesseralElementCorrections(tc, t, dE, dEdot);
-    const extended tau = t - tc.startTime;
-    const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
-    const double node = static_cast<double>(ReducedAngle(tc.start.node + tc.rateNode * tau));
-    const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
-    const double ref[6] = {tc.start.a, tc.e * std::cos(w), tc.e * std::sin(w), tc.start.i, node, L};
-    const double refRate[6] = {0, -tc.e * std::sin(w) * tc.ratePeri, tc.e * std::cos(w) * tc.ratePeri, 0,
-                               tc.rateNode, tc.rateL};
-    double cor[6], corRate[6];
+    double ref[6], refRate[6], cor[6], corRate[6];
+    ReferenceAt(tc, t - tc.startTime, ref, refRate);
     for (int q = 0; q < 6; ++q) {
         cor[q] = ref[q] + dE[q];
         corRate[q] = refRate[q] + dEdot[q];

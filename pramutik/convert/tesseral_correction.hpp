@@ -162,11 +162,21 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
 // Given:    the correction; a time t (s, same clock as startTime), any sign.
 // Returned: dr (km) and dv (km/s) to add to the intermediate orbit's state;
 //           both zero at the start; dv is the time derivative of dr.
-// Notes:    cost: two complex products and twelve multiply-adds per kept term,
+// Notes:    cost: one complex product (two with pericentres > 1) and twelve
+//           multiply-adds per kept term,
 //           in pairs (measured: bench/tesseral_bench.cpp, some 5 us for test
 //           orbit 1's 1200 terms on one core).
 void TesseralCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr,
                           Vector3& dv);
+
+// TesseralPositionCorrectionAt: the position correction alone.
+// Given:    the correction; a time t (s, same clock as startTime), any sign.
+// Returned: dr (km), the same as TesseralCorrectionAt's to rounding (the same
+//           sums in the same order; the Kepler position without its
+//           derivative).
+// Notes:    for callers that need no velocity (residuals, fits): half the
+//           multiply-adds per term and no forward-mode Kepler state.
+void TesseralPositionCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr);
 
 // TesseralElementCorrections: the six element corrections and their rates.
 // Given:    the correction; a time t (s).

@@ -258,6 +258,35 @@ TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
     }
 }
 
+TEST(TesseralCorrection, PositionAloneIsThePositionOfTheFullCorrection) {
+    // The positions-only evaluation forms the same sums in the same order and
+    // the same Kepler positions without their derivatives: the same dr to a
+    // few ulps of the positions (1e-11 km), with the pericentre frozen and
+    // sampled, at the start and over a week.
+    const GravityModel m = CutTo(Jgm3(), 20, 20);
+    for (int pericentres : {1, 8}) {
+        for (int variant : {1, 4, 6}) {
+            const Start s = StartOf(m, variant);
+            TesseralSettings set;
+            set.degree = set.order = 20;
+            set.pericentres = pericentres;
+            set.greenwich0 = 250 * degree;
+            const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+            for (extended t : {0.0L, 4321.5L, 86400.0L, 6.0e5L}) {
+                SCOPED_TRACE("orbit " + std::to_string(variant) + ", pericentres " + std::to_string(pericentres) +
+                             ", t = " + std::to_string(double(t)));
+                Vector3 dr, dv, alone;
+                TesseralCorrectionAt(tc, t, dr, dv);
+                TesseralPositionCorrectionAt(tc, t, alone);
+                EXPECT_LT(Distance(dr, alone), 1e-11L);
+                if (t == 0) {
+                    EXPECT_EQ(Distance(alone, {0, 0, 0}), 0.0L);
+                }
+            }
+        }
+    }
+}
+
 TEST(TesseralCorrection, IsExactlyZeroWithoutTesseralTerms) {
     // A zonal-only model (the table empty) and a table of zeros: no term, and
     // zero corrections at any time (not a difference of two equal states).
