@@ -332,7 +332,6 @@ struct SampleGrid {
     std::size_t points() const { return std::size_t(samples) * pericentres; }
 };
 
-
 void CheckSettings(const TesseralSettings& settings) {
     if (settings.degree < 1 || settings.degree > MaxDegree || settings.order < 1 ||
         settings.order > settings.degree)
