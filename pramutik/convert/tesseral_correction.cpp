@@ -456,6 +456,18 @@ void FourierAnalyse(std::vector<cplx>& rates, const SampleGrid& grid, int howMan
 // Harmonic index of FFT bin b of n.
 inline int Harmonic(int b, int n) { return b < n / 2 ? b : b - n; }
 
+// The start's own geometry: L and lambda of the osculating start minus those
+// of the mean reference (the J2 short-period offsets, up to some 1e-3 rad),
+// and, per term, the rate coefficient of a on the start's osculating ellipse
+// (null: none).
+struct StartShift {
+    double L = 0, lambda = 0;
+};
+struct StartGeometry {
+    const cplx* ga = nullptr;
+    double shiftL = 0, shiftLambda = 0;
+};
+
 // The turning of the eccentricity vector at the pericentre rate, the part of
 // K_qp (q, p = ex, ey) that the constant part of dE follows exactly as a
 // rotation (TesseralElementCorrections) rather than as a secular term.
@@ -469,8 +481,8 @@ inline double Turning(const TesseralCorrection& tc, int q, int p) {
 // reference rates following the perturbed elements (the K_qp terms); false
 // when it falls below the tolerance. Exactly resonant terms go to the
 // polynomial part.
-bool IntegrateTerm(TesseralCorrection& tc, const cplx g[6], int j, int k, int m, const double K[6][6],
-                   double tolerance, TesseralSeriesTerm& term) {
+bool IntegrateTerm(TesseralCorrection& tc, const cplx g[6], const StartGeometry& own, int j, int k, int m,
+                   const double K[6][6], double tolerance, TesseralSeriesTerm& term) {
     const NonsingularElements& s = tc.start;
     constexpr double resonant = 1e-13; // rad/s
     const double nu = j * tc.rateL + k * tc.ratePeri - m * tc.rateLambda;
@@ -503,7 +515,14 @@ bool IntegrateTerm(TesseralCorrection& tc, const cplx g[6], int j, int k, int m,
             if (Kqp == 0) continue;
             A[q] += Kqp * (g[p] / inu) / inu;
             Adot[q] += Kqp * (g[p] / inu);
-            tc.secular[q] -= Kqp * std::real((g[p] / inu) * z0);
+            // The start offset of a of a term faster than the orbit, on the
+            // start's own osculating ellipse at its own phase.
+            if (p == 0 && own.ga && std::fabs(nu) > tc.rateL) {
+                const cplx zs = std::polar(1.0, phi0 + j * own.shiftL - m * own.shiftLambda);
+                tc.secular[q] -= Kqp * std::real((*own.ga / inu) * zs);
+            } else {
+                tc.secular[q] -= Kqp * std::real((g[p] / inu) * z0);
+            }
         }
     const double w = tc.ratePeri;
     if (std::fabs(nu - w) > resonant && std::fabs(nu + w) > resonant) {
@@ -534,8 +553,9 @@ bool IntegrateTerm(TesseralCorrection& tc, const cplx g[6], int j, int k, int m,
 }
 
 // Every candidate term of the Fourier coefficients, integrated and cut.
-void IntegrateTerms(TesseralCorrection& tc, const std::vector<cplx>& rates, const SampleGrid& grid,
-                    int order, const double K[6][6], double tolerance) {
+void IntegrateTerms(TesseralCorrection& tc, const std::vector<cplx>& rates, const std::vector<cplx>& startRates,
+                    const StartShift& shift, const SampleGrid& grid, int order, const double K[6][6],
+                    double tolerance) {
     const int M1 = order + 1;
     for (int m = 1; m <= order; ++m)
         for (int kk = 0; kk < grid.pericentres; ++kk) {
@@ -549,7 +569,9 @@ void IntegrateTerms(TesseralCorrection& tc, const std::vector<cplx>& rates, cons
                 const std::size_t bin = std::size_t(kk) * grid.samples + jj;
                 for (int q = 0; q < 6; ++q) g[q] = rates[(std::size_t(q) * M1 + m) * grid.points() + bin];
                 TesseralSeriesTerm term;
-                if (!IntegrateTerm(tc, g, j, k, m, K, tolerance, term)) continue;
+                StartGeometry own{nullptr, shift.L, shift.lambda};
+                if (!startRates.empty()) own.ga = &startRates[std::size_t(m) * grid.points() + bin];
+                if (!IntegrateTerm(tc, g, own, j, k, m, K, tolerance, term)) continue;
                 tc.maxJ = std::max(tc.maxJ, std::abs(j));
                 tc.maxK = std::max(tc.maxK, std::abs(k));
                 tc.maxM = std::max(tc.maxM, m);
@@ -591,7 +613,19 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
         const auto harmonics = TableField(model, field);
         std::vector<cplx> rates = SampleRatesOnGrid(field, *harmonics, tc, grid, tc.threads);
         FourierAnalyse(rates, grid, 6 * (field.order + 1));
-        IntegrateTerms(tc, rates, grid, field.order, K, settings.tolerance);
+        std::vector<cplx> startRates;
+        StartShift shift;
+        if (settings.meanEllipse) {
+            // The start's own osculating ellipse, for the start offset of a.
+            TesseralCorrection own = tc;
+            own.start = OsculatingNonsingular(tc.mu, position, velocity);
+            own.e = std::hypot(own.start.ex, own.start.ey);
+            startRates = SampleRatesOnGrid(field, *harmonics, own, grid, tc.threads);
+            FourierAnalyse(startRates, grid, 6 * (field.order + 1));
+            shift.L = std::remainder(own.start.L - tc.start.L, TwoPi);
+            shift.lambda = -std::remainder(own.start.node - tc.start.node, TwoPi);
+        }
+        IntegrateTerms(tc, rates, startRates, shift, grid, field.order, K, settings.tolerance);
     }
     tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
     return tc;

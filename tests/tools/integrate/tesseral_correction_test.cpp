@@ -140,14 +140,16 @@ TEST(TesseralCorrection, MeetsItsTargetsOnADegreeEightFieldOverADay) {
     }
 }
 
-TEST(TesseralCorrection, EccentricityOffsetTurnsWithThePericentreOverAWeek) {
+TEST(TesseralCorrection, StartOffsetTurnsWithThePericentreAndDrivesTheMeanMotionOverAWeek) {
     // A low near-equatorial orbit (400 km, e = 1e-3, i = 3 degrees), whose
     // pericentre turns by some 2 rad in 7 days, with JGM-3's tesseral terms to
-    // degree 8 beside the two-centre zonals, every 600 s: the constant part of
+    // degree 8 beside the two-centre zonals, every 600 s. The constant part of
     // the eccentricity vector's correction (the start's short-period offset)
-    // has to turn with the pericentre, or a chord of the turned offset is left
-    // (measured: plain 42.4 km, corrected 0.113 km with the offset turned,
-    // 1.62 km with it carried as a line in t).
+    // has to turn with the pericentre, or a chord of the turned offset is
+    // left; the start offset of a, which sets the mean motion, has to be taken
+    // on the start's own ellipse, or an along-track drift is left. Measured:
+    // plain 42.4 km; corrected 0.053 km; 0.113 km with the offset of a on the
+    // mean ellipse; 1.62 km with the eccentricity offset carried as a line.
     GravityModel m = TwoCentreZonalsWithTesseral(8);
     Start s;
     reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
@@ -162,7 +164,7 @@ TEST(TesseralCorrection, EccentricityOffsetTurnsWithThePericentreOverAWeek) {
     const ForceField field = MakeFullField(m, TwoCentreDegrees, 8, set.earthRate, set.greenwich0);
     const Residuals res = Compare(field, s, tc, 600, 7);
     EXPECT_GT(res.plain, 1.0L);
-    EXPECT_LT(res.corrected, 0.005L * res.plain) << "plain " << double(res.plain);
+    EXPECT_LT(res.corrected, 0.0018L * res.plain) << "plain " << double(res.plain);
 }
 
 TEST(TesseralCorrection, SampledPericentresAgreeWithTheFrozenOneAndCutTheirError) {
@@ -170,8 +172,7 @@ TEST(TesseralCorrection, SampledPericentresAgreeWithTheFrozenOneAndCutTheirError
     // sampled in 8 directions of the pericentre (terms j L + k w - m lambda,
     // each at its own frequency): the e-dependent terms then follow the
     // turning pericentre. Both forms describe the same field, so they agree
-    // to the frozen form's own error, and the sampled one is closer
-    // (measured over 7 days: 0.113 km frozen, 0.094 km with 8 directions).
+    // to the frozen form's own error, and the sampled one is closer.
     GravityModel m = TwoCentreZonalsWithTesseral(8);
     Start s;
     reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
