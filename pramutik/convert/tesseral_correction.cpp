@@ -54,6 +54,16 @@
 //    the first order in K would have it, this part leaves the chord of a turn
 //    of 1 to 2 rad in 7 days for low orbits: 1.1 to 2.3 km at 400 km below
 //    i = 10 degrees before, 0.16 to 0.7 km after.
+//    The start offset of a, -Re[A_a z0] summed over the terms, sets the
+//    secular rate of L through dn/da. The start lies off the mean ellipse by
+//    the J2 short-period motion, and a term of degree n changes by
+//    (n + 1) da/a there; for the terms faster than the orbit
+//    (|nu| > nL + nG) this offset is taken from a second sampling on the
+//    start's own osculating ellipse, at its own L and node (for slower terms
+//    the J2 short-period motion averages over the term's period, and the
+//    mean ellipse is the right geometry: taking them too made Molniya and
+//    GSO orbits worse by km). At 400 km, i = 2 degrees, this takes the
+//    7-day error from 0.34 to 0.066 km.
 //    A term with |nu| < 1e-13 rad/s is carried as the polynomial itself, so
 //    near a resonance each term stays bounded by |g| t (and |g| K t^2/2).
 // 4. The corrected position is the Kepler position of E_ref(t) + dE(t) minus

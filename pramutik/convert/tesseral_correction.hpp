@@ -17,7 +17,10 @@
 // dn/da and the J2 secular rates), and the eccentricity vector's correction
 // turns with the pericentre exactly: its part fixed at the start (the
 // start's short-period offset) rotates at nG rather than being carried as a
-// line in t. The correction is the Kepler position of the reference plus the
+// line in t. The start offset of a of the terms faster than the orbit, which
+// sets the mean motion, is taken on the start's own osculating ellipse (a
+// second sampling): the start lies off the mean ellipse by the J2
+// short-period motion. The correction is the Kepler position of the reference plus the
 // element corrections minus that of the reference. The zonal long-period drift
 // belongs to the zonal correction (convert/zonal_corrected_orbit.hpp): this
 // correction carries the tesseral terms alone. Derivations: the top of the
@@ -26,13 +29,15 @@
 // What it leaves out, with the measured size (7 days, full 70 x 70 JGM-3
 // field, both corrections, the 50 orbits of docs/accuracy.md; the tables are
 // in docs/tesseral.md):
-//  - the J2 short-period motion in the reference geometry (the sampled ellipse
-//    is a Kepler ellipse; the J2 x tesseral coupling beyond the secular
-//    rates): a few parts in 1e3 of the tesseral effect. It is most of what
-//    remains from the first state, along-track and linear in t: 0.16 to
-//    0.70 km for 400 km orbits at i 0.5 to 10 degrees (0.03 to 0.17 km
-//    fitted), 1.04 km for such an orbit started at osculating e = 1e-5,
-//    0.02 to 0.57 km for other LEO;
+//  - the J2 short-period motion in the reference geometry beyond the start
+//    offset of a (the sampled ellipse is a Kepler ellipse; the J2 x tesseral
+//    coupling of the periodic terms and of the other elements' offsets): a
+//    few parts in 1e3 of the tesseral effect. It is most of what remains from
+//    the first state, along-track and linear in t: up to 0.53 km for
+//    sun-synchronous orbits at 300 to 560 km (0.14 km fitted), 0.08 to
+//    0.27 km for 400 km orbits at i 0.5 to 10 degrees, up to 0.31 km for
+//    near-circular starts (osculating e down to 1e-6), LEO median 0.106 km
+//    (fitted 0.039 km);
 //  - the frozen pericentre of the sampled ellipse (pericentres = 1): the
 //    e-dependent terms keep the frequency j (nL + nG) - m lambdadot, off by
 //    k nG. Sampling 8 directions takes a 400 km, i = 3 degree orbit from
@@ -43,8 +48,8 @@
 //    turning of the eccentricity vector to first order only;
 //  - second order in the tesseral field (about 1e-6 relative) and the terms
 //    below the tolerance (metres at the default 1e-5 km).
-// MEO, GSO and GEO: 0.1 to 6 m from the first state; test orbit 1 at angles
-// 30/40/50: 0.045 km from the first state, 0.009 km fitted.
+// MEO, GSO and GEO: 0.3 to 6 m from the first state; test orbit 1 at angles
+// 30/40/50: 0.024 km from the first state, 0.009 km fitted.
 //
 // Precision. The correction is computed in double (its size is below 1e2 km,
 // so rounding leaves below 1e-11 km); the phases are formed in extended from
@@ -150,9 +155,10 @@ struct TesseralCorrection {
 //           3. Domain: bound orbits, e < 0.95, not exactly equatorial,
 //           pericentre outside the Earth.
 //           4. Cost: one pass of the harmonic recursion per sample (512 x
-//           pericentres below e = 0.3, 4096 x pericentres above), shared out
-//           over settings.threads: 14 to 30 ms for LEO and 110 to 150 ms for
-//           eccentric orbits at 70 x 70 on 6 threads under load.
+//           pericentres below e = 0.3, 4096 x pericentres above; twice with
+//           the mean ellipse, for the start offset), shared out over
+//           settings.threads: 25 to 43 ms below e = 0.3 and 230 to 260 ms
+//           above at 70 x 70 (one thread each, six set-ups at once).
 //           5. Safe to call from several threads at once (see above).
 TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const EulerOrbit& orbit,
                                           const EulerAngles& angles, const Vector3& position,
