@@ -93,8 +93,8 @@ Comparison CompareAs(const GravityModel& model, const CorrectionSettings& correc
             orbit.corrections = Corrections::zonal;
             build = CorrectedOrbitBuilder(model, orbit);
             settings.fixedTerm = [tc](extended t) {
-                Vector3 dr, dv;
-                TesseralCorrectionAt(*tc, t, dr, dv);
+                Vector3 dr;
+                TesseralPositionCorrectionAt(*tc, t, dr);
                 return dr;
             };
         }

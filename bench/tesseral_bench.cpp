@@ -2,7 +2,8 @@
 // (sampling, Fourier analysis, integration of the terms; its thread count is the
 // argument) and one corrected state, the intermediate orbit's ElementsToState
 // included (on the extended path, and on the fast one of fast_state.hpp), for
-// catalogue orbits 1, 5 and 6 (node 30, perigee 40, mean anomaly 50 degrees).
+// catalogue orbits 1, 5 and 6 (node 30, perigee 40, mean anomaly 50 degrees);
+// the correction alone, with its velocity and for the position only.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -113,6 +114,19 @@ void BM_CorrectionOnly(benchmark::State& state) {
     }
 }
 
+// The position correction alone (what compare's residuals and fits need).
+void BM_PositionCorrectionOnly(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    extended t = 0;
+    for (auto _ : state) {
+        Vector3 dr;
+        TesseralPositionCorrectionAt(tc, t, dr);
+        benchmark::DoNotOptimize(dr);
+        t = t < 7 * 86400 ? t + 61 : 0;
+    }
+}
+
 } // namespace
 
 } // namespace pramutik
@@ -123,5 +137,6 @@ BENCHMARK(BM_TesseralSetUp)->ArgsProduct({{1, 5, 6}, {1, 6}})->ArgNames({"orbit"
 BENCHMARK(BM_CorrectedState)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CorrectedStateFast)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionCorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,85 @@
-// The tesseral correction: sampling of the order-m accelerations on the start
-// ellipse, Gauss rates through the inverse Kepler Jacobian, FFT in L, closed-form
-// integration of every term, and the evaluation as a sum over the kept terms.
+// The tesseral correction: sampling of the order-m accelerations on the mean
+// ellipse, Gauss rates through the inverse Kepler Jacobian, FFT, closed-form
+// integration of every term along the moving phases, and the evaluation as a
+// sum over the kept terms.
+//
+// Derivation.
+// The disturbing potential is that of the terms of order m >= 1 only,
+//     U_T = (mu/R) sum_{m>=1} sum_{n>=m} (C_nm V_nm + S_nm W_nm)
+// (unnormalised coefficients, Cunningham's V_nm, W_nm), in the frame that
+// rotates with the Earth. The state is described by the nonsingular osculating
+// elements E = (a, ex = e cos w, ey = e sin w, i, Omega, L = M + w) of the
+// Kepler ellipse. To first order dE(t) = E(t) - E_ref(t) obeys Gauss's form of
+// Lagrange's equations, dE/dt = (dE/dv) a_T(r), dE/dv the velocity columns of
+// the inverse of the Kepler Jacobian d(r, v)/dE, computed to rounding by
+// forward-mode differentiation (no hand-written Gauss equations).
+//
+// 1. Kaula's phases. Rotating the Earth by phi multiplies the order-m part of
+//    V_nm + i W_nm by e^(-i m phi), so in the inertial frame
+//        a_T(L, w, lambda) = sum_m Re[A_m(L, w) e^(-i m lambda)],
+//        A_m = a[C_nm, S_nm] + i a[-S_nm, C_nm]   (both at lambda = 0),
+//    lambda = theta - Omega; the dependence on lambda is exact. A_m is sampled
+//    in the frame whose x axis is the node, on N_L equally spaced L (512 below
+//    e = 0.3, 4096 above) and N_w directions of the pericentre (1: the
+//    reference's own, frozen). The trapezoidal rule is exact for every harmonic
+//    below N/2; a four times finer L grid changes the catalogue's 7-day
+//    figures by less than 0.1 m. In Kaula's terms the phase
+//    (n - 2p) w + (n - 2p + q) M + m (Omega - theta) is j L - q w - m lambda:
+//    with N_w = 1 the e^|q| terms keep the frequency of q = 0.
+//    The reference ellipse is the intermediate orbit's mean Kepler ellipse at
+//    the start (the osculating elements of its states over one revolution,
+//    taken back to t = 0 along its rates and averaged): the start's
+//    osculating ellipse differs from it by the J2 short-period terms (up to
+//    10 km in a), which change a term of degree n by (n + 1) da/a.
+// 2. The rates G_qm = (dE_q/dv) A_m are Fourier-analysed (FFTW):
+//        dE_q/dt = sum_{m,j,k} Re[g_qmjk e^(i (j L + k w - m lambda))].
+// 3. Along the reference motion L = L0 + Ldot t, w = w0 + wdot t,
+//    lambda = lambda0 + lambdadot t (Ldot = nL + nG, wdot = nG,
+//    lambdadot = omegaE - nH; in the Kepler limit l, g, h are M, w + pi/2 and
+//    Omega - pi/2), each term integrates in closed form from the start:
+//        dE_q(t) = sum Re[g_q (e^(i phi(t)) - e^(i phi(0)))/(i nu)],
+//        phi = j L + k w - m lambda,  nu = j Ldot + k wdot - m lambdadot.
+//    The reference rates follow the perturbed elements: with K_qp the
+//    derivative of the rate of E_q with respect to E_p (the Kepler
+//    dn/da = -3n/(2a) in L; the J2 secular rates of Omega, w and L in a, e, i),
+//    dE_q gets sum_p K_qp int_0^t dE_p dt, to first order in K/nu: terms in
+//    1/nu^2 and a part linear in t (the start's osculating a is not the mean
+//    one: for a low orbit this coupling is worth up to 20 km in 7 days).
+//    The eccentricity vector turns at wdot: z_e = dex + i dey obeys
+//        dz_e/dt = i wdot z_e + F(t),   F = sum (P z + Q conj(z)),
+//    which is solved exactly: each term divides by i (nu - wdot) and
+//    -i (nu + wdot), and the free part, fixed by dE(0) = 0, turns as
+//    e^(i wdot t) from its start value (with the steady offset
+//    (-s_y, s_x)/wdot of a constant forcing s). Carried as a line in t, as
+//    the first order in K would have it, this part leaves the chord of a turn
+//    of 1 to 2 rad in 7 days for low orbits: 1.1 to 2.3 km at 400 km below
+//    i = 10 degrees before, 0.16 to 0.7 km after.
+//    The start offset of a, -Re[A_a z0] summed over the terms, sets the
+//    secular rate of L through dn/da. The start lies off the mean ellipse by
+//    the J2 short-period motion, and a term of degree n changes by
+//    (n + 1) da/a there; for the terms faster than the orbit
+//    (|nu| > nL + nG) this offset is taken from a second sampling on the
+//    start's own osculating ellipse, at its own L and node (for slower terms
+//    the J2 short-period motion averages over the term's period, and the
+//    mean ellipse is the right geometry: taking them too made Molniya and
+//    GSO orbits worse by km). At 400 km, i = 2 degrees, this takes the
+//    7-day error from 0.34 to 0.066 km.
+//    A term with |nu| < 1e-13 rad/s is carried as the polynomial itself, so
+//    near a resonance each term stays bounded by |g| t (and |g| K t^2/2).
+// 4. The corrected position is the Kepler position of E_ref(t) + dE(t) minus
+//    that of E_ref(t), E_ref(t) = (a, e cos w(t), e sin w(t), i, Omega(t), L(t));
+//    the difference (not the linearised J dE) keeps an along-track shift of
+//    many km on the orbit's curve. The velocity correction is the exact time
+//    derivative (forward mode along dE_ref/dt + d(dE)/dt).
+//
+// Terms. A term is kept when its largest position effect,
+//     max(|g_a|/|nu| (1 + 3n/(2|nu|)), a |g_q|/|nu| for q = ex, ey, i, Omega, L) (km),
+// reaches the tolerance; exactly resonant terms are always kept.
+//
+// Rounding of the sum. Each complex product of unit numbers errs by at most
+// 2 sqrt(2) u and each unit number by u, so a term's phase factor (powers of
+// e^(iL), e^(iw), e^(-i lambda) by repeated multiplication, two products)
+// is within 4 (|j| + |k| + m + 2) u of its value.
 #include "pramutik/corrections/tesseral_correction.hpp"
 
 #include <fftw3.h>
@@ -19,6 +98,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -137,27 +217,6 @@ void OrderAccelerations(const TesseralField& f, const HarmonicField& harmonics, 
     }
 }
 
-// The rates G_qm(L_p) = (dE_q/dv) A_m on the points p of [begin, end):
-// rates[(q * (order + 1) + m) * samples + p].
-void SampleRates(const TesseralField& f, const HarmonicField& harmonics, const NonsingularElements& start,
-                 int samples, int begin, int end, std::vector<cplx>& rates) {
-    const auto table = std::make_unique<HarmonicTable>();
-    std::vector<std::array<cplx, 3>> A(f.order + 1);
-    const int M1 = f.order + 1;
-    for (int p = begin; p < end; ++p) {
-        // The frame turned by Omega, where the node lies on x and the Earth at 0.
-        const double E[6] = {start.a, start.ex, start.ey, start.i, 0.0, TwoPi * p / samples};
-        double r[3], v[3], G[6][3];
-        KeplerState(f.mu, E, r, v);
-        ElementRatesPerAcceleration(f.mu, E, G);
-        OrderAccelerations(f, harmonics, r, *table, A.data());
-        for (int q = 0; q < 6; ++q)
-            for (int m = 1; m <= f.order; ++m)
-                rates[(std::size_t(q) * M1 + m) * samples + p] =
-                    G[q][0] * A[m][0] + G[q][1] * A[m][1] + G[q][2] * A[m][2];
-    }
-}
-
 // The secular J2 rates of the node, the pericentre and L - n t (Kozai 1959):
 //     Omegadot = -3/2 n J2 (R/p)^2 cos i,  wdot = 3/4 n J2 (R/p)^2 (5 cos^2 i - 1),
 //     Mdot - n = 3/4 n J2 (R/p)^2 sqrt(1 - e^2) (3 cos^2 i - 1),   Ldot - n = Mdot - n + wdot.
@@ -273,10 +332,17 @@ NonsingularElements MeanReferenceElements(const TesseralCorrection& tc, const Eu
     return mean;
 }
 
-TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const EulerOrbit& orbit,
-                                          const EulerAngles& angles, const Vector3& position,
-                                          const Vector3& velocity, const TesseralSettings& settings) {
-    const auto clockStart = std::chrono::steady_clock::now();
+namespace {
+
+// The grid of the sampled reference ellipses: N_L points in L times N_w
+// directions of the eccentricity vector.
+struct SampleGrid {
+    int samples = 0;     // N_L
+    int pericentres = 1; // N_w
+    std::size_t points() const { return std::size_t(samples) * pericentres; }
+};
+
+void CheckSettings(const TesseralSettings& settings) {
     if (settings.degree < 1 || settings.degree > MaxDegree || settings.order < 1 ||
         settings.order > settings.degree)
         throw Error(ErrorCode::InvalidArgument, "tesseral correction: degree and order must satisfy 1 <= order <= degree <= 70");
@@ -285,208 +351,455 @@ TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const Euler
     if (settings.samples != 0 &&
         (!PowerOfTwo(settings.samples) || settings.samples < 64 || settings.samples > 65536))
         throw Error(ErrorCode::InvalidArgument, "tesseral correction: the samples must be a power of two from 64 to 65536");
+    if (!PowerOfTwo(settings.pericentres) || settings.pericentres > 64)
+        throw Error(ErrorCode::InvalidArgument, "tesseral correction: the pericentre directions must be a power of two from 1 to 64");
+}
 
-    TesseralCorrection tc;
+void CheckEllipse(const NonsingularElements& E, const GravityModel& model) {
+    const double e = std::hypot(E.ex, E.ey);
+    if (!(e < 0.95) || !(E.a * (1 - e) > static_cast<double>(model.re)))
+        throw Error(ErrorCode::Collision, "tesseral correction: the start ellipse has e = " + ShowReal(e) +
+                                              " >= 0.95 or its pericentre inside the Earth");
+}
+
+// The reference motion: the ellipse and the secular rates of L, the node, the
+// pericentre and lambda of the intermediate orbit.
+void SetReferenceMotion(TesseralCorrection& tc, const GravityModel& model, const EulerOrbit& orbit,
+                        const EulerAngles& angles, const Vector3& position, const Vector3& velocity,
+                        const TesseralSettings& settings) {
     tc.mu = static_cast<double>(model.mu);
     tc.startTime = settings.startTime;
     tc.rateL = static_cast<double>(orbit.nL + orbit.nG);
     tc.rateNode = static_cast<double>(orbit.nH);
     tc.ratePeri = static_cast<double>(orbit.nG);
-    auto checkEllipse = [&](const NonsingularElements& E) {
-        const double e = std::hypot(E.ex, E.ey);
-        if (!(e < 0.95) || !(E.a * (1 - e) > static_cast<double>(model.re)))
-            throw Error(ErrorCode::Collision, "tesseral correction: the start ellipse has e = " +
-                                                  ShowReal(e) + " >= 0.95 or its pericentre inside the Earth");
-    };
     tc.start = OsculatingNonsingular(tc.mu, position, velocity);
-    checkEllipse(tc.start);
+    CheckEllipse(tc.start, model);
     if (settings.meanEllipse) tc.start = MeanReferenceElements(tc, orbit, angles);
-    checkEllipse(tc.start);
-    const NonsingularElements& s = tc.start;
-    tc.e = std::hypot(s.ex, s.ey);
-    tc.w0 = std::atan2(s.ey, s.ex);
+    CheckEllipse(tc.start, model);
+    tc.e = std::hypot(tc.start.ex, tc.start.ey);
+    tc.w0 = std::atan2(tc.start.ey, tc.start.ex);
     tc.rateLambda = static_cast<double>(settings.earthRate - orbit.nH);
-    tc.lambda0 = static_cast<double>(ReducedAngle(settings.greenwich0 - static_cast<extended>(s.node)));
+    tc.lambda0 = static_cast<double>(ReducedAngle(settings.greenwich0 - static_cast<extended>(tc.start.node)));
+}
 
-    const int samples = settings.samples ? settings.samples : (tc.e < 0.3 ? 512 : 4096);
-    tc.samples = samples;
-    const TesseralField field = MakeTesseralField(model, settings.degree, settings.order);
-    const int M1 = field.order + 1;
-    int threads = settings.threads > 0 ? settings.threads : int(std::clamp(AvailableCores(), 1u, 8u));
-    threads = std::min(threads, samples);
-    tc.threads = threads;
-    double K[6][6];
-    RateSensitivities(tc, static_cast<double>(model.re), static_cast<double>(model.J[2]), K);
-    if (!field.any) {
-        tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
-        return tc;
-    }
+// The grid: N_L by the eccentricity unless set, N_w as set.
+SampleGrid ChooseGrid(const TesseralSettings& settings, double e) {
+    SampleGrid grid;
+    grid.samples = settings.samples ? settings.samples : (e < 0.3 ? 512 : 4096);
+    grid.pericentres = settings.pericentres;
+    return grid;
+}
 
-    // 1. Rates on the L grid, the points shared out among the threads. The
-    // table of harmonics needs the orders up to order + 1 and the degrees up
-    // to degree + 1, which a field of these bounds provides.
-    const auto harmonics = TableField(model, field);
-    std::vector<cplx> rates(std::size_t(6) * M1 * samples);
-    {
-        std::vector<std::thread> pool;
-        for (int k = 0; k < threads; ++k) {
-            const int begin = int(std::int64_t(samples) * k / threads);
-            const int end = int(std::int64_t(samples) * (k + 1) / threads);
-            pool.emplace_back([&, begin, end] { SampleRates(field, *harmonics, s, samples, begin, end, rates); });
+// The rates G_qm = (dE_q/dv) A_m on the grid points [begin, end) (see
+// SampleRatesOnGrid for the layout), in the frame turned by Omega, where the
+// node lies on x and the Earth at 0.
+void SampleRates(const TesseralField& f, const HarmonicField& harmonics, const TesseralCorrection& tc,
+                 const SampleGrid& grid, std::size_t begin, std::size_t end, std::vector<cplx>& rates) {
+    const auto table = std::make_unique<HarmonicTable>();
+    std::vector<std::array<cplx, 3>> A(f.order + 1);
+    const int M1 = f.order + 1;
+    const NonsingularElements& s = tc.start;
+    for (std::size_t point = begin; point < end; ++point) {
+        const std::size_t k = point / grid.samples, p = point % grid.samples;
+        double ex = s.ex, ey = s.ey;
+        if (grid.pericentres > 1) {
+            const double w = TwoPi * double(k) / grid.pericentres;
+            ex = tc.e * std::cos(w);
+            ey = tc.e * std::sin(w);
         }
-        for (auto& t : pool) t.join();
+        const double E[6] = {s.a, ex, ey, s.i, 0.0, TwoPi * double(p) / grid.samples};
+        double r[3], v[3], G[6][3];
+        KeplerState(f.mu, E, r, v);
+        ElementRatesPerAcceleration(f.mu, E, G);
+        OrderAccelerations(f, harmonics, r, *table, A.data());
+        for (int q = 0; q < 6; ++q)
+            for (int m = 1; m <= f.order; ++m)
+                rates[(std::size_t(q) * M1 + m) * grid.points() + point] =
+                    G[q][0] * A[m][0] + G[q][1] * A[m][1] + G[q][2] * A[m][2];
     }
-    // 2. Fourier analysis in L: g_qmj = (1/N) sum_p G_qm(L_p) e^(-i j L_p).
+}
+
+// The rates G_qm(L, w) on the grid, the points shared out among the threads:
+// rates[(q * (order + 1) + m) * points + k * samples + p] at L_p = 2 pi p / N_L
+// and w_k = 2 pi k / N_w (for N_w = 1 the reference's own pericentre).
+std::vector<cplx> SampleRatesOnGrid(const TesseralField& field, const HarmonicField& harmonics,
+                                    const TesseralCorrection& tc, const SampleGrid& grid, int threads) {
+    const int M1 = field.order + 1;
+    std::vector<cplx> rates(std::size_t(6) * M1 * grid.points());
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k) {
+        const std::size_t begin = grid.points() * k / threads;
+        const std::size_t end = grid.points() * (k + 1) / threads;
+        pool.emplace_back([&, begin, end] { SampleRates(field, harmonics, tc, grid, begin, end, rates); });
+    }
+    for (auto& t : pool) t.join();
+    return rates;
+}
+
+// FFTW's planner keeps global state and is not thread-safe (fftw_execute is):
+// planning and destroying plans are serialised over every correction built at
+// once, as study builds them.
+std::mutex& PlannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// g_qmjk = (1/N) sum_{p,k} G_qm(L_p, w_k) e^(-i (j L_p + k w_k)), in place.
+void FourierAnalyse(std::vector<cplx>& rates, const SampleGrid& grid, int howMany) {
+    fftw_complex* data = reinterpret_cast<fftw_complex*>(rates.data());
+    const int dims[2] = {grid.pericentres, grid.samples};
+    const int dist = int(grid.points());
+    fftw_plan plan;
     {
-        fftw_complex* data = reinterpret_cast<fftw_complex*>(rates.data());
-        const int howMany = 6 * M1;
-        fftw_plan plan = fftw_plan_many_dft(1, &samples, howMany, data, nullptr, 1, samples, data,
-                                            nullptr, 1, samples, FFTW_FORWARD, FFTW_ESTIMATE);
-        fftw_execute(plan);
-        fftw_destroy_plan(plan);
-        for (auto& z : rates) z /= double(samples);
+        const std::lock_guard<std::mutex> lock(PlannerMutex());
+        plan = fftw_plan_many_dft(2, dims, howMany, data, nullptr, 1, dist, data, nullptr, 1, dist,
+                                  FFTW_FORWARD, FFTW_ESTIMATE);
     }
-    // 3. Closed-form integration of every term from the start, and the cut.
+    fftw_execute(plan);
+    {
+        const std::lock_guard<std::mutex> lock(PlannerMutex());
+        fftw_destroy_plan(plan);
+    }
+    for (auto& z : rates) z /= double(grid.points());
+}
+
+// Harmonic index of FFT bin b of n.
+inline int Harmonic(int b, int n) { return b < n / 2 ? b : b - n; }
+
+// The start's own geometry: L and lambda of the osculating start minus those
+// of the mean reference (the J2 short-period offsets, up to some 1e-3 rad),
+// and, per term, the rate coefficient of a on the start's osculating ellipse
+// (null: none).
+struct StartShift {
+    double L = 0, lambda = 0;
+};
+struct StartGeometry {
+    const cplx* ga = nullptr;
+    double shiftL = 0, shiftLambda = 0;
+};
+
+// The turning of the eccentricity vector at the pericentre rate, the part of
+// K_qp (q, p = ex, ey) that the constant part of dE follows exactly as a
+// rotation (TesseralElementCorrections) rather than as a secular term.
+inline double Turning(const TesseralCorrection& tc, int q, int p) {
+    if (q == 1 && p == 2) return -tc.ratePeri;
+    if (q == 2 && p == 1) return tc.ratePeri;
+    return 0;
+}
+
+// One term (j, k, m) integrated in closed form from the start, with the
+// reference rates following the perturbed elements (the K_qp terms); false
+// when it falls below the tolerance. Exactly resonant terms go to the
+// polynomial part.
+bool IntegrateTerm(TesseralCorrection& tc, const cplx g[6], const StartGeometry& own, int j, int k, int m,
+                   const double K[6][6], double tolerance, TesseralSeriesTerm& term) {
+    const NonsingularElements& s = tc.start;
+    constexpr double resonant = 1e-13; // rad/s
+    const double nu = j * tc.rateL + k * tc.ratePeri - m * tc.rateLambda;
+    const double phi0 = j * s.L + k * tc.w0 - m * tc.lambda0;
+    const cplx z0 = std::polar(1.0, phi0);
+    if (std::fabs(nu) < resonant) {
+        // Polynomial in t: dE_q = Re[g_q z0] t + sum_p K_qp Re[g_p z0] t^2/2.
+        for (int q = 0; q < 6; ++q) {
+            tc.secular[q] += std::real(g[q] * z0);
+            for (int p = 0; p < 6; ++p) tc.quadratic[q] += 0.5 * (K[q][p] - Turning(tc, q, p)) * std::real(g[p] * z0);
+        }
+        return false;
+    }
     const double n = std::sqrt(tc.mu / (s.a * s.a * s.a));
     const double kappa = -1.5 * n / s.a; // dn/da
     const double Lx[6] = {1, s.a, s.a, s.a, s.a, s.a}; // km per unit of each element
-    constexpr double resonant = 1e-13; // rad/s
-    for (int m = 1; m <= field.order; ++m) {
-        for (int jj = 0; jj < samples; ++jj) {
-            const int j = jj < samples / 2 ? jj : jj - samples;
-            if (jj == samples / 2) continue; // the Nyquist harmonic is not resolved
-            ++tc.candidates;
-            cplx g[6];
-            for (int q = 0; q < 6; ++q) g[q] = rates[(std::size_t(q) * M1 + m) * samples + jj];
-            const double nu = j * tc.rateL - m * tc.rateLambda;
-            const double phi0 = j * s.L - m * tc.lambda0;
-            const cplx z0 = std::polar(1.0, phi0);
-            if (std::fabs(nu) < resonant) {
-                // Polynomial in t: dE_q = Re[g_q z0] t + sum_p K_qp Re[g_p z0] t^2/2.
-                for (int q = 0; q < 6; ++q) {
-                    tc.secular[q] += std::real(g[q] * z0);
-                    for (int p = 0; p < 6; ++p) tc.quadratic[q] += 0.5 * K[q][p] * std::real(g[p] * z0);
-                }
-                continue;
+    double size = std::abs(g[0]) / std::fabs(nu) * (1 + std::fabs(kappa) * s.a / std::fabs(nu));
+    for (int q = 1; q < 6; ++q) size = std::max(size, Lx[q] * std::abs(g[q]) / std::fabs(nu));
+    if (size < tolerance) return false;
+    const cplx inu(0, nu);
+    cplx A[6], Adot[6];
+    for (int q = 0; q < 6; ++q) {
+        A[q] = g[q] / inu;
+        Adot[q] = g[q];
+    }
+    // dE_q gets sum_p K_qp int_0^t dE_p dt, int_0^t dE_p dt = Re[A_p (z - z0)/(i nu) - A_p z0 t].
+    for (int q = 0; q < 6; ++q)
+        for (int p = 0; p < 6; ++p) {
+            const double Kqp = K[q][p] - Turning(tc, q, p);
+            if (Kqp == 0) continue;
+            A[q] += Kqp * (g[p] / inu) / inu;
+            Adot[q] += Kqp * (g[p] / inu);
+            // The start offset of a of a term faster than the orbit, on the
+            // start's own osculating ellipse at its own phase.
+            if (p == 0 && own.ga && std::fabs(nu) > tc.rateL) {
+                const cplx zs = std::polar(1.0, phi0 + j * own.shiftL - m * own.shiftLambda);
+                tc.secular[q] -= Kqp * std::real((*own.ga / inu) * zs);
+            } else {
+                tc.secular[q] -= Kqp * std::real((g[p] / inu) * z0);
             }
-            const cplx inu(0, nu);
-            double size = std::abs(g[0]) / std::fabs(nu) * (1 + std::fabs(kappa) * s.a / std::fabs(nu));
-            for (int q = 1; q < 6; ++q) size = std::max(size, Lx[q] * std::abs(g[q]) / std::fabs(nu));
-            if (size < settings.tolerance) continue;
-            TesseralSeriesTerm term;
-            term.j = j;
-            term.m = m;
-            term.nu = nu;
-            cplx A[6], Adot[6];
-            for (int q = 0; q < 6; ++q) {
-                A[q] = g[q] / inu;
-                Adot[q] = g[q];
-            }
-            // The reference rates follow the perturbed a, e, i: dE_q gets
-            // sum_p K_qp int_0^t dE_p dt, int_0^t dE_p dt = Re[A_p (z - z0)/(i nu) - A_p z0 t].
-            cplx B[6], Bdot[6];
-            for (int q = 0; q < 6; ++q) {
-                B[q] = A[q];
-                Bdot[q] = Adot[q];
-                for (int p = 0; p < 6; ++p) {
-                    if (K[q][p] == 0) continue;
-                    B[q] += K[q][p] * A[p] / inu;
-                    Bdot[q] += K[q][p] * A[p];
-                    tc.secular[q] -= K[q][p] * std::real(A[p] * z0);
-                }
-            }
-            for (int q = 0; q < 6; ++q) {
-                A[q] = B[q];
-                Adot[q] = Bdot[q];
-            }
-            for (int q = 0; q < 6; ++q) {
-                tc.constant[q] -= std::real(A[q] * z0);
-                term.re[q] = A[q].real();
-                term.im[q] = A[q].imag();
-                term.rateRe[q] = Adot[q].real();
-                term.rateIm[q] = Adot[q].imag();
-            }
-            tc.maxJ = std::max(tc.maxJ, std::abs(j));
-            tc.maxM = std::max(tc.maxM, m);
-            tc.terms.push_back(term);
         }
+    const double w = tc.ratePeri;
+    if (std::fabs(nu - w) > resonant && std::fabs(nu + w) > resonant) {
+        // The eccentricity vector turning at w under the forcing Re[F z]:
+        // z_e = dex + i dey = P z + Q conj(z) is divided exactly by i (nu - w)
+        // and -i (nu + w).
+        const cplx I(0, 1);
+        const cplx P = (Adot[1] + I * Adot[2]) / 2.0, Q = (std::conj(Adot[1]) + I * std::conj(Adot[2])) / 2.0;
+        const cplx Pp = P / cplx(0, nu - w), Qp = Q / cplx(0, -(nu + w));
+        const cplx Rp = inu * Pp, Rq = -inu * Qp;
+        A[1] = Pp + std::conj(Qp);
+        A[2] = -I * (Pp - std::conj(Qp));
+        Adot[1] = Rp + std::conj(Rq);
+        Adot[2] = -I * (Rp - std::conj(Rq));
+    }
+    term.j = j;
+    term.k = k;
+    term.m = m;
+    term.nu = nu;
+    for (int q = 0; q < 6; ++q) {
+        tc.constant[q] -= std::real(A[q] * z0);
+        term.re[q] = A[q].real();
+        term.im[q] = A[q].imag();
+        term.rateRe[q] = Adot[q].real();
+        term.rateIm[q] = Adot[q].imag();
+    }
+    return true;
+}
+
+// Every candidate term of the Fourier coefficients, integrated and cut.
+void IntegrateTerms(TesseralCorrection& tc, const std::vector<cplx>& rates, const std::vector<cplx>& startRates,
+                    const StartShift& shift, const SampleGrid& grid, int order, const double K[6][6],
+                    double tolerance) {
+    const int M1 = order + 1;
+    for (int m = 1; m <= order; ++m)
+        for (int kk = 0; kk < grid.pericentres; ++kk) {
+            if (grid.pericentres > 1 && kk == grid.pericentres / 2) continue; // Nyquist in w
+            const int k = grid.pericentres > 1 ? Harmonic(kk, grid.pericentres) : 0;
+            for (int jj = 0; jj < grid.samples; ++jj) {
+                if (jj == grid.samples / 2) continue; // the Nyquist harmonic in L is not resolved
+                const int j = Harmonic(jj, grid.samples);
+                ++tc.candidates;
+                cplx g[6];
+                const std::size_t bin = std::size_t(kk) * grid.samples + jj;
+                for (int q = 0; q < 6; ++q) g[q] = rates[(std::size_t(q) * M1 + m) * grid.points() + bin];
+                TesseralSeriesTerm term;
+                StartGeometry own{nullptr, shift.L, shift.lambda};
+                if (!startRates.empty()) own.ga = &startRates[std::size_t(m) * grid.points() + bin];
+                if (!IntegrateTerm(tc, g, own, j, k, m, K, tolerance, term)) continue;
+                tc.maxJ = std::max(tc.maxJ, std::abs(j));
+                tc.maxK = std::max(tc.maxK, std::abs(k));
+                tc.maxM = std::max(tc.maxM, m);
+                tc.terms.push_back(term);
+            }
+        }
+    // A constant forcing s of the turning eccentricity vector gives the steady
+    // offset (-s_y, s_x)/w, from which the free part turns back.
+    const double w = tc.ratePeri;
+    if (std::fabs(w) > 1e-15) {
+        tc.steady[0] = -tc.secular[2] / w;
+        tc.steady[1] = tc.secular[1] / w;
+        tc.constant[1] -= tc.steady[0];
+        tc.constant[2] -= tc.steady[1];
+        tc.secular[1] = tc.secular[2] = 0;
+    }
+}
+
+} // namespace
+
+TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const EulerOrbit& orbit,
+                                          const EulerAngles& angles, const Vector3& position,
+                                          const Vector3& velocity, const TesseralSettings& settings) {
+    const auto clockStart = std::chrono::steady_clock::now();
+    CheckSettings(settings);
+    TesseralCorrection tc;
+    SetReferenceMotion(tc, model, orbit, angles, position, velocity, settings);
+    const SampleGrid grid = ChooseGrid(settings, tc.e);
+    tc.samples = grid.samples;
+    tc.pericentres = grid.pericentres;
+    const TesseralField field = MakeTesseralField(model, settings.degree, settings.order);
+    int threads = settings.threads > 0 ? settings.threads : int(std::clamp(AvailableCores(), 1u, 8u));
+    tc.threads = int(std::min<std::size_t>(threads, grid.points()));
+    double K[6][6];
+    RateSensitivities(tc, static_cast<double>(model.re), static_cast<double>(model.J[2]), K);
+    if (field.any) {
+        // The table of harmonics needs the orders up to order + 1 and the
+        // degrees up to degree + 1, which a field of these bounds provides.
+        const auto harmonics = TableField(model, field);
+        std::vector<cplx> rates = SampleRatesOnGrid(field, *harmonics, tc, grid, tc.threads);
+        FourierAnalyse(rates, grid, 6 * (field.order + 1));
+        std::vector<cplx> startRates;
+        StartShift shift;
+        if (settings.meanEllipse) {
+            // The start's own osculating ellipse, for the start offset of a.
+            TesseralCorrection own = tc;
+            own.start = OsculatingNonsingular(tc.mu, position, velocity);
+            own.e = std::hypot(own.start.ex, own.start.ey);
+            startRates = SampleRatesOnGrid(field, *harmonics, own, grid, tc.threads);
+            FourierAnalyse(startRates, grid, 6 * (field.order + 1));
+            shift.L = std::remainder(own.start.L - tc.start.L, TwoPi);
+            shift.lambda = -std::remainder(own.start.node - tc.start.node, TwoPi);
+        }
+        IntegrateTerms(tc, rates, startRates, shift, grid, field.order, K, settings.tolerance);
     }
     tc.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
     return tc;
 }
 
-void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {
-    const extended tau = t - tc.startTime;
+namespace {
+
+// The polynomial part of dE and of its rate at tau, with the turning of the
+// eccentricity vector's start offset.
+void PolynomialPart(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6]) {
     const double td = static_cast<double>(tau);
     for (int q = 0; q < 6; ++q) {
         dE[q] = tc.constant[q] + (tc.secular[q] + tc.quadratic[q] * td) * td;
-        dEdot[q] = tc.secular[q] + 2 * tc.quadratic[q] * td;
+        if (dEdot) dEdot[q] = tc.secular[q] + 2 * tc.quadratic[q] * td;
     }
-    if (tc.terms.empty()) return;
-    // e^(i j L(t)) and e^(-i m lambda(t)) by powers of the unit numbers of the phases.
+    const double turn = static_cast<double>(ReducedAngle(tc.ratePeri * tau));
+    const double c = std::cos(turn), sn = std::sin(turn);
+    const double cx = tc.constant[1], cy = tc.constant[2];
+    dE[1] += cx * c - cy * sn - cx + tc.steady[0];
+    dE[2] += cx * sn + cy * c - cy + tc.steady[1];
+    if (dEdot) {
+        dEdot[1] += -tc.ratePeri * (cx * sn + cy * c);
+        dEdot[2] += tc.ratePeri * (cx * c - cy * sn);
+    }
+}
+
+// e^(i j L), e^(i k w), e^(-i m lambda) at tau by powers of the unit numbers
+// of the phases, in thread-local arrays: pL[-maxJ..maxJ], pW[-maxK..maxK],
+// pM[0..maxM].
+struct PhasePowers {
+    const cplx* pL;
+    const cplx* pW;
+    const cplx* pM;
+};
+PhasePowers PowersAt(const TesseralCorrection& tc, extended tau) {
     const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
     const double lam = static_cast<double>(ReducedAngle(tc.lambda0 + tc.rateLambda * tau));
-    thread_local std::vector<cplx> powL, powM;
+    const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
+    thread_local std::vector<cplx> powL, powW, powM;
     powL.resize(2 * tc.maxJ + 1);
+    powW.resize(2 * tc.maxK + 1);
     powM.resize(tc.maxM + 1);
-    const cplx uL = std::polar(1.0, L), uM = std::polar(1.0, -lam);
+    const cplx uL = std::polar(1.0, L), uW = std::polar(1.0, w), uM = std::polar(1.0, -lam);
     cplx* pL = powL.data() + tc.maxJ;
+    cplx* pW = powW.data() + tc.maxK;
     pL[0] = 1;
     for (int j = 1; j <= tc.maxJ; ++j) {
         pL[j] = pL[j - 1] * uL;
         pL[-j] = std::conj(pL[j]);
     }
+    pW[0] = 1;
+    for (int k = 1; k <= tc.maxK; ++k) {
+        pW[k] = pW[k - 1] * uW;
+        pW[-k] = std::conj(pW[k]);
+    }
     powM[0] = 1;
     for (int m = 1; m <= tc.maxM; ++m) powM[m] = powM[m - 1] * uM;
-    // The twelve sums in pairs of lanes (a, ex | ey, i | Omega, L, for the
-    // corrections and their rates): each lane does the scalar sum's operations
-    // in the scalar sum's order, so the result is the same to the bit; the
-    // pairs only halve the instructions.
-    // The six accumulators are named, not an array, so that they stay in
-    // registers: each sum then waits one addition per term, not a store and a
-    // load as well.
+    return {pL, pW, powM.data()};
+}
+
+// The sum over the kept terms, added to dE (and to dEdot when Rates), in
+// pairs of lanes (a, ex | ey, i | Omega, L): each lane does the scalar sum's
+// operations in the scalar sum's order, so the result is the same to the bit;
+// the pairs only halve the instructions. The accumulators are named, not an
+// array, so that they stay in registers. Pericentre: the terms carry a power
+// of e^(i w) (a second complex product); without it the factor is 1 and is
+// left out, which changes no bit.
+template <bool Rates, bool Pericentre>
+void SumTerms(const TesseralCorrection& tc, const PhasePowers& P, double dE[6], double dEdot[6]) {
     Lanes s0 = {}, s1 = {}, s2 = {}, d0 = {}, d1 = {}, d2 = {};
     for (const TesseralSeriesTerm& k : tc.terms) {
-        // z = e^(i (j L - m lambda)): the product as std::complex forms it for
-        // finite factors, without its test for infinities.
-        const cplx u = pL[k.j], w = powM[k.m];
-        const double re = u.real() * w.real() - u.imag() * w.imag();
-        const double im = u.real() * w.imag() + u.imag() * w.real();
+        // z = e^(i (j L + k w - m lambda)): the products as std::complex forms
+        // them for finite factors, without its test for infinities.
+        cplx x = P.pL[k.j];
+        if constexpr (Pericentre) {
+            const cplx y = P.pW[k.k];
+            x = cplx(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
+        }
+        const cplx w = P.pM[k.m];
+        const double re = x.real() * w.real() - x.imag() * w.imag();
+        const double im = x.real() * w.imag() + x.imag() * w.real();
         const Lanes zr = {re, re}, zi = {im, im};
         s0 += LanesAt(k.re, 0) * zr - LanesAt(k.im, 0) * zi;
         s1 += LanesAt(k.re, 1) * zr - LanesAt(k.im, 1) * zi;
         s2 += LanesAt(k.re, 2) * zr - LanesAt(k.im, 2) * zi;
-        d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
-        d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
-        d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+        if constexpr (Rates) {
+            d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
+            d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
+            d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+        }
     }
-    const Lanes s[3] = {s0, s1, s2}, sd[3] = {d0, d1, d2};
+    const Lanes sum[3] = {s0, s1, s2}, rate[3] = {d0, d1, d2};
     for (int p = 0; p < 3; ++p)
         for (int lane = 0; lane < 2; ++lane) {
-            dE[2 * p + lane] += s[p][lane];
-            dEdot[2 * p + lane] += sd[p][lane];
+            dE[2 * p + lane] += sum[p][lane];
+            if constexpr (Rates) dEdot[2 * p + lane] += rate[p][lane];
         }
 }
 
-void TesseralCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr, Vector3& dv) {
+template <bool Rates>
+void AddTerms(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6]) {
+    if (tc.terms.empty()) return;
+    const PhasePowers P = PowersAt(tc, tau);
+    if (tc.maxK > 0)
+        SumTerms<Rates, true>(tc, P, dE, dEdot);
+    else
+        SumTerms<Rates, false>(tc, P, dE, dEdot);
+}
+
+bool IsZero(const TesseralCorrection& tc) {
     bool none = tc.terms.empty();
     for (int q = 0; q < 6; ++q)
         none = none && tc.constant[q] == 0 && tc.secular[q] == 0 && tc.quadratic[q] == 0;
-    if (none) { // no tesseral term at all: exactly zero, not a difference of equal states
+    return none;
+}
+
+// The reference elements E_ref(t) and their rates.
+void ReferenceAt(const TesseralCorrection& tc, extended tau, double ref[6], double refRate[6]) {
+    const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
+    const double node = static_cast<double>(ReducedAngle(tc.start.node + tc.rateNode * tau));
+    const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
+    const double E[6] = {tc.start.a, tc.e * std::cos(w), tc.e * std::sin(w), tc.start.i, node, L};
+    const double R[6] = {0, -tc.e * std::sin(w) * tc.ratePeri, tc.e * std::cos(w) * tc.ratePeri, 0,
+                         tc.rateNode, tc.rateL};
+    std::copy(E, E + 6, ref);
+    std::copy(R, R + 6, refRate);
+}
+
+} // namespace
+
+void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {
+    const extended tau = t - tc.startTime;
+    PolynomialPart(tc, tau, dE, dEdot);
+    AddTerms<true>(tc, tau, dE, dEdot);
+}
+
+void TesseralPositionCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr) {
+    if (IsZero(tc)) { // no tesseral term at all: exactly zero, not a difference of equal states
+        dr = {0, 0, 0};
+        return;
+    }
+    const extended tau = t - tc.startTime;
+    double dE[6];
+    PolynomialPart(tc, tau, dE, nullptr);
+    AddTerms<false>(tc, tau, dE, nullptr);
+    double ref[6], refRate[6], cor[6];
+    ReferenceAt(tc, tau, ref, refRate);
+    for (int q = 0; q < 6; ++q) cor[q] = ref[q] + dE[q];
+    double r1[3], v1[3], r0[3], v0[3];
+    kepler::KeplerState(tc.mu, cor, r1, v1);
+    kepler::KeplerState(tc.mu, ref, r0, v0);
+    for (int c = 0; c < 3; ++c) dr[c] = static_cast<extended>(r1[c] - r0[c]);
+}
+
+void TesseralCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr, Vector3& dv) {
+    if (IsZero(tc)) { // no tesseral term at all: exactly zero, not a difference of equal states
         dr = {0, 0, 0};
         dv = {0, 0, 0};
         return;
     }
     double dE[6], dEdot[6];
     TesseralElementCorrections(tc, t, dE, dEdot);
-    const extended tau = t - tc.startTime;
-    const double w = static_cast<double>(ReducedAngle(tc.w0 + tc.ratePeri * tau));
-    const double node = static_cast<double>(ReducedAngle(tc.start.node + tc.rateNode * tau));
-    const double L = static_cast<double>(ReducedAngle(tc.start.L + tc.rateL * tau));
-    const double ref[6] = {tc.start.a, tc.e * std::cos(w), tc.e * std::sin(w), tc.start.i, node, L};
-    const double refRate[6] = {0, -tc.e * std::sin(w) * tc.ratePeri, tc.e * std::cos(w) * tc.ratePeri, 0,
-                               tc.rateNode, tc.rateL};
-    double cor[6], corRate[6];
+    double ref[6], refRate[6], cor[6], corRate[6];
+    ReferenceAt(tc, t - tc.startTime, ref, refRate);
     for (int q = 0; q < 6; ++q) {
         cor[q] = ref[q] + dE[q];
         corRate[q] = refRate[q] + dEdot[q];

@@ -60,7 +60,7 @@
 // eccentricity, 0.9 km of oscillation for test orbit 2; and i would move, which
 // at a start near the highest latitude puts the start outside the orbit.)
 // <dU> is taken on the same reference ellipse. The start keeps the plain
-// orbit's angles (convert/zonal_corrected_orbit.cpp says why).
+// orbit's angles (corrections/zonal_corrected_orbit.cpp says why).
 //
 // The left-out potential comes from the zonal series, not from the difference of
 // the exact two-centre potential and the model's zonal sum. The difference of

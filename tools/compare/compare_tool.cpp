@@ -144,8 +144,8 @@ ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings&
         settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(OrbitPart(corrections), o.precision));
     if (kept)
         settings.fixedTerm = [kept](extended t) {
-            Vector3 dr, dv;
-            TesseralCorrectionAt(*kept, t, dr, dv);
+            Vector3 dr;
+            TesseralPositionCorrectionAt(*kept, t, dr);
             return dr;
         };
     return settings;

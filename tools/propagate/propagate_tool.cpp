@@ -127,10 +127,7 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
         if (s.kept) {
             orbitPart.corrections = Corrections::zonal;
             fixed.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                Vector3 dv;
-                TesseralCorrectionAt(*s.kept, tr.t[i], fixed[i], dv);
-            }
+            for (std::size_t i = 0; i < n; ++i) TesseralPositionCorrectionAt(*s.kept, tr.t[i], fixed[i]);
             fit.fixedTerm = fixed;
         }
         const FitResult r = FitStartState(CorrectedOrbitBuilder(model, orbitPart), std::span(tr.t).first(n),

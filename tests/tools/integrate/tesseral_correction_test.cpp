@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
@@ -138,6 +140,89 @@ TEST(TesseralCorrection, MeetsItsTargetsOnADegreeEightFieldOverADay) {
     }
 }
 
+TEST(TesseralCorrection, StartOffsetTurnsWithThePericentreAndDrivesTheMeanMotionOverAWeek) {
+    // A low near-equatorial orbit (400 km, e = 1e-3, i = 3 degrees), whose
+    // pericentre turns by some 2 rad in 7 days, with JGM-3's tesseral terms to
+    // degree 8 beside the two-centre zonals, every 600 s. The constant part of
+    // the eccentricity vector's correction (the start's short-period offset)
+    // has to turn with the pericentre, or a chord of the turned offset is
+    // left; the start offset of a, which sets the mean motion, has to be taken
+    // on the start's own ellipse, or an along-track drift is left. Measured:
+    // plain 42.4 km; corrected 0.053 km; 0.113 km with the offset of a on the
+    // mean ellipse; 1.62 km with the eccentricity offset carried as a line.
+    GravityModel m = TwoCentreZonalsWithTesseral(8);
+    Start s;
+    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
+    reference::KeplerState(k, m.mu, s.r, s.v);
+    FillOrbitConstants(s.orbit, m);
+    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
+    TesseralSettings set;
+    set.degree = set.order = 8;
+    set.greenwich0 = 100 * degree;
+    const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+    EXPECT_GT(std::fabs(tc.ratePeri) * 7 * 86400, 1.5) << "the pericentre must turn far";
+    const ForceField field = MakeFullField(m, TwoCentreDegrees, 8, set.earthRate, set.greenwich0);
+    const Residuals res = Compare(field, s, tc, 600, 7);
+    EXPECT_GT(res.plain, 1.0L);
+    EXPECT_LT(res.corrected, 0.0018L * res.plain) << "plain " << double(res.plain);
+}
+
+TEST(TesseralCorrection, SampledPericentresAgreeWithTheFrozenOneAndCutTheirError) {
+    // The same low near-equatorial orbit and field as above, the rates also
+    // sampled in 8 directions of the pericentre (terms j L + k w - m lambda,
+    // each at its own frequency): the e-dependent terms then follow the
+    // turning pericentre. Both forms describe the same field, so they agree
+    // to the frozen form's own error, and the sampled one is closer.
+    GravityModel m = TwoCentreZonalsWithTesseral(8);
+    Start s;
+    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
+    reference::KeplerState(k, m.mu, s.r, s.v);
+    FillOrbitConstants(s.orbit, m);
+    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
+    TesseralSettings set;
+    set.degree = set.order = 8;
+    set.greenwich0 = 100 * degree;
+    const TesseralCorrection frozen = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+    set.pericentres = 8;
+    const TesseralCorrection turning = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+    EXPECT_EQ(turning.pericentres, 8);
+    int withK = 0;
+    for (const TesseralSeriesTerm& t : turning.terms) withK += t.k != 0;
+    EXPECT_GT(withK, 0) << "terms in the pericentre must be kept";
+    const ForceField field = MakeFullField(m, TwoCentreDegrees, 8, set.earthRate, set.greenwich0);
+    const Residuals a = Compare(field, s, frozen, 600, 7), b = Compare(field, s, turning, 600, 7);
+    EXPECT_LT(b.corrected, a.corrected);
+    for (extended t : {3600.0L, 86400.0L, 6.0e5L}) {
+        Vector3 r1, v1, r2, v2;
+        TesseralCorrectionAt(frozen, t, r1, v1);
+        TesseralCorrectionAt(turning, t, r2, v2);
+        EXPECT_LT(Distance(r1, r2), 0.2L) << "t = " << double(t);
+    }
+}
+
+TEST(TesseralCorrection, CorrectionsBuiltOnManyThreadsAtOnceAreThoseBuiltAlone) {
+    // Several threads build corrections at once, as study does (FFTW's planner
+    // is shared); each is the same to the bit as the one built alone.
+    const GravityModel m = CutTo(Jgm3(), 12, 12);
+    const Start s = StartOf(m, 1);
+    TesseralSettings set;
+    set.degree = set.order = 12;
+    set.threads = 1;
+    const TesseralCorrection alone = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+    std::vector<TesseralCorrection> built(6);
+    std::vector<std::thread> pool;
+    for (auto& b : built) pool.emplace_back([&] { b = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set); });
+    for (auto& t : pool) t.join();
+    for (const TesseralCorrection& b : built) {
+        ASSERT_EQ(b.terms.size(), alone.terms.size());
+        for (std::size_t n = 0; n < b.terms.size(); ++n)
+            for (int q = 0; q < 6; ++q) {
+                EXPECT_EQ(b.terms[n].re[q], alone.terms[n].re[q]);
+                EXPECT_EQ(b.terms[n].im[q], alone.terms[n].im[q]);
+            }
+    }
+}
+
 TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
     // Five-point difference quotient with h = 0.5 s: truncation h^4 w^4/30 of
     // a term of frequency w, below 1e-7 relative up to the highest harmonics
@@ -169,6 +254,35 @@ TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
             }
             if (t == set.startTime) {
                 for (int c = 0; c < 3; ++c) EXPECT_EQ(r0[c], 0.0L) << "the correction starts at zero";
+            }
+        }
+    }
+}
+
+TEST(TesseralCorrection, PositionAloneIsThePositionOfTheFullCorrection) {
+    // The positions-only evaluation forms the same sums in the same order and
+    // the same Kepler positions without their derivatives: the same dr to a
+    // few ulps of the positions (1e-11 km), with the pericentre frozen and
+    // sampled, at the start and over a week.
+    const GravityModel m = CutTo(Jgm3(), 20, 20);
+    for (int pericentres : {1, 8}) {
+        for (int variant : {1, 4, 6}) {
+            const Start s = StartOf(m, variant);
+            TesseralSettings set;
+            set.degree = set.order = 20;
+            set.pericentres = pericentres;
+            set.greenwich0 = 250 * degree;
+            const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
+            for (extended t : {0.0L, 4321.5L, 86400.0L, 6.0e5L}) {
+                SCOPED_TRACE("orbit " + std::to_string(variant) + ", pericentres " + std::to_string(pericentres) +
+                             ", t = " + std::to_string(double(t)));
+                Vector3 dr, dv, alone;
+                TesseralCorrectionAt(tc, t, dr, dv);
+                TesseralPositionCorrectionAt(tc, t, alone);
+                EXPECT_LT(Distance(dr, alone), 1e-11L);
+                if (t == 0) {
+                    EXPECT_EQ(Distance(alone, {0, 0, 0}), 0.0L);
+                }
             }
         }
     }
@@ -240,15 +354,19 @@ TEST(TesseralCorrection, RefusesSettingsOutsideItsDomain) {
     struct Case {
         int degree, order, samples;
         double tolerance;
+        int pericentres = 1;
     };
     for (const Case c : {Case{70, 0, 0, 1e-5}, Case{70, 71, 0, 1e-5}, Case{5, 6, 0, 1e-5}, Case{0, 0, 0, 1e-5},
-                         Case{70, 70, 0, 0}, Case{70, 70, 1000, 1e-5}, Case{70, 70, 32, 1e-5}}) {
+                         Case{70, 70, 0, 0}, Case{70, 70, 1000, 1e-5}, Case{70, 70, 32, 1e-5},
+                         Case{70, 70, 0, 1e-5, 0}, Case{70, 70, 0, 1e-5, 6}, Case{70, 70, 0, 1e-5, 128}}) {
         TesseralSettings set;
         set.degree = c.degree;
         set.order = c.order;
         set.samples = c.samples;
         set.tolerance = c.tolerance;
-        EXPECT_EQ(codeOf(set, s.r, s.v), "InvalidArgument") << c.degree << " " << c.order << " " << c.samples;
+        set.pericentres = c.pericentres;
+        EXPECT_EQ(codeOf(set, s.r, s.v), "InvalidArgument")
+            << c.degree << " " << c.order << " " << c.samples << " " << c.pericentres;
     }
     EXPECT_EQ(codeOf({}, {7000, 0, 0}, {0, 7.5L, 0}), "Equatorial");
     EXPECT_EQ(codeOf({}, {7000, 0, 0}, {0, 7.0L, 11}), "NotBound");

@@ -1,8 +1,8 @@
-// The sum over the tesseral terms: its phases come from powers of two unit
+// The sum over the tesseral terms: its phases come from powers of three unit
 // numbers, not from a sine and cosine per term. Against the sum formed term by
 // term in extended precision with sinl and cosl of each term's own phase, it
 // stays within the bound of tesseral_correction.hpp,
-//   u sum_k |A_k| (4 (|j_k| + m_k + 1) + N),  u = 2^-53,
+//   u sum_k |A_k| (4 (|j_k| + |k_k| + m_k + 2) + N),  u = 2^-53,
 // for each element component, at catalogue orbits of few and of many terms.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(TesseralSum, PowersOfThePhasesMatchTheTermByTermSumToTheBound) {
         for (const TesseralSeriesTerm& term : tc.terms) {
             for (int q = 0; q < 6; ++q)
                 amplitude[q] += std::hypot(static_cast<long double>(term.re[q]), static_cast<long double>(term.im[q]));
-            jm = std::max(jm, std::abs(term.j) + term.m);
+            jm = std::max(jm, std::abs(term.j) + std::abs(term.k) + term.m);
         }
         const long double n = static_cast<long double>(tc.terms.size());
         for (int i = 0; i < 40; ++i) {
@@ -50,15 +50,22 @@ TEST(TesseralSum, PowersOfThePhasesMatchTheTermByTermSumToTheBound) {
             const extended tau = t - tc.startTime;
             const double td = static_cast<double>(tau);
             const long double L = tc.start.L + tc.rateL * tau, lambda = tc.lambda0 + tc.rateLambda * tau;
+            const long double w = tc.w0 + tc.ratePeri * tau;
             for (int q = 0; q < 6; ++q) {
                 long double sum = tc.constant[q] + (tc.secular[q] + tc.quadratic[q] * td) * td;
+                if (q == 1 || q == 2) { // the constant part of ex, ey turns at the pericentre rate
+                    const long double turn = tc.ratePeri * tau;
+                    const long double cx = tc.constant[1], cy = tc.constant[2];
+                    sum += (q == 1 ? cx * std::cos(turn) - cy * std::sin(turn) : cx * std::sin(turn) + cy * std::cos(turn)) -
+                           (q == 1 ? cx : cy) + tc.steady[q - 1];
+                }
                 for (const TesseralSeriesTerm& term : tc.terms) {
-                    const long double phase = term.j * L - term.m * lambda;
+                    const long double phase = term.j * L + term.k * w - term.m * lambda;
                     sum += term.re[q] * std::cos(phase) - term.im[q] * std::sin(phase);
                 }
                 // The polynomial part and the rounding of L to double (|j| u
                 // per term, inside the bound) come along.
-                const long double bound = 0x1p-53L * (amplitude[q] * (4 * (jm + 1) + n) + std::fabs(sum));
+                const long double bound = 0x1p-53L * (amplitude[q] * (4 * (jm + 2) + n) + std::fabs(sum));
                 EXPECT_LE(std::fabs(dE[q] - sum), bound) << "component " << q << " at t = " << static_cast<double>(t);
             }
         }

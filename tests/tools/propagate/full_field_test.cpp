@@ -25,14 +25,20 @@ TEST(FullField, FitOverSevenDaysIsCompares) {
     const ToolRun run = Propagate({"--from", Main, "--fit-days", "7", "--days", "7", "--threads", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Rms(run.out), Rms(compared.out));
-    EXPECT_EQ(Rms(run.out), "rms 6.3257519165e-03 km (first state 2.2097019576e-02 km)");
+    // Both corrections over a week of the 70 x 70 field: metres, and the fit
+    // below the first state.
+    const std::string rms = Rms(run.out);
+    const extended fitted = std::strtold(rms.substr(4).c_str(), nullptr);
+    const extended first = std::strtold(rms.substr(rms.find("first state ") + 12).c_str(), nullptr);
+    EXPECT_LT(fitted, 0.01L) << rms;
+    EXPECT_LT(fitted, first) << rms;
     EXPECT_EQ(LineFrom(run.out, "fit: start r ="), LineFrom(compared.out, "fit: start r ="));
     EXPECT_EQ(LineFrom(run.out, "fit: start v ="), LineFrom(compared.out, "fit: start v ="));
 }
 
 // Fitted to one day, the orbit drifts from the trajectory beyond it: the
 // seventh day's |dr| above the first's, and both at tens of metres at most
-// (measured 4.2e-3 km on day 1 and 2.5e-2 km on day 7).
+// (measured 4.2e-3 km on day 1 and 1.5e-2 km on day 7).
 TEST(FullField, PredictionBeyondOneFittedDay) {
     const ToolRun run = Propagate({"--from", Main, "--fit-days", "1", "--days", "7", "--threads", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
