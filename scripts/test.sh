@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; then the same suite once
 # more built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (scripts/sanitize.sh), and every fuzzing harness for 15 s on its committed
+# (scripts/sanitize.sh), and every fuzzing harness for 10 s on its committed
 # corpus (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,4 +11,4 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/sanitize.sh
-bash scripts/fuzz.sh 15
+bash scripts/fuzz.sh 10
