@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "tools/compare/compare_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "tools/compare/residuals.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "tools/study/study_orbits.hpp"
 
 namespace pramutik {
 
 // What every orbit of a study shares, read-only once made.
 struct StudyContext {
-    Options integration;      // field, degree, order, days, step, tolerances, model file
+    IntegrationOptions integration;      // field, degree, order, days, step, tolerances, model file
     ForceField field;
     extended mu = 0, re = 0;  // km^3/s^2, km
     // The model and the corrections of the intermediate orbit; every orbit
@@ -38,7 +40,7 @@ struct StudyContext {
 // mu and re from the model for the Keplerian start states and the domain test.
 // Notes: throws pramutik::Error for a model that cannot be read, and
 // InvalidArgument for corrections outside their domain (a degree outside 2..70).
-StudyContext MakeStudyContext(const Options& integration, extended fitDays, const CorrectionSettings& corrections,
+StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fitDays, const CorrectionSettings& corrections,
                               Precision precision);
 
 // Status of an orbit in the results.
