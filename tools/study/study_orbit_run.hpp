@@ -1,7 +1,8 @@
 #pragma once
 // One orbit of a study: the integration in the force field, in this process
-// (integrate_lib), and the comparison of the intermediate orbit with it from
-// the first state and fitted (compare_lib), reduced to per-day maxima.
+// (the library's integration and its settings), and the comparison of the
+// intermediate orbit with it from the first state and fitted (the library's
+// fit), reduced to per-day maxima.
 //
 // Every orbit runs on one thread from start to end (the fit's own threads set
 // to 1), so its figures do not depend on how many orbits run at once.

@@ -254,4 +254,10 @@ TEST(OutputFiles, InterruptedRunMarksTheResultsFileIncompleteAndRemovesTheOem) {
     EXPECT_LT(last, 200 * 86400.0L);
 }
 
+// The help names the options that the settings' reader takes.
+TEST(IntegrateHelp, NamesTheOptions) {
+    for (const char* option : {"--field", "--degree", "--kepler", "--state", "--oem", "--output"})
+        EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+}
+
 } // namespace pramutik

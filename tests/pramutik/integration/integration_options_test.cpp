@@ -1,4 +1,4 @@
-// The command line and the checks of the initial orbit.
+// The integration's settings from a command line, and the checks of the initial orbit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +6,6 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/pramutik/integration/test_fields.hpp"
-#include "tools/integrate/integrate_tool.hpp"
 #include "pramutik/integration/integration_options.hpp"
 
 namespace pramutik {
@@ -71,7 +70,6 @@ TEST(IntegrationOptions, ReadsEveryKindOfValue) {
 
     ASSERT_TRUE(ParseIntegrationOptions({"--help"}, o, message));
     EXPECT_TRUE(o.help);
-    EXPECT_NE(HelpText().find("--field"), std::string::npos);
 }
 
 // Every faulty command line is refused with a message that names the fault.
