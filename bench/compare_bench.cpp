@@ -39,8 +39,10 @@ const Trajectory& SevenDays() {
             std::fprintf(stderr, "initial state: %s\n", message.c_str());
             return tr;
         }
+        // The propagator keeps the field by reference: it lives as long as the run.
+        const ForceField field = MakeField(o, model);
         Propagator propagator;
-        InitPropagator(propagator, MakeField(o, model), o.integration);
+        InitPropagator(propagator, field, o.integration);
         OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
         const long steps = OutputSteps(o);
         for (long k = 0; k <= steps; ++k) {
