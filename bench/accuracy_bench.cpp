@@ -31,9 +31,11 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/orbit/kepler.hpp"
-#include "tools/compare/compare_tool.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/report/report.hpp"
 
 namespace {
 
@@ -91,7 +93,7 @@ bool ParseReport(int argc, char** argv, ReportOptions& o, std::string& message) 
 }
 
 GravityModel FullModel(const std::string& file) {
-    GravityModel model = ReadCompareModel(file);
+    GravityModel model = ReadTwoCentreModel(file);
     ReadTesseralHarmonics(file, model);
     return model;
 }

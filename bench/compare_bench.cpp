@@ -16,16 +16,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
-#include "tools/compare/compare_tool.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
-#include "tools/integrate/integrate_tool.hpp"
+#include "pramutik/integration/integration_options.hpp"
+#include "pramutik/integration/propagation.hpp"
 
 namespace {
 
@@ -34,16 +35,41 @@ using namespace pramutik;
 const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
 
 // The main job's trajectory (test orbit 1, 70 x 70 field, 7 days at 60 s),
-// integrated once into a scratch folder that is removed again.
+// integrated once in memory as integrate does it.
 const Trajectory& SevenDays() {
     static const Trajectory trajectory = [] {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("compare_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string rgp = (folder / "pramutik.rgp").string();
-        if (RunIntegrateTool({"--model", ModelFile, "--output", rgp}) != 0) std::fprintf(stderr, "integrate failed\n");
-        Trajectory tr = ReadTrajectory(rgp);
-        std::filesystem::remove_all(folder);
+        IntegrationOptions o;
+        std::string message;
+        Trajectory tr;
+        if (!ParseIntegrationOptions({"--model", ModelFile}, o, message)) {
+            std::fprintf(stderr, "integration options: %s\n", message.c_str());
+            return tr;
+        }
+        GravityModel model = ReadTwoCentreModel(ModelFile);
+        ReadTesseralHarmonics(ModelFile, model);
+        Vector3 r, v;
+        std::string description;
+        if (!MakeInitialState(o, model, r, v, description, message)) {
+            std::fprintf(stderr, "initial state: %s\n", message.c_str());
+            return tr;
+        }
+        // The propagator keeps the field by reference: it lives as long as the run.
+        const ForceField field = MakeField(o, model);
+        Propagator propagator;
+        InitPropagator(propagator, field, o.integration);
+        OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
+        const long steps = OutputSteps(o);
+        for (long k = 0; k <= steps; ++k) {
+            const extended t = o.startTime + static_cast<extended>(k) * o.step;
+            tr.t.push_back(t);
+            tr.r.push_back({x[0], x[1], x[2]});
+            tr.v.push_back({x[3], x[4], x[5]});
+            PropagationFailure failure;
+            if (k < steps && !AdvanceState(propagator, t, o.step, x, failure)) {
+                std::fprintf(stderr, "integration stopped: %s\n", failure.reason.c_str());
+                break;
+            }
+        }
         return tr;
     }();
     return trajectory;
@@ -108,7 +134,7 @@ Comparison CompareAs(const GravityModel& model, const CorrectionSettings& correc
 void BM_Compare(benchmark::State& state) {
     const Trajectory& tr = SevenDays();
     static const GravityModel model = [] {
-        GravityModel m = ReadCompareModel(ModelFile);
+        GravityModel m = ReadTwoCentreModel(ModelFile);
         ReadTesseralHarmonics(ModelFile, m);
         return m;
     }();

@@ -23,7 +23,7 @@ import pramutik  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 
-# The colours of compare's --plot (PlotColours in tools/compare/report.hpp):
+# The colours of compare's --plot (PlotColours in pramutik/report/report.hpp):
 # the same curve has the same colour in both pictures.
 COLOURS = {"first state": "#1f77b4", "fitted": "#ff7f0e",
            "radial R": "#1f77b4", "along-track T": "#ff7f0e", "cross-track N": "#2ca02c"}

@@ -31,12 +31,14 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
-#include "tools/compare/compare_tool.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/report/report.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/integration/force_field.hpp"
-#include "tools/integrate/integrate_tool.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "pramutik/orbit/kepler.hpp"
 
@@ -258,7 +260,7 @@ OrbitFigures RunCatalogueOrbit(const GravityModel& model, const CatalogueOrbit& 
     OrbitFigures f;
     f.orbit = orbit;
     try {
-        Options o;
+        IntegrationOptions o;
         if (orbit.testOrbit > 0) {
             o.initial = InitialStateKind::TestOrbit;
             o.testOrbit = orbit.testOrbit;

@@ -96,7 +96,7 @@ struct CatalogueSettings {
     unsigned fitThreads = 1;  // threads of one fit and of the tesseral set-up
 };
 
-// Given: the model with mu, re, J, c, sigma and the tesseral table (ReadCompareModel
+// Given: the model with mu, re, J, c, sigma and the tesseral table (ReadTwoCentreModel
 // and ReadTesseralHarmonics); one orbit; the settings. Returned: its figures.
 // The trajectories: integrate's field, initial state and propagator
 // (MakeField, MakeInitialState, AdvanceState) with integrate's defaults (the

@@ -11,7 +11,7 @@
 
 #include "bench/accuracy/accuracy_catalogue.hpp"
 #include "pramutik/base/error.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/report/report.hpp"
 
 namespace pramutik {
 

@@ -8,7 +8,9 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "tests/support/extended_compare.hpp"
-#include "tools/compare/compare_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 
 namespace pramutik {
 namespace {
@@ -88,7 +90,7 @@ TEST(AccuracyCatalogue, OsculatingEccentricityOfAKeplerState) {
 // zonal field (over 72 min the plain orbit is off by some 0.1 km, the
 // corrected ones by a few m).
 TEST(AccuracyCatalogue, OneShortOrbitFromItsEccentricityMinimum) {
-    GravityModel model = ReadCompareModel(Source + "/data/jgm3.dat");
+    GravityModel model = ReadTwoCentreModel(Source + "/data/jgm3.dat");
     ReadTesseralHarmonics(Source + "/data/jgm3.dat", model);
     CatalogueOrbit o = ParseCatalogue("t1 test T1 - - 30 40 50 60 emin\n", "inline").front();
     CatalogueSettings s;

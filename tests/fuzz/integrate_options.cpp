@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 
 namespace {
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (data[k] == 0) args.emplace_back();
         else args.back() += static_cast<char>(data[k]);
     }
-    Options o;
+    IntegrationOptions o;
     std::string message;
-    if (!ParseOptions(args, o, message)) {
+    if (!ParseIntegrationOptions(args, o, message)) {
         fuzz::Require(!message.empty(), "refusal without a message");
         return 0;
     }

@@ -9,7 +9,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "tools/study/study_tool.hpp"
 
 namespace {
@@ -27,9 +27,9 @@ Study study;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace pramutik;
-    Options integration;
+    IntegrationOptions integration;
     std::string message;
-    fuzz::Require(ParseOptions({"--model", std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat", "--field", "zonal",
+    fuzz::Require(ParseIntegrationOptions({"--model", std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat", "--field", "zonal",
                                 "--degree", "2", "--days", "0.25", "--step", "300"},
                                integration, message),
                   "the integration options");

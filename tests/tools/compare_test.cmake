@@ -5,7 +5,7 @@ file(GLOB compare_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/compa
 list(FILTER compare_test_sources EXCLUDE REGEX "full_field_test.cpp$")
 if(compare_test_sources AND TARGET compare_lib)
   add_executable(test_compare ${compare_test_sources})
-  target_link_libraries(test_compare PRIVATE compare_lib pramutik_test_support GTest::gtest_main)
+  target_link_libraries(test_compare PRIVATE compare_lib integrate_lib pramutik_test_support GTest::gtest_main)
   target_compile_definitions(test_compare PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              COMPARE_PROGRAM="$<TARGET_FILE:compare>")
   add_dependencies(test_compare compare)
@@ -13,7 +13,7 @@ if(compare_test_sources AND TARGET compare_lib)
 
   set(full_field_dir ${CMAKE_CURRENT_BINARY_DIR}/compare_full_field)
   add_executable(test_compare_full_field ${CMAKE_CURRENT_LIST_DIR}/compare/full_field_test.cpp)
-  target_link_libraries(test_compare_full_field PRIVATE compare_lib pramutik_test_support GTest::gtest_main)
+  target_link_libraries(test_compare_full_field PRIVATE compare_lib integrate_lib pramutik_test_support GTest::gtest_main)
   target_compile_definitions(test_compare_full_field PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              FULL_FIELD_RESULTS="${full_field_dir}/pramutik.rgp")
   add_test(NAME compare.FullFieldTrajectory.Integrate

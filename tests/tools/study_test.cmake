@@ -4,7 +4,7 @@
 file(GLOB study_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/study/*_test.cpp)
 if(study_test_sources AND TARGET study_lib)
   add_executable(test_study ${study_test_sources})
-  target_link_libraries(test_study PRIVATE study_lib pramutik_test_support GTest::gtest_main)
+  target_link_libraries(test_study PRIVATE study_lib compare_lib integrate_lib pramutik_test_support GTest::gtest_main)
   target_compile_definitions(test_study PRIVATE PRAMUTIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_study TEST_PREFIX "study." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()

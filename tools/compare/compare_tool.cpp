@@ -16,10 +16,12 @@
 
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
+#include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/version.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/report/report.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
@@ -274,7 +276,7 @@ void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Co
 }
 
 int Run(const CompareOptions& o) {
-    GravityModel model = ReadCompareModel(o.modelFile);
+    GravityModel model = ReadTwoCentreModel(o.modelFile);
     const OrbitConstants constants = ConstantsOf(model);
     CorrectionSettings corrections = o.corrections;
     const bool zonal = corrections.corrections != Corrections::none;
@@ -442,25 +444,6 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     }
     return true;
 }
-
-GravityModel ReadCompareModel(const std::string& modelFile) {
-    GravityModel model;
-    ReadModelConstants(modelFile, model);
-    ReadZonalHarmonics(modelFile, model);
-    // An empty or foreign file reads as no model at all: say so by its name.
-    if (!(model.mu > 0) || !(model.re > 0) || !std::isfinite(model.mu) || !std::isfinite(model.re))
-        throw Error(ErrorCode::MalformedFile, "the model file gives no positive mu and reference radius", modelFile);
-    try {
-        SolveTwoCentreParameters(model);
-    } catch (const Error& e) {
-        throw Error(e.code(), "the model's two centres: " + e.message(), modelFile);
-    }
-    return model;
-}
-
-OrbitConstants ConstantsOf(const GravityModel& model) { return {model.mu, model.re, model.c, model.sigma}; }
-
-OrbitConstants ReadOrbitConstants(const std::string& modelFile) { return ConstantsOf(ReadCompareModel(modelFile)); }
 
 std::string CompareHelpText() {
     return R"(usage: compare [options] TRAJECTORY

@@ -42,14 +42,6 @@ struct CompareOptions {
 // input.
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& options, std::string& message);
 
-// The model as compare uses it: mu, re, the zonal harmonics, and c, sigma from
-// J2 and J3 (SolveTwoCentreParameters). Throws pramutik::Error when the file
-// cannot be read or gives no two-centre parameters.
-GravityModel ReadCompareModel(const std::string& modelFile);
-OrbitConstants ConstantsOf(const GravityModel& model);
-// ConstantsOf(ReadCompareModel(modelFile)).
-OrbitConstants ReadOrbitConstants(const std::string& modelFile);
-
 std::string CompareHelpText();
 
 // Runs the program; returns the exit status: 0 done (also when the fit did not

@@ -6,7 +6,7 @@
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/model/gravity_model.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 
 namespace pramutik {
 
@@ -20,20 +20,7 @@ namespace pramutik {
 // standard output.
 int RunIntegrateTool(const std::vector<std::string>& args);
 
-// The osculating two-body orbit of a state must be bound and keep its pericentre
-// above the reference radius re; false with the reason otherwise.
-bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v,
-                       std::string& message);
-
-// Initial position and velocity of the options' initial state (Keplerian states
-// and the catalogue in the model's mu and re); false with the reason when the
-// orbit is refused.
-bool MakeInitialState(const Options& options, const GravityModel& model, Vector3& r, Vector3& v,
-                      std::string& description, std::string& message);
-
-// The force field of the options (full, zonal or two-centre) from a model that
-// the readers have filled as the field needs (the two-centre field c and sigma,
-// the full field the coefficient table).
-ForceField MakeField(const Options& options, const GravityModel& model);
+// The usage text of --help.
+std::string HelpText();
 
 } // namespace pramutik

@@ -20,12 +20,14 @@
 #include "pramutik/base/version.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
-#include "tools/compare/compare_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
-#include "tools/compare/report.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/report/report.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -76,7 +78,7 @@ std::string UtcTagAfter(const StartEpoch& e, extended tau) {
 }
 
 GravityModel ReadModel(const PropagateOptions& o) {
-    GravityModel model = ReadCompareModel(o.modelFile);
+    GravityModel model = ReadTwoCentreModel(o.modelFile);
     if (o.corrections.corrections == Corrections::zonalTesseral) ReadTesseralHarmonics(o.modelFile, model);
     return model;
 }

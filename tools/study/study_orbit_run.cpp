@@ -10,13 +10,15 @@
 #include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
-#include "tools/compare/compare_tool.hpp"
-#include "tools/integrate/integrate_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "pramutik/integration/propagation.hpp"
 
 namespace pramutik {
 
-StudyContext MakeStudyContext(const Options& integration, extended fitDays, const CorrectionSettings& corrections,
+StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fitDays, const CorrectionSettings& corrections,
                               Precision precision) {
     StudyContext c;
     c.integration = integration;
@@ -24,7 +26,7 @@ StudyContext MakeStudyContext(const Options& integration, extended fitDays, cons
     c.steps = OutputSteps(integration);
     const std::string& file = integration.modelFile;
     // compare's reader: an empty or foreign model file is refused by its name.
-    const std::shared_ptr<GravityModel> model = std::make_shared<GravityModel>(ReadCompareModel(file));
+    const std::shared_ptr<GravityModel> model = std::make_shared<GravityModel>(ReadTwoCentreModel(file));
     if (integration.field == FieldKind::Full) ReadTesseralHarmonics(file, *model);
     // The Keplerian states of the study are those of the batch program, in the
     // model's constants.
@@ -77,7 +79,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     }
     Vector3 r0, v0;
     StartStateOf(orbit, context.mu, r0, v0);
-    const Options& o = context.integration;
+    const IntegrationOptions& o = context.integration;
     // The theory's own domain, before the integration; its tesseral set-up
     // serves every orbit of this one's fit.
     std::shared_ptr<const TesseralCorrection> kept;

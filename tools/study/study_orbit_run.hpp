@@ -1,7 +1,8 @@
 #pragma once
 // One orbit of a study: the integration in the force field, in this process
-// (integrate_lib), and the comparison of the intermediate orbit with it from
-// the first state and fitted (compare_lib), reduced to per-day maxima.
+// (the library's integration and its settings), and the comparison of the
+// intermediate orbit with it from the first state and fitted (the library's
+// fit), reduced to per-day maxima.
 //
 // Every orbit runs on one thread from start to end (the fit's own threads set
 // to 1), so its figures do not depend on how many orbits run at once.
@@ -9,16 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "tools/compare/compare_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/fit/residuals.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 #include "tools/study/study_orbits.hpp"
 
 namespace pramutik {
 
 // What every orbit of a study shares, read-only once made.
 struct StudyContext {
-    Options integration;      // field, degree, order, days, step, tolerances, model file
+    IntegrationOptions integration;      // field, degree, order, days, step, tolerances, model file
     ForceField field;
     extended mu = 0, re = 0;  // km^3/s^2, km
     // The model and the corrections of the intermediate orbit; every orbit
@@ -38,7 +41,7 @@ struct StudyContext {
 // mu and re from the model for the Keplerian start states and the domain test.
 // Notes: throws pramutik::Error for a model that cannot be read, and
 // InvalidArgument for corrections outside their domain (a degree outside 2..70).
-StudyContext MakeStudyContext(const Options& integration, extended fitDays, const CorrectionSettings& corrections,
+StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fitDays, const CorrectionSettings& corrections,
                               Precision precision);
 
 // Status of an orbit in the results.

@@ -14,7 +14,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "pramutik/orbit/kepler.hpp"
-#include "tools/integrate/integrate_tool.hpp"
+#include "pramutik/integration/integration_options.hpp"
 
 namespace pramutik {
 

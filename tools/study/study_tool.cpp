@@ -141,7 +141,7 @@ std::string CorrectionsTitle(Corrections c) {
                                              : "";
 }
 
-std::string FieldTitle(const Options& o) {
+std::string FieldTitle(const IntegrationOptions& o) {
     std::string f = o.field == FieldKind::Full    ? "full field " + std::to_string(o.degree) + " x " +
                                                         std::to_string(o.order < 0 ? o.degree : o.order)
                     : o.field == FieldKind::Zonal ? "zonal field J2..J" + std::to_string(o.degree)
@@ -289,12 +289,12 @@ namespace {
 // The integration options of a study (integrate's parser, one day unless
 // --days is given) and the checks of the study's own options against them; 0,
 // or the exit status with the message printed.
-int StudyIntegration(const StudyOptions& o, Options& integration) {
+int StudyIntegration(const StudyOptions& o, IntegrationOptions& integration) {
     std::string message;
     std::vector<std::string> args = o.integrateArgs;
     if (std::find(args.begin(), args.end(), "--days") == args.end())
         args.insert(args.end(), {"--days", "1"}); // a study's default: one day
-    if (!ParseOptions(args, integration, message)) return Failed(message), 2;
+    if (!ParseIntegrationOptions(args, integration, message)) return Failed(message), 2;
     if (o.fitDays > integration.days) return Failed("option --fit-days: more days than the trajectory has"), 2;
     if (o.fitDays > 0 && o.fitDays * 86400.0L / std::fabs(integration.step) < 6.0L - 1e-9L)
         return Failed("option --fit-days: a fit of the six start parameters needs at least 7 records (6 steps)"), 2;
@@ -459,7 +459,7 @@ ResultsTable MergedRows(const std::string& header, const ResultsTable& existing,
 }
 
 // The summary and the map, from the file as written.
-int Summarise(const StudyOptions& o, const Options& integration) {
+int Summarise(const StudyOptions& o, const IntegrationOptions& integration) {
     try {
         const ResultsTable table = ReadResultsCsv(o.outFile);
         std::fputs(ResultsSummary(table).c_str(), stdout);
@@ -480,7 +480,7 @@ int Summarise(const StudyOptions& o, const Options& integration) {
 } // namespace
 
 int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
-    Options integration;
+    IntegrationOptions integration;
     if (const int status = StudyIntegration(o, integration); status != 0) return status;
     StudyContext context;
     OrbitSet set;

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/compare/compare_tool.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_orbits.hpp"
 #include "tools/study/study_results.hpp"

@@ -11,6 +11,7 @@
 
 #include "tests/tools/integrate/results_reading.hpp"
 #include "tools/compare/compare_tool.hpp"
+#include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "tools/integrate/integrate_tool.hpp"

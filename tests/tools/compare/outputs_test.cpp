@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/report/report.hpp"
 
 using namespace compare_test;
 

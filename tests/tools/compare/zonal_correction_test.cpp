@@ -14,7 +14,7 @@
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "tools/compare/report.hpp"
+#include "pramutik/report/report.hpp"
 
 using namespace compare_test;
 

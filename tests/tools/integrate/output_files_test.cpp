@@ -145,14 +145,14 @@ TEST(OutputFiles, OemFieldsOutOfFormAreRefused) {
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--oem", "a.oem"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        Options o;
+        IntegrationOptions o;
         std::string message;
-        EXPECT_FALSE(ParseOptions(args, o, message)) << c.args[1];
+        EXPECT_FALSE(ParseIntegrationOptions(args, o, message)) << c.args[1];
         EXPECT_NE(message.find(c.says), std::string::npos) << c.args[1] << ": " << message;
     }
-    Options o;
+    IntegrationOptions o;
     std::string message;
-    EXPECT_TRUE(ParseOptions({"--oem", "a.oem", "--epoch", "9999-12-24T00:00:00", "--days", "7"}, o, message))
+    EXPECT_TRUE(ParseIntegrationOptions({"--oem", "a.oem", "--epoch", "9999-12-24T00:00:00", "--days", "7"}, o, message))
         << message;
 }
 
@@ -252,6 +252,12 @@ TEST(OutputFiles, InterruptedRunMarksTheResultsFileIncompleteAndRemovesTheOem) {
     EXPECT_NE(lines.back().find(shown), std::string::npos) << lines.back();
     EXPECT_GT(last, 0);
     EXPECT_LT(last, 200 * 86400.0L);
+}
+
+// The help names the options that the settings' reader takes.
+TEST(IntegrateHelp, NamesTheOptions) {
+    for (const char* option : {"--field", "--degree", "--kepler", "--state", "--oem", "--output"})
+        EXPECT_NE(HelpText().find(option), std::string::npos) << option;
 }
 
 } // namespace pramutik

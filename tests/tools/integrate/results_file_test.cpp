@@ -89,9 +89,9 @@ TEST(ResultsFile, ProgramRunWritesTheFileTheBatchProgramReads) {
     // (A preamble line after the marker line would have been read as a number
     // and stopped the reader with error 106.)
 
-    Options o;
+    IntegrationOptions o;
     std::string message;
-    ASSERT_TRUE(ParseOptions({"--model", ModelFile}, o, message));
+    ASSERT_TRUE(ParseIntegrationOptions({"--model", ModelFile}, o, message));
     GravityModel model;
     ReadModelConstants(ModelFile, model);
     Record first{0.0L, {}, {}};

@@ -1,4 +1,4 @@
-#include "tools/compare/report.hpp"
+#include "pramutik/report/report.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,17 +1,22 @@
 #pragma once
-// The command line of the integration program.
+// The settings of a numerical integration in the model's field as the
+// integrate program's command line gives them (and study, which runs the same
+// integration in process): the options, their checked reader, the number of
+// output steps, the force field and the initial state they choose.
+// Thread safety: every call works on its arguments alone.
 #include <string>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "pramutik/integration/propagation.hpp"
+#include "pramutik/model/gravity_model.hpp"
 
 namespace pramutik {
 
 enum class InitialStateKind { TestOrbit, Kepler, Cartesian };
 
-struct Options {
+struct IntegrationOptions {
     bool help = false;
     bool version = false; // --version
     std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
@@ -47,11 +52,27 @@ struct Options {
 // Fills `options` from the arguments (without the program name); false with a
 // message naming the faulty option when an option is unknown, lacks its value,
 // has a malformed or out-of-range value, or collides with another.
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message);
+bool ParseIntegrationOptions(const std::vector<std::string>& args, IntegrationOptions& options, std::string& message);
 
 // Number of output steps of the run (duration / |step|).
-long OutputSteps(const Options& options);
+long OutputSteps(const IntegrationOptions& options);
 
-std::string HelpText();
+// Given: mu (km^3/s^2), re (km), a position r (km) and velocity v (km/s).
+// Returned: true when the osculating two-body orbit is bound and keeps its
+// pericentre above re; false with the reason otherwise.
+bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v,
+                       std::string& message);
+
+// Given: the options and the model (mu, re). Returned: the initial position r
+// (km) and velocity v (km/s) of the options' initial state (Keplerian states
+// and the catalogue in the model's mu and re) and its description; false with
+// the reason when the orbit is refused (CheckInitialOrbit).
+bool MakeInitialState(const IntegrationOptions& options, const GravityModel& model, Vector3& r, Vector3& v,
+                      std::string& description, std::string& message);
+
+// Given: the options and a model that the readers have filled as the field
+// needs (the two-centre field c and sigma, the full field the coefficient
+// table). Returned: the force field of the options (full, zonal or two-centre).
+ForceField MakeField(const IntegrationOptions& options, const GravityModel& model);
 
 } // namespace pramutik

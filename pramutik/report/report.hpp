@@ -1,6 +1,9 @@
 #pragma once
-// What compare shows of a comparison: the per-day table, the CSV of every
-// record and the residual plot (PNG drawn by gnuplot).
+// The residual report of a comparison, as compare, propagate and the accuracy
+// catalogue show it: the per-day table, the side-by-side table, the CSV of
+// every record and the residual plot (PNG drawn by gnuplot).
+// Thread safety: the tables work on their arguments alone; the writers create
+// the files named (all or none, output_files.hpp) and run gnuplot for the plot.
 #include <span>
 #include <string>
 #include <vector>

@@ -1,10 +1,13 @@
-// The command line of the integration program: every value is checked where it
-// is read, and the combinations after all have been read.
-#include "tools/integrate/options.hpp"
+// The integration's settings from a command line: every value is checked where
+// it is read, and the combinations after all have been read; the field and the
+// initial state they choose.
+#include "pramutik/integration/integration_options.hpp"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -101,7 +104,7 @@ std::string Show(extended x) {
     return text;
 }
 
-bool ReadOne(ArgumentReader& in, const std::string& option, Options& o, std::string& message) {
+bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& o, std::string& message) {
     if (option == "--help" || option == "-h") {
         o.help = true;
         return true;
@@ -165,7 +168,7 @@ bool ReadOne(ArgumentReader& in, const std::string& option, Options& o, std::str
     return Fail(message, "unknown option '" + option + "' (see --help)");
 }
 
-bool CheckValues(const Options& o, const std::set<std::string>& given, std::string& message) {
+bool CheckValues(const IntegrationOptions& o, const std::set<std::string>& given, std::string& message) {
     auto has = [&](const char* name) { return given.count(name) != 0; };
 
     const int initialKinds = (has("--orbit") ? 1 : 0) + (has("--kepler") ? 1 : 0) + (has("--state") ? 1 : 0);
@@ -247,8 +250,8 @@ bool CheckValues(const Options& o, const std::set<std::string>& given, std::stri
 
 } // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
-    options = Options{};
+bool ParseIntegrationOptions(const std::vector<std::string>& args, IntegrationOptions& options, std::string& message) {
+    options = IntegrationOptions{};
     message.clear();
     ArgumentReader in{args, 0, message};
     std::set<std::string> given;
@@ -264,81 +267,94 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return CheckValues(options, given, message);
 }
 
-long OutputSteps(const Options& options) {
+long OutputSteps(const IntegrationOptions& options) {
     return std::lround(options.days * 86400.0L / std::fabs(options.step));
 }
 
-std::string HelpText() {
-    return R"(usage: integrate [options]
 
-Integrates the motion of an Earth satellite step by step and writes the results
-file that the batch program pramutik reads (default pramutik.rgp): a preamble
-ending with the line that holds "step by step numeric", then for every output
-time t (s), x y z (km) and vx vy vz (km/s), one line each, 20 significant digits,
-CR LF line ends. The state, the integrator and the central and J2 terms of
-the field are in 80-bit extended precision; in the full and zonal fields the
-terms beyond J2 (at most 2e-5 of the acceleration) are summed in double, which
-holds the whole acceleration within a few times 1e-19 of its size. The
-two-centre field is extended throughout.
+namespace {
 
-Without options: catalogue test orbit 1 with node 30, argument of pericentre 40
-and mean anomaly 50 degrees, the full 70 x 70 field of jgm3.dat, 7 days from
-t = 0 with an output every 60 s.
+constexpr extended DegreesToRadians = std::numbers::pi_v<extended> / 180.0L;
 
-Force model:
-  --model FILE            gravity model file (default jgm3.dat in the current
-                          folder, else the installed one, PREFIX/share/pramutik)
-  --field KIND            full (default): spherical harmonics rotating with the Earth;
-                          zonal: the zonal harmonics J2..Jn only;
-                          two-centre: the potential of the two fixed centres (c and
-                          sigma from J2, J3), which the intermediate orbit solves exactly
-  --degree N              highest degree, 0 to 70 (default 70; full and zonal)
-  --order M               highest order, 0 to the degree (default the degree; full)
-  --greenwich DEG         angle from inertial x to Earth-fixed x at t = 0 (default 0; full)
-  --earth-rate W          rotation rate in rad/s (default 7.292115e-5; full)
+std::string Num(extended x, int digits = 12) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+    return text;
+}
 
-Initial state (one of):
-  --orbit V               catalogue test orbit 1..6 (default 1): a = 1.1, 1.5, 1.6, 1.8,
-                          2.0, 4.0 re; e = .001, .005, .02, .1, .2, .7;
-                          i = 51.2, 98.1, 47.7, 73.4, 109.0, 64.3 degrees
-  --angles NODE PERI MEAN node, argument of pericentre, mean anomaly (degrees) of the
-                          test orbit (default 30 40 50)
-  --kepler A E I NODE PERI MEAN
-                          Keplerian elements: a (km), e, angles in degrees
-  --state X Y Z VX VY VZ  Cartesian state in km and km/s, inertial equatorial frame
-  An orbit that is not bound or whose pericentre lies below the model's reference
-  radius is refused; a trajectory that falls below it ends the run.
+} // namespace
 
-Time:
-  --start T               time of the initial state in s (default 0)
-  --step S                output step in s (default 60; negative: backwards in time)
-  --days D                duration in days, a whole number of steps (default 7)
+ForceField MakeField(const IntegrationOptions& o, const GravityModel& model) {
+    switch (o.field) {
+    case FieldKind::Full:
+        return MakeFullField(model, o.degree, o.order, o.omega, o.greenwichDeg * DegreesToRadians);
+    case FieldKind::Zonal:
+        return MakeZonalField(model, o.degree);
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return MakeTwoCentreField(model);
+}
 
-Integration:
-  --integrator NAME       rkf78 (default, Runge-Kutta-Fehlberg 7(8)) or bulirsch-stoer
-  --rel-tol X             relative error tolerance per step, 0 or 1e-20 to 1e-3
-                          (default 1e-18)
-  --abs-tol X             absolute error tolerance per step in km and km/s, 0 or
-                          1e-20 to 1e-3 (default 1e-18)
-  Every output step is integrated on its own clock starting at 0.
+bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3& v, std::string& message) {
+    const extended rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const extended v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(rr > re)) {
+        message = "the initial position (r = " + Num(rr) + " km) is not above the reference radius " + Num(re) + " km";
+        return false;
+    }
+    const extended energy = v2 * 0.5L - mu / rr;
+    if (!(energy < 0)) {
+        message = "the initial state gives no bound orbit (energy " + Num(energy) + " km**2/s**2 is not negative)";
+        return false;
+    }
+    const extended a = -mu / (2.0L * energy);
+    const Vector3 h = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
+    const extended h2 = h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
+    const extended e2 = 1.0L - h2 / (mu * a);
+    const extended e = e2 > 0 ? std::sqrt(e2) : 0.0L;
+    const extended pericentre = a * (1.0L - e);
+    if (!(pericentre > re)) {
+        message = "the orbit's pericentre (" + Num(pericentre) + " km) lies below the reference radius " + Num(re) +
+                  " km";
+        return false;
+    }
+    return true;
+}
 
-Output:
-  --output FILE           results file (default pramutik.rgp)
-  --oem FILE              the same trajectory as a CCSDS OEM 2.0 text file
-  --epoch YYYY-MM-DDThh:mm:ss   calendar epoch of t = 0 in the OEM (default
-                          2000-01-01T12:00:00, time system TT)
-  --object-name TEXT      OEM OBJECT_NAME (default made from the initial state)
-  --object-id TEXT        OEM OBJECT_ID
-  --help                  this text
-  --version               the program's name and version
-
-A progress line on standard error shows the days done when it is a terminal.
-Exit status: 0 done; 1 the run failed (the model, the orbit, a stopped
-integration, a file or standard output that cannot be written); 2 a faulty
-command line; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as
-after a stopped integration, the results file holds the states up to there and
-says in its last line that it is incomplete, and the OEM is removed.
-)";
+bool MakeInitialState(const IntegrationOptions& o, const GravityModel& model, Vector3& r, Vector3& v,
+                      std::string& description, std::string& message) {
+    if (o.initial == InitialStateKind::Cartesian) {
+        r = {o.state[0], o.state[1], o.state[2]};
+        v = {o.state[3], o.state[4], o.state[5]};
+        description = "Cartesian state given";
+    } else {
+        KeplerElements elements;
+        KeplerAngles angles;
+        if (o.initial == InitialStateKind::TestOrbit) {
+            // The catalogue in the model's radius, as the batch program builds it.
+            const int k = o.testOrbit;
+            elements = TestOrbitElements(k, model.re);
+            angles = {o.angles[0], o.angles[1], o.angles[2]};
+            description = "catalogue test orbit " + std::to_string(k) + ", ";
+        } else {
+            elements = {o.kepler[0], o.kepler[1], o.kepler[2]};
+            angles = {o.kepler[3], o.kepler[4], o.kepler[5]};
+            description = "";
+        }
+        description += "Keplerian elements a = " + Num(elements[0], 15) + " km, e = " + Num(elements[1]) +
+                       ", i = " + Num(elements[2]) + " deg, node = " + Num(angles[0]) +
+                       " deg, argument of pericentre = " + Num(angles[1]) + " deg, mean anomaly = " +
+                       Num(angles[2]) + " deg";
+        const extended pericentre = elements[0] * (1.0L - elements[1]);
+        if (!(pericentre > model.re)) {
+            message = "the orbit's pericentre a(1 - e) = " + Num(pericentre) + " km lies below the reference radius " +
+                      Num(model.re) + " km";
+            return false;
+        }
+        KeplerToState(model.mu, elements, angles, r, v);
+    }
+    return CheckInitialOrbit(model.mu, model.re, r, v, message);
 }
 
 } // namespace pramutik

@@ -1,4 +1,4 @@
-// The command line and the checks of the initial orbit.
+// The integration's settings from a command line, and the checks of the initial orbit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,8 +6,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/pramutik/integration/test_fields.hpp"
-#include "tools/integrate/integrate_tool.hpp"
-#include "tools/integrate/options.hpp"
+#include "pramutik/integration/integration_options.hpp"
 
 namespace pramutik {
 
@@ -15,10 +14,10 @@ using Args = std::vector<std::string>;
 
 // Without options: the main job's run, test orbit 1 with fixed angles in the
 // full 70 x 70 field of jgm3.dat, seven days of 60-s steps into pramutik.rgp.
-TEST(Options, DefaultsAreTheMainRun) {
-    Options o;
+TEST(IntegrationOptions, DefaultsAreTheMainRun) {
+    IntegrationOptions o;
     std::string message;
-    ASSERT_TRUE(ParseOptions({}, o, message)) << message;
+    ASSERT_TRUE(ParseIntegrationOptions({}, o, message)) << message;
     EXPECT_EQ(o.modelFile, "jgm3.dat");
     EXPECT_EQ(o.outputFile, "pramutik.rgp");
     EXPECT_TRUE(o.oemFile.empty());
@@ -38,10 +37,10 @@ TEST(Options, DefaultsAreTheMainRun) {
     EXPECT_EQ(o.omega, 7.292115e-5L);
 }
 
-TEST(Options, ReadsEveryKindOfValue) {
-    Options o;
+TEST(IntegrationOptions, ReadsEveryKindOfValue) {
+    IntegrationOptions o;
     std::string message;
-    ASSERT_TRUE(ParseOptions({"--field", "zonal", "--degree", "8", "--kepler", "7000", "0.01", "98.1", "1", "2", "3",
+    ASSERT_TRUE(ParseIntegrationOptions({"--field", "zonal", "--degree", "8", "--kepler", "7000", "0.01", "98.1", "1", "2", "3",
                               "--start", "43200", "--step", "-30", "--days", "0.5", "--rel-tol", "1e-16",
                               "--abs-tol", "0", "--integrator", "bulirsch-stoer", "--output", "x.rgp"},
                              o, message))
@@ -60,7 +59,7 @@ TEST(Options, ReadsEveryKindOfValue) {
     EXPECT_EQ(o.integration.method, IntegratorKind::BulirschStoer);
     EXPECT_EQ(o.outputFile, "x.rgp");
 
-    ASSERT_TRUE(ParseOptions({"--degree", "20", "--order", "5", "--greenwich", "100.5", "--orbit", "6", "--angles",
+    ASSERT_TRUE(ParseIntegrationOptions({"--degree", "20", "--order", "5", "--greenwich", "100.5", "--orbit", "6", "--angles",
                               "0", "359", "-10", "--oem", "a.oem", "--epoch", "2024-02-29T23:59:59.5"},
                              o, message))
         << message;
@@ -69,13 +68,12 @@ TEST(Options, ReadsEveryKindOfValue) {
     EXPECT_EQ(o.angles[2], -10.0L);
     EXPECT_EQ(o.greenwichDeg, 100.5L);
 
-    ASSERT_TRUE(ParseOptions({"--help"}, o, message));
+    ASSERT_TRUE(ParseIntegrationOptions({"--help"}, o, message));
     EXPECT_TRUE(o.help);
-    EXPECT_NE(HelpText().find("--field"), std::string::npos);
 }
 
 // Every faulty command line is refused with a message that names the fault.
-TEST(Options, RefusesFaultyCommandLines) {
+TEST(IntegrationOptions, RefusesFaultyCommandLines) {
     struct Case {
         Args args;
         const char* says;
@@ -120,17 +118,17 @@ TEST(Options, RefusesFaultyCommandLines) {
         {{"--days", "1", "--days", "2"}, "given twice"},
     };
     for (const Case& c : cases) {
-        Options o;
+        IntegrationOptions o;
         std::string message;
         std::string joined;
         for (const std::string& a : c.args) joined += a + " ";
-        EXPECT_FALSE(ParseOptions(c.args, o, message)) << joined;
+        EXPECT_FALSE(ParseIntegrationOptions(c.args, o, message)) << joined;
         EXPECT_NE(message.find(c.says), std::string::npos) << joined << "-> " << message;
     }
 }
 
 // The osculating orbit of the initial state: bound, pericentre above the surface.
-TEST(Options, InitialOrbitMustBeBoundAndClearTheSurface) {
+TEST(IntegrationOptions, InitialOrbitMustBeBoundAndClearTheSurface) {
     using namespace test_fields;
     const extended vCircular = std::sqrt(Mu / 7000.0L);
     const extended vEscape = std::sqrt(2.0L * Mu / 7000.0L);
