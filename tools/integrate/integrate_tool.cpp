@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "pramutik/orbit/kepler.hpp"
-#include "pramutik/orbit/kepler.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/version.hpp"
 #include "pramutik/model/two_centre.hpp"
