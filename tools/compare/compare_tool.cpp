@@ -124,8 +124,6 @@ struct Comparisons {
     double seconds = 0, plainSeconds = 0;
 };
 
-// The settings of the comparison: the fit span, threads, progress lines, and
-// the residuals' builder when their path differs from the fit's.
 // The orbit whose builder the fit moves: with the tesseral correction, the
 // zonally corrected one, the tesseral correction of the first record added as
 // a fixed term (the same for every start, evaluated once per record).
@@ -134,6 +132,8 @@ CorrectionSettings OrbitPart(const CorrectionSettings& corrections) {
                                                                  : corrections;
 }
 
+// The settings of the comparison: the fit span, threads, progress lines, and
+// the residuals' builder when their path differs from the fit's.
 ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings& corrections,
                               const GravityModel& model, const std::shared_ptr<const TesseralCorrection>& kept) {
     ComparisonSettings settings;
