@@ -28,7 +28,7 @@ const char* const HelpText =
     "  pramutik.prt   (CR LF lines; the run goes on without it when it cannot be made)\n"
     "with a summary on standard output. The angles of its experiments are drawn\n"
     "from a generator seeded by the clock. A failure stops the run with the line\n"
-    "\"Runtime error NNN at XXXX:XXXX.\" and exit status NNN (see the README).\n"
+    "\"Runtime error NNN at XXXX:XXXX.\" and exit status NNN (docs/stops.md).\n"
     "\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n";
