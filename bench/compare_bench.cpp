@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
@@ -53,23 +54,14 @@ const Trajectory& SevenDays() {
             std::fprintf(stderr, "initial state: %s\n", message.c_str());
             return tr;
         }
-        // The propagator keeps the field by reference: it lives as long as the run.
-        const ForceField field = MakeField(o, model);
-        Propagator propagator;
-        InitPropagator(propagator, field, o.integration);
-        OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
-        const long steps = OutputSteps(o);
-        for (long k = 0; k <= steps; ++k) {
-            const extended t = o.startTime + static_cast<extended>(k) * o.step;
-            tr.t.push_back(t);
-            tr.r.push_back({x[0], x[1], x[2]});
-            tr.v.push_back({x[3], x[4], x[5]});
-            PropagationFailure failure;
-            if (k < steps && !AdvanceState(propagator, t, o.step, x, failure)) {
-                std::fprintf(stderr, "integration stopped: %s\n", failure.reason.c_str());
-                break;
-            }
-        }
+        OutputRecords records;
+        PropagationFailure failure;
+        if (!IntegrateOutputSteps(MakeField(o, model), o.integration, {r[0], r[1], r[2], v[0], v[1], v[2]},
+                                  o.startTime, o.step, OutputSteps(o), records, failure))
+            std::fprintf(stderr, "integration stopped: %s\n", failure.reason.c_str());
+        tr.t = std::move(records.t);
+        tr.r = std::move(records.r);
+        tr.v = std::move(records.v);
         return tr;
     }();
     return trajectory;

@@ -12,6 +12,7 @@
 #include "pramutik/orbit/euler_orbit.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/corrections/zonal_correction.hpp"
+#include "python/numpy_real.hpp"
 
 namespace pramutik::python {
 
@@ -49,6 +50,11 @@ StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended 
 // ("none", "zonal", "zonal+tesseral" or None) and the older synonym (the
 // zonal flag); ValueError for an unknown name or a contradiction.
 Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName);
+
+// Sets the Earth's orientation of the tesseral correction in `s` from the
+// greenwich keyword (deg): needed by "zonal+tesseral" and refused by the other
+// corrections (ValueError); `at` names the instant of the angle in the message.
+void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, const char* at);
 
 // The path of a state from a keyword: "extended" or "fast" (ValueError otherwise).
 inline Precision PrecisionOf(const std::string& name) {

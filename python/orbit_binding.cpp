@@ -26,12 +26,7 @@ Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<
     if (degree && s.corrections == Corrections::none)
         throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
                               "\"zonal+tesseral\"");
-    if (greenwich && s.corrections != Corrections::zonalTesseral)
-        throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
-                              "corrections=\"zonal+tesseral\"");
-    if (s.corrections == Corrections::zonalTesseral && !greenwich)
-        throw py::value_error("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at the state");
-    if (greenwich) s.greenwichDeg = greenwich->value;
+    SetGreenwich(s, greenwich, "the state");
     return OrbitOf(MakeCorrectedOrbit(model.model, StartState{0, r.value, v.value}, s));
 }
 
@@ -107,6 +102,16 @@ Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, cons
     if (zonalSynonym && c == Corrections::none)
         throw py::value_error(std::string(synonymName) + " asks for the zonal correction and corrections=\"none\" for none");
     return c;
+}
+
+void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, const char* at) {
+    if (greenwich && s.corrections != Corrections::zonalTesseral)
+        throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
+                              "corrections=\"zonal+tesseral\"");
+    if (s.corrections == Corrections::zonalTesseral && !greenwich)
+        throw py::value_error(std::string("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at ") +
+                              at);
+    if (greenwich) s.greenwichDeg = greenwich->value;
 }
 
 void BindOrbit(py::module_& module) {

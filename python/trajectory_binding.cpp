@@ -124,12 +124,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     corrections.degree = zonalDegree;
     corrections.precision = path;
     corrections.threads = static_cast<int>(threads);
-    if (greenwich && corrections.corrections != Corrections::zonalTesseral)
-        throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
-                              "corrections=\"zonal+tesseral\"");
-    if (corrections.corrections == Corrections::zonalTesseral && !greenwich)
-        throw py::value_error("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at t[0]");
-    if (greenwich) corrections.greenwichDeg = greenwich->value;
+    SetGreenwich(corrections, greenwich, "t[0]");
     corrections.greenwichTime = first.t0;
     // The first record's tesseral correction, kept for every trial start (as compare keeps it).
     std::shared_ptr<const TesseralCorrection> kept;

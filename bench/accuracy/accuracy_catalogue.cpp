@@ -59,35 +59,18 @@ bool NameCharacters(const std::string& s) {
 }
 
 // A trajectory in memory, record k at t0 + k step.
-struct Track {
-    std::vector<extended> t;
-    std::vector<Vector3> r, v;
-};
+using Track = OutputRecords;
 
 // Integrates from (r, v) at t0 over `steps` output steps of `step` seconds, as
 // integrate's main loop does; false with the reason when the propagator stops.
 bool Integrate(const ForceField& field, const Vector3& r, const Vector3& v, extended t0, extended step, long steps,
                Track& out, std::string& why) {
-    Propagator p;
-    InitPropagator(p, field, IntegrationSettings{});
-    OrbitState x = {r[0], r[1], r[2], v[0], v[1], v[2]};
-    out = {};
-    out.t.reserve(steps + 1);
-    out.r.reserve(steps + 1);
-    out.v.reserve(steps + 1);
-    for (long k = 0;; ++k) {
-        const extended t = t0 + static_cast<extended>(k) * step;
-        out.t.push_back(t);
-        out.r.push_back({x[0], x[1], x[2]});
-        out.v.push_back({x[3], x[4], x[5]});
-        if (k == steps) return true;
-        const extended tNext = t0 + static_cast<extended>(k + 1) * step;
-        PropagationFailure failure;
-        if (!AdvanceState(p, t, tNext - t, x, failure)) {
-            why = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
-            return false;
-        }
-    }
+    PropagationFailure failure;
+    if (IntegrateOutputSteps(field, IntegrationSettings{}, {r[0], r[1], r[2], v[0], v[1], v[2]}, t0, step, steps, out,
+                             failure))
+        return true;
+    why = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
+    return false;
 }
 
 // The eccentricity vector ((v^2 - mu/r) r - (r.v) v) / mu of a state.

@@ -123,6 +123,28 @@ bool AdvanceState(Propagator& p, extended tStart, extended span, OrbitState& x,
     return AdvanceWith(*p.fehlberg, p, tStart, span, x, failure);
 }
 
+bool IntegrateOutputSteps(const ForceField& field, const IntegrationSettings& settings, const OrbitState& x0,
+                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure) {
+    Propagator p;
+    InitPropagator(p, field, settings);
+    OrbitState x = x0;
+    failure = PropagationFailure{};
+    out = {};
+    const std::size_t records = steps < 0 ? 0 : static_cast<std::size_t>(steps) + 1;
+    out.t.reserve(records);
+    out.r.reserve(records);
+    out.v.reserve(records);
+    for (long k = 0;; ++k) {
+        const extended t = t0 + static_cast<extended>(k) * step;
+        out.t.push_back(t);
+        out.r.push_back({x[0], x[1], x[2]});
+        out.v.push_back({x[3], x[4], x[5]});
+        if (k >= steps) return true;
+        const extended tNext = t0 + static_cast<extended>(k + 1) * step;
+        if (!AdvanceState(p, t, tNext - t, x, failure)) return false;
+    }
+}
+
 const char* IntegratorName(IntegratorKind kind) {
     return kind == IntegratorKind::BulirschStoer
                ? "Boost.Odeint bulirsch_stoer (controlled extrapolation)"

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/numeric/odeint/stepper/bulirsch_stoer.hpp>
 #include <boost/numeric/odeint/stepper/controlled_runge_kutta.hpp>
@@ -68,6 +69,22 @@ void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSet
 // collapses.
 bool AdvanceState(Propagator& p, extended tStart, extended span, OrbitState& x,
                   PropagationFailure& failure);
+
+// A trajectory in memory: the state at the output time t[k], position r[k] (km)
+// and velocity v[k] (km/s).
+struct OutputRecords {
+    std::vector<extended> t;
+    std::vector<Vector3> r, v;
+};
+
+// Integrates x from t0 over `steps` output intervals of `step` seconds (either
+// sign) with a fresh propagator of the given field and settings, the output
+// times t0 + k step formed from the start and the step alone (never summed up),
+// as integrate writes its records. Returned: the records from t0 up to the last
+// state reached (steps + 1 of them when the integration ran through); false,
+// with the failure filled, when AdvanceState stopped.
+bool IntegrateOutputSteps(const ForceField& field, const IntegrationSettings& settings, const OrbitState& x0,
+                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure);
 
 // Name of the method as it goes into the results file's preamble.
 const char* IntegratorName(IntegratorKind kind);

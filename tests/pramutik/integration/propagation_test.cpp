@@ -174,6 +174,45 @@ TEST(Propagation, StopsWhenTheSatelliteFallsBelowTheReferenceRadius) {
     EXPECT_GT(r, Re - 10.0L);
 }
 
+// The records in memory: the output times t0 + k step exactly, the states of
+// the stepping of the program (Integrate above), and a run back over the same
+// intervals that returns to the first record; a fall below the surface ends the
+// records at the last state reached, before the failure's time.
+TEST(Propagation, OutputStepsInMemoryRunThereAndBack) {
+    const Fields& f = TheFields();
+    const extended t0 = 1000.3L, step = 61.7L; // s, neither a binary fraction
+    const long steps = 90;
+    OutputRecords there, back;
+    PropagationFailure failure;
+    ASSERT_TRUE(IntegrateOutputSteps(f.full, IntegrationSettings{}, Leo, t0, step, steps, there, failure));
+    EXPECT_FALSE(failure.failed);
+    ASSERT_EQ(there.t.size(), static_cast<std::size_t>(steps + 1));
+    ASSERT_EQ(there.r.size(), there.t.size());
+    ASSERT_EQ(there.v.size(), there.t.size());
+    for (long k = 0; k <= steps; ++k) EXPECT_EQ(there.t[k], t0 + static_cast<extended>(k) * step);
+    EXPECT_EQ(there.r[0], (Vector3{Leo[0], Leo[1], Leo[2]}));
+    OrbitState x = Leo;
+    ASSERT_TRUE(Integrate(f.full, IntegrationSettings{}, t0, step, steps, x));
+    EXPECT_EQ(there.r.back(), (Vector3{x[0], x[1], x[2]}));
+    EXPECT_EQ(there.v.back(), (Vector3{x[3], x[4], x[5]}));
+
+    const OrbitState last = {there.r.back()[0], there.r.back()[1], there.r.back()[2],
+                             there.v.back()[0], there.v.back()[1], there.v.back()[2]};
+    ASSERT_TRUE(IntegrateOutputSteps(f.full, IntegrationSettings{}, last, there.t.back(), -step, steps, back, failure));
+    ASSERT_EQ(back.t.size(), there.t.size());
+    EXPECT_NEAR(back.t.back(), t0, 1e-12L);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(back.r.back()[j], Leo[j], 1e-9L);
+
+    const extended r0 = Re + 100.0L;
+    const OrbitState falling = {r0, 0.0L, 0.0L, 0.0L, 0.97L * std::sqrt(Mu / r0), 0.0L};
+    EXPECT_FALSE(IntegrateOutputSteps(f.twoCentre, IntegrationSettings{}, falling, 0.0L, step, 200, there, failure));
+    EXPECT_TRUE(failure.failed);
+    ASSERT_FALSE(there.t.empty());
+    EXPECT_LT(there.t.size(), 200u);
+    EXPECT_LT(there.t.back(), failure.time);
+    EXPECT_LE(failure.time - there.t.back(), step);
+}
+
 // Tolerances beyond the reach of extended arithmetic make the steps collapse:
 // the interval ends with a failure instead of crawling on.
 TEST(Propagation, ReportsAStepSizeCollapse) {
