@@ -91,26 +91,16 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
         return out;
     }
 
-    const std::size_t records = static_cast<std::size_t>(context.steps) + 1;
-    std::vector<extended> t(records);
-    std::vector<Vector3> r(records), v(records);
-    Propagator propagator;
-    InitPropagator(propagator, context.field, o.integration);
-    OrbitState x = {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]};
-    for (std::size_t k = 0; k < records; ++k) {
-        // Output times from the start time and the step alone, never summed up.
-        t[k] = o.startTime + static_cast<extended>(k) * o.step;
-        r[k] = {x[0], x[1], x[2]};
-        v[k] = {x[3], x[4], x[5]};
-        if (k + 1 == records) break;
-        const extended tNext = o.startTime + static_cast<extended>(k + 1) * o.step;
-        PropagationFailure failure;
-        if (!AdvanceState(propagator, t[k], tNext - t[k], x, failure)) {
-            out.status = StatusIntegrationFailed;
-            out.reason = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
-            return out;
-        }
+    OutputRecords trajectory;
+    PropagationFailure failure;
+    if (!IntegrateOutputSteps(context.field, o.integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, o.startTime,
+                              o.step, context.steps, trajectory, failure)) {
+        out.status = StatusIntegrationFailed;
+        out.reason = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
+        return out;
     }
+    const std::vector<extended>& t = trajectory.t;
+    const std::vector<Vector3>&r = trajectory.r, &v = trajectory.v;
 
     ComparisonSettings settings;
     settings.fitDays = context.fitDays;
