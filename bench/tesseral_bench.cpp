@@ -58,15 +58,21 @@ void BM_TesseralSetUp(benchmark::State& state) {
 }
 
 // One corrected state: the intermediate orbit at t plus the correction (position
-// and velocity), a different time in every iteration.
-void BM_CorrectedState(benchmark::State& state) {
+// and velocity), a different time in every iteration; the intermediate orbit's
+// state in long double, or on its fast path.
+template <bool Fast>
+void CorrectedState(benchmark::State& state) {
     const Start s = StartOf(static_cast<int>(state.range(0)));
     const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    const FastOrbit fast = NarrowOrbit(s.orbit);
     extended t = 0;
     for (auto _ : state) {
         const EulerAngles at = AdvanceAngles(s.orbit, s.angles, t);
         Vector3 r, v, dr, dv;
-        ElementsToState(s.orbit, at.l, at.g, at.h, r, v);
+        if constexpr (Fast)
+            FastElementsToState(fast, at.l, at.g, at.h, r, v);
+        else
+            ElementsToState(s.orbit, at.l, at.g, at.h, r, v);
         TesseralCorrectionAt(tc, t, dr, dv);
         for (int c = 0; c < 3; ++c) {
             r[c] += dr[c];
@@ -79,26 +85,8 @@ void BM_CorrectedState(benchmark::State& state) {
     state.counters["terms"] = static_cast<double>(tc.terms.size());
 }
 
-// The same on the fast path of the intermediate orbit's state.
-void BM_CorrectedStateFast(benchmark::State& state) {
-    const Start s = StartOf(static_cast<int>(state.range(0)));
-    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
-    const FastOrbit fast = NarrowOrbit(s.orbit);
-    extended t = 0;
-    for (auto _ : state) {
-        const EulerAngles at = AdvanceAngles(s.orbit, s.angles, t);
-        Vector3 r, v, dr, dv;
-        FastElementsToState(fast, at.l, at.g, at.h, r, v);
-        TesseralCorrectionAt(tc, t, dr, dv);
-        for (int c = 0; c < 3; ++c) {
-            r[c] += dr[c];
-            v[c] += dv[c];
-        }
-        benchmark::DoNotOptimize(r);
-        benchmark::DoNotOptimize(v);
-        t = t < 7 * 86400 ? t + 61 : 0;
-    }
-}
+void BM_CorrectedState(benchmark::State& state) { CorrectedState<false>(state); }
+void BM_CorrectedStateFast(benchmark::State& state) { CorrectedState<true>(state); }
 
 // The correction alone.
 void BM_CorrectionOnly(benchmark::State& state) {

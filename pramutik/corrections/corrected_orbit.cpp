@@ -92,7 +92,11 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
     return MakeCorrectedOrbit(model, start, s, nullptr);
 }
 
-StateVector StateAt(const CorrectedOrbit& o, extended t) {
+namespace {
+
+// The two-centre state at t with the zonal drift added: the corrected state
+// before the tesseral correction.
+StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
     const extended tau = t - o.t0;
     const EulerAngles a = AdvanceAngles(o.zonal.orbit, o.zonal.angles, tau);
     StateVector x;
@@ -102,6 +106,13 @@ StateVector StateAt(const CorrectedOrbit& o, extended t) {
         ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
     if (o.corrections != Corrections::none)
         AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
+    return x;
+}
+
+} // namespace
+
+StateVector StateAt(const CorrectedOrbit& o, extended t) {
+    StateVector x = ZonalStateAt(o, t);
     if (o.tesseral) {
         Vector3 dr, dv;
         TesseralCorrectionAt(*o.tesseral, t, dr, dv);
@@ -113,7 +124,17 @@ StateVector StateAt(const CorrectedOrbit& o, extended t) {
     return x;
 }
 
-Vector3 PositionAt(const CorrectedOrbit& o, extended t) { return StateAt(o, t).position; }
+// The tesseral position correction alone (no forward-mode velocity): the same
+// position as StateAt's bit for bit, as the position sums are the same.
+Vector3 PositionAt(const CorrectedOrbit& o, extended t) {
+    Vector3 r = ZonalStateAt(o, t).position;
+    if (o.tesseral) {
+        Vector3 dr;
+        TesseralPositionCorrectionAt(*o.tesseral, t, dr);
+        for (int k = 0; k < 3; ++k) r[k] += dr[k];
+    }
+    return r;
+}
 
 void StatesAt(const CorrectedOrbit& o, std::span<const extended> t, std::span<StateVector> states) {
     if (t.size() != states.size())

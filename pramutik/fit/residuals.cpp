@@ -30,20 +30,22 @@ RtnResidual RtnComponents(const Vector3& dr, const Vector3& r, const Vector3& v)
     return {std::sqrt(Dot(dr, dr)), Dot(dr, R), Dot(dr, T), Dot(dr, N)};
 }
 
-std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span<const extended> t,
-                                        std::span<const Vector3> r, std::span<const Vector3> v,
-                                        unsigned threads) {
-    std::vector<RtnResidual> out(t.size());
-    ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const Vector3 p = orbit(t[i]);
+namespace {
+
+// The residuals of the orbit (plus the fixed term when there is one) at the
+// records from `from` on, into out.
+void ResidualsOfOrbit(const PositionFunction& orbit, const std::vector<Vector3>& fixed, std::span<const extended> t,
+                      std::span<const Vector3> r, std::span<const Vector3> v, std::size_t from,
+                      std::vector<RtnResidual>& out, unsigned threads) {
+    ParallelFor(t.size() - from, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = from + begin; i < from + end; ++i) {
+            Vector3 p = orbit(t[i]);
+            if (!fixed.empty())
+                for (int c = 0; c < 3; ++c) p[c] += fixed[i][c];
             out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
         }
     });
-    return out;
 }
-
-namespace {
 
 // The residuals at every record from `from` on, of the orbit plus the fixed
 // term when there is one; those before from the given differences (orbit
@@ -56,19 +58,19 @@ std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, 
     std::vector<RtnResidual> out(t.size());
     for (std::size_t i = 0; i < n; ++i) out[i] = RtnComponents(differences[i], r[i], v[i]);
     if (n == t.size()) return out;
-    const PositionFunction orbit = build(start);
-    ParallelFor(t.size() - n, threads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = n + begin; i < n + end; ++i) {
-            Vector3 p = orbit(t[i]);
-            if (!fixed.empty())
-                for (int c = 0; c < 3; ++c) p[c] += fixed[i][c];
-            out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
-        }
-    });
+    ResidualsOfOrbit(build(start), fixed, t, r, v, n, out, threads);
     return out;
 }
 
 } // namespace
+
+std::vector<RtnResidual> ResidualsAlong(const PositionFunction& orbit, std::span<const extended> t,
+                                        std::span<const Vector3> r, std::span<const Vector3> v,
+                                        unsigned threads) {
+    std::vector<RtnResidual> out(t.size());
+    ResidualsOfOrbit(orbit, {}, t, r, v, 0, out, threads);
+    return out;
+}
 
 int DayOfRecord(extended elapsed) {
     // A microsecond of slack keeps a record at a whole day in the day it ends.

@@ -96,6 +96,25 @@ GravityModel TwoCentreZonalsWithTesseral(int n) {
     return m;
 }
 
+// A low near-equatorial orbit (400 km, e = 1e-3, i = 3 degrees), whose
+// pericentre turns by some 2 rad in 7 days.
+Start LowNearEquatorialStart(const GravityModel& m) {
+    Start s;
+    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
+    reference::KeplerState(k, m.mu, s.r, s.v);
+    FillOrbitConstants(s.orbit, m);
+    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
+    return s;
+}
+
+// The tesseral terms to degree and order 8, Greenwich at 100 degrees at the start.
+TesseralSettings DegreeEightSettings() {
+    TesseralSettings set;
+    set.degree = set.order = 8;
+    set.greenwich0 = 100 * degree;
+    return set;
+}
+
 TEST(TesseralCorrection, SectorialTwoTwoBesideTheTwoCentreZonalsIsNearlyExact) {
     // Only C22, S22 beside the zonals of the two centres: the intermediate
     // orbit is exact for the axial part, and the first-order theory leaves
@@ -150,15 +169,9 @@ TEST(TesseralCorrection, StartOffsetTurnsWithThePericentreAndDrivesTheMeanMotion
     // on the start's own ellipse, or an along-track drift is left. Measured:
     // plain 42.4 km; corrected 0.053 km; 0.113 km with the offset of a on the
     // mean ellipse; 1.62 km with the eccentricity offset carried as a line.
-    GravityModel m = TwoCentreZonalsWithTesseral(8);
-    Start s;
-    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
-    reference::KeplerState(k, m.mu, s.r, s.v);
-    FillOrbitConstants(s.orbit, m);
-    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
-    TesseralSettings set;
-    set.degree = set.order = 8;
-    set.greenwich0 = 100 * degree;
+    const GravityModel m = TwoCentreZonalsWithTesseral(8);
+    const Start s = LowNearEquatorialStart(m);
+    TesseralSettings set = DegreeEightSettings();
     const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
     EXPECT_GT(std::fabs(tc.ratePeri) * 7 * 86400, 1.5) << "the pericentre must turn far";
     const ForceField field = MakeFullField(m, TwoCentreDegrees, 8, set.earthRate, set.greenwich0);
@@ -173,15 +186,9 @@ TEST(TesseralCorrection, SampledPericentresAgreeWithTheFrozenOneAndCutTheirError
     // each at its own frequency): the e-dependent terms then follow the
     // turning pericentre. Both forms describe the same field, so they agree
     // to the frozen form's own error, and the sampled one is closer.
-    GravityModel m = TwoCentreZonalsWithTesseral(8);
-    Start s;
-    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
-    reference::KeplerState(k, m.mu, s.r, s.v);
-    FillOrbitConstants(s.orbit, m);
-    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
-    TesseralSettings set;
-    set.degree = set.order = 8;
-    set.greenwich0 = 100 * degree;
+    const GravityModel m = TwoCentreZonalsWithTesseral(8);
+    const Start s = LowNearEquatorialStart(m);
+    TesseralSettings set = DegreeEightSettings();
     const TesseralCorrection frozen = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
     set.pericentres = 8;
     const TesseralCorrection turning = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
