@@ -17,9 +17,9 @@
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik::python {
@@ -119,30 +119,25 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
+    TheorySettings settings;
     CorrectionSettings corrections;
     corrections.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction");
-    corrections.degree = zonalDegree;
-    corrections.precision = path;
-    corrections.threads = static_cast<int>(threads);
     SetGreenwich(corrections, greenwich, "t[0]");
-    corrections.greenwichTime = first.t0;
-    // The first record's tesseral correction, kept for every trial start (as compare keeps it).
-    std::shared_ptr<const TesseralCorrection> kept;
-    if (corrections.corrections == Corrections::zonalTesseral) {
-        py::gil_scoped_release unlocked;
-        kept = MakeCorrectedOrbit(m, first, corrections).tesseral;
-    }
-    const OrbitBuilder build = CorrectedOrbitBuilder(m, corrections, kept);
+    settings.corrections = corrections.corrections;
+    settings.greenwichDeg = corrections.greenwichDeg;
+    settings.greenwichTime = first.t0;
+    settings.degree = zonalDegree;
+    settings.precision = path;
+    settings.threads = threads;
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
-    FitSettings settings;
-    settings.threads = threads;
-    settings.precision = path;
-    // The Jacobian's columns on the fast path, as compare takes them (corrected_fit.hpp).
-    settings = WithFastJacobian(settings, m, corrections);
+    // The theory's one fit (theory.hpp): the first record's tesseral
+    // correction kept for every trial start, as compare keeps it.
+    std::shared_ptr<const TesseralCorrection> kept;
     {
         py::gil_scoped_release unlocked;
-        fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);
+        if (settings.corrections == Corrections::zonalTesseral) kept = FirstTesseralCorrection(m, settings, first);
+        fit.result = FitTheoryStart(m, settings, times.first(n), positions.first(n), first, kept);
     }
     if (!fit.result.converged) {
         py::object error = py::module_::import("pramutik").attr("FitError")(
@@ -154,8 +149,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         throw py::error_already_set();
     }
     fit.start = fit.result.start;
-    fit.corrections = corrections.corrections;
-    fit.orbit = OrbitOf(MakeCorrectedOrbit(m, fit.start, corrections, kept));
+    fit.corrections = settings.corrections;
+    fit.orbit = OrbitOf(TheoryOrbit(m, settings, fit.start, kept));
     fit.angles = fit.orbit.start;
     return fit;
 }

@@ -1,0 +1,144 @@
+#pragma once
+// The theory as one door: the settings of the corrected intermediate orbit,
+// the fit of its start to a trajectory, the comparison with a trajectory, and
+// the orbit through a start as a propagator (its ephemeris: ephemeris.hpp).
+// compare, propagate, study and the Python module call these and nothing
+// below them to build the orbit, so that the same settings give the same
+// fitted start and the same states in every front end.
+//
+// The fit's recipe, one for every front end: the builder the fit moves is the
+// orbit without the tesseral correction; the tesseral correction of the first
+// record (made once, FirstTesseralCorrection) is a fixed term added to every
+// orbit's positions (FitSettings::fixedTerm: it cancels in the Jacobian's
+// differences and is evaluated once per record); the Jacobian's columns come
+// from the same orbit on the fast path, without the tesseral correction, by
+// central differences (start_fit.hpp gives the resolution). The positions are
+// the same bits as those of the corrected orbit with its tesseral correction
+// kept (corrected_orbit.hpp: the same sums in the same order).
+//
+// Left out: the forces beyond the gravity field (radiation pressure, drag,
+// the Moon and the Sun); ForceParameters holds their parameters for the
+// corrections that will add them, and none of them acts yet.
+//
+// Thread safety: as the fit (start_fit.hpp) and the corrected orbit
+// (corrected_orbit.hpp); the calls keep no state between them.
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "pramutik/base/extended.hpp"
+#include "pramutik/convert/fast_state.hpp"
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/fit/residuals.hpp"
+#include "pramutik/fit/start_fit.hpp"
+#include "pramutik/model/gravity_model.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
+
+namespace pramutik {
+
+// The physical parameters of the forces beyond the field, and which of them a
+// fit estimates beside the start. None acts yet: a fit that is asked to
+// estimate one is refused (InvalidArgument).
+struct ForceParameters {
+    extended crAm = 0;          // m^2/kg, Cr A/m of the solar radiation pressure
+    extended cdAm = 0;          // m^2/kg, Cd A/m of the atmospheric drag
+    bool estimateCrAm = false;  // fit Cr A/m beside the start
+    bool estimateCdAm = false;  // fit Cd A/m beside the start
+};
+
+// The settings of the theory: which orbit, on which path, on how many threads.
+struct TheorySettings {
+    Corrections corrections = Corrections::none;
+    int degree = MaxDegree;     // N (2..70): highest zonal degree, and tesseral degree and order
+    // The Earth's orientation for the tesseral correction: the Greenwich angle
+    // greenwichDeg (deg) at greenwichTime (s); greenwichGiven: stated by the
+    // user, so that it overrides a trajectory's (OrientToTrajectory).
+    extended greenwichDeg = 0;
+    extended greenwichTime = 0;
+    bool greenwichGiven = false;
+    double tesseralTolerance = 1e-5; // km, smallest position amplitude of a kept tesseral term
+    // The path of the orbit's positions: that of the fit and of the
+    // propagator (extended: the batch program's bits; fast: fast_state.hpp).
+    Precision precision = Precision::extended;
+    // The path of the residuals a comparison reports.
+    Precision residualPrecision = Precision::fast;
+    // Threads of the fit, the residuals and the tesseral set-up (0: the
+    // available cores; at most 8 for the set-up).
+    unsigned threads = 0;
+    ForceParameters forces;
+};
+
+// The corrected orbit's settings of the theory's.
+CorrectionSettings CorrectionSettingsOf(const TheorySettings& settings);
+
+// The same settings with other corrections.
+TheorySettings WithCorrections(TheorySettings settings, Corrections corrections);
+
+// ReadTheoryModel: the model the theory needs.
+// Given: a model file (read as ReadTwoCentreModel reads it); the settings.
+// Returned: mu, re, J2..J70, c and sigma; with the tesseral correction also the
+// tesseral table (ReadTesseralHarmonics).
+// Notes: throws pramutik::Error naming the file and line.
+GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& settings);
+
+// OrientToTrajectory: the Earth's orientation at the first record, into the
+// settings.
+// Given: the trajectory; the settings (greenwichDeg taken at the first record
+// when greenwichGiven).
+// Returned: the orientation found (StartOrientation: the user's angle first,
+// then the trajectory's); with the tesseral correction the settings' angle is
+// set to it at the first record's time; without it the settings are left as
+// they are.
+// Notes: throws InvalidArgument with the tesseral correction when neither the
+// user nor the trajectory states the orientation.
+EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings& settings);
+
+// FirstTesseralCorrection: the tesseral correction of a start, the fixed term
+// of every fit and comparison from that start.
+// Given: the model (with the tesseral table for the tesseral correction); the
+// settings; the first state.
+// Returned: the correction, or null without the tesseral correction.
+// Notes: throws as MakeCorrectedOrbit (a first state outside the domain among
+// them): a caller may use it to test the domain before any other work.
+std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model,
+                                                                  const TheorySettings& settings,
+                                                                  const StartState& first);
+
+// FitTheoryStart: the start fitted to a trajectory's positions.
+// Given: the model; the settings; the records to fit (t in s increasing, r in
+// km, at least 7); the first state at t[0]; the first record's tesseral
+// correction (FirstTesseralCorrection; null: made here when needed); a
+// progress callback or empty.
+// Returned: the fit (start_fit.hpp), with the recipe above.
+// Notes: throws as FitStartState, and InvalidArgument for a force parameter
+// asked to be estimated.
+FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
+                         std::span<const Vector3> r, const StartState& first,
+                         std::shared_ptr<const TesseralCorrection> kept = nullptr,
+                         const std::function<void(const FitIteration&)>& onIteration = {});
+
+// CompareTheory: the theory against a trajectory, from its first state and
+// fitted over the first fitDays days (0: all).
+// Given: as FitTheoryStart, with the velocities v (km/s) of every record.
+// Returned: the comparison (residuals.hpp): the fit with the recipe above, the
+// residuals on the settings' residual path.
+// Notes: throws as CompareWithOrbit.
+Comparison CompareTheory(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
+                         std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
+                         std::shared_ptr<const TesseralCorrection> kept = nullptr,
+                         const std::function<void(const FitIteration&)>& onIteration = {});
+
+// TheoryOrbit: the propagator of the theory through a start.
+// Given: the model; the settings; the start (t0 s, r km, v km/s); the tesseral
+// correction of the fit (null: made here at the start when needed).
+// Returned: the corrected orbit on the settings' path: StateAt, PositionAt
+// and StatesAt (corrected_orbit.hpp) give its states, WriteEphemeris
+// (ephemeris.hpp) its ephemeris. With the correction of the fit kept, its
+// positions are those the fit compared, bit for bit.
+// Notes: throws as MakeCorrectedOrbit.
+CorrectedOrbit TheoryOrbit(const GravityModel& model, const TheorySettings& settings, const StartState& start,
+                           std::shared_ptr<const TesseralCorrection> kept = nullptr);
+
+} // namespace pramutik
