@@ -75,7 +75,7 @@ void BM_FitSevenDaysAt60s(benchmark::State& state) {
     int iterations = 0;
     for (auto _ : state) {
         const FitResult fit = FitStartState(build, tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, settings);
-        if (!fit.converged) state.SkipWithError("the fit did not converge");
+        if (!fit.converged()) state.SkipWithError("the fit did not converge");
         iterations = fit.iterations;
         benchmark::DoNotOptimize(fit.start);
     }
@@ -133,7 +133,7 @@ void BM_Compare(benchmark::State& state) {
     for (auto _ : state) {
         c = CompareAs(model, corrections, tr, now);
         if (zonal) plain = CompareAs(model, none, tr, now);
-        if (!c.fit.converged || (zonal && !plain.fit.converged))
+        if (!c.fit.converged() || (zonal && !plain.fit.converged()))
             state.SkipWithError("the fit did not converge");
         benchmark::DoNotOptimize(c.fit.start);
     }

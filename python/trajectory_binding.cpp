@@ -139,7 +139,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         if (settings.corrections == Corrections::zonalTesseral) kept = FirstTesseralCorrection(m, settings, first);
         fit.result = FitTheoryStart(m, settings, times.first(n), positions.first(n), first, kept);
     }
-    if (!fit.result.converged) {
+    if (!fit.result.converged()) {
         py::object error = py::module_::import("pramutik").attr("FitError")(
             std::string("the fit did not converge (") + FitStatusName(fit.result.status) + "): " + fit.result.failure);
         error.attr("status") = FitStatusName(fit.result.status);

@@ -5,12 +5,10 @@
 // and on top of that for the tesseral and sectorial harmonics
 // (tesseral_correction.hpp).
 //
-// Thread safety: MakeCorrectedOrbit may run on several threads at once: it
-// makes its tesseral set-ups one at a time, as FFTW's planner, which the
-// set-up uses, is not thread-safe (MakeTesseralCorrection called directly on
-// two threads at once is not safe). A made CorrectedOrbit is read-only, and
-// StateAt, PositionAt and StatesAt on it may be called from any number of
-// threads at once.
+// Thread safety: MakeCorrectedOrbit may run on several threads at once, as
+// MakeTesseralCorrection may (tesseral_correction.hpp: FFTW's planner under
+// its one lock). A made CorrectedOrbit is read-only, and StateAt, PositionAt
+// and StatesAt on it may be called from any number of threads at once.
 #include <memory>
 #include <span>
 #include <string>

@@ -133,7 +133,7 @@ Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, co
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
-        if (e.code() != ErrorCode::InvalidArgument)
+        if (IsOutsideDomain(e.code()))
             throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
                                       std::string(ErrorCodeName(e.code())) + "): " + e.message(),
                         tr.file, static_cast<int>(tr.line.front()));
@@ -147,7 +147,7 @@ Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, co
 // moved, and the fitted start; with a correction, the plain orbit's fit.
 void PrintFits(const Comparisons& r, bool zonal) {
     const FitResult& fit = r.c.fit;
-    if (fit.converged) {
+    if (fit.converged()) {
         extended dr = 0, dv = 0;
         for (int j = 0; j < 3; ++j) {
             dr += (fit.start.r[j] - r.c.first.r[j]) * (fit.start.r[j] - r.c.first.r[j]);
@@ -169,7 +169,7 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
     if (!zonal) return;
-    if (r.plain.fit.converged)
+    if (r.plain.fit.converged())
         std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
                     "%.10Le km)\n",
                     r.plain.fit.iterations, r.plainSeconds, r.plain.fit.rms, r.plain.fit.rmsFirst);
@@ -186,7 +186,7 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
     labels.field =
         tr.forceModel.empty() ? "force model: not stated in the trajectory file" : "force model: " + tr.forceModel;
     char fitText[256];
-    if (fit.converged)
+    if (fit.converged())
         std::snprintf(fitText, sizeof fitText,
                       "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
                       FitLabel(o, tr).c_str(), fit.rms);

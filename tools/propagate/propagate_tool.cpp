@@ -77,7 +77,7 @@ StartEpoch ReadStartEpoch(const std::string& text) {
 }
 
 void PrintFit(const FitResult& fit, const std::string& file, extended days) {
-    if (!fit.converged)
+    if (!fit.converged())
         throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
                                  " did not converge (" + FitStatusName(fit.status) + "): " + fit.failure);
     std::printf("fit: converged after %d iterations (%d orbits): rms %.10Le km (first state %.10Le km) over %zu "
@@ -431,9 +431,7 @@ int RunPropagateTool(const std::vector<std::string>& args) {
         return Run(o);
     } catch (const Error& e) {
         std::fflush(stdout);
-        const ErrorCode c = e.code();
-        if (c == ErrorCode::NotBound || c == ErrorCode::Radial || c == ErrorCode::Equatorial ||
-            c == ErrorCode::Collision || c == ErrorCode::Circular || c == ErrorCode::NoConvergence)
+        if (IsOutsideDomain(e.code()))
             std::fprintf(stderr, "propagate: the start is outside the intermediate orbit's domain (%s): %s\n",
                          ErrorCodeName(e.code()), e.what());
         else

@@ -111,8 +111,8 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
         out.fitted = c.daysFitted;
         out.fitIterations = c.fit.iterations;
         out.fitRms = c.fit.rms;
-        out.status = c.fit.converged ? StatusDone : StatusFitFailed;
-        if (!c.fit.converged)
+        out.status = c.fit.converged() ? StatusDone : StatusFitFailed;
+        if (!c.fit.converged())
             out.reason = std::string("the fit did not converge (") + FitStatusName(c.fit.status) + "): " + c.fit.failure;
     } catch (const Error& e) {
         out.status = DomainStatusOf(ErrorCodeName(e.code()));

@@ -79,7 +79,7 @@ TEST(TheoryFit, ReturnsTheStartThatMadeThePositions) {
         first.r[0] += 0.05L;
         first.v[2] -= 5e-5L;
         const FitResult fit = FitTheoryStart(model, s, k.t, k.r, first, kept);
-        ASSERT_TRUE(fit.converged) << fit.failure;
+        ASSERT_TRUE(fit.converged()) << fit.failure;
         EXPECT_LT(Distance(fit.start.r, truth.r), 1e-9L);
         EXPECT_LT(Distance(fit.start.v, truth.v), 1e-12L);
         EXPECT_LT(fit.rms, 1e-9L);
@@ -105,8 +105,8 @@ TEST(TheoryFit, ComparisonAndPropagatorShareTheFitsRecipe) {
         const auto kept = FirstTesseralCorrection(model, s, first);
         const Comparison cmp = CompareTheory(model, s, k.t, k.r, k.v, 0, kept);
         const FitResult fit = FitTheoryStart(model, s, k.t, k.r, first, kept);
-        ASSERT_TRUE(fit.converged) << fit.failure;
-        ASSERT_TRUE(cmp.fit.converged) << cmp.fit.failure;
+        ASSERT_TRUE(fit.converged()) << fit.failure;
+        ASSERT_TRUE(cmp.fit.converged()) << cmp.fit.failure;
         for (int j = 0; j < 3; ++j) {
             EXPECT_EXT_ULPS(cmp.fit.start.r[j], fit.start.r[j], 0);
             EXPECT_EXT_ULPS(cmp.fit.start.v[j], fit.start.v[j], 0);
