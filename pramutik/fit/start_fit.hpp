@@ -192,16 +192,22 @@ struct FitResult {
     bool converged() const { return status == FitStatus::Converged || status == FitStatus::ConvergedAtRounding; }
 };
 
-// Given: the builder; times t (s, increasing) and positions r (km) of the
-// trajectory's records to fit (at least 7); the state to start from, at t[0];
-// the settings.
+// FitStartState: the start fitted to a trajectory's positions.
+//
+// Given:
+//   build     the builder of the orbit through a start
+//   t, r      times (s, increasing) and positions (km) of the records to fit
+//             (at least 7)
+//   first     the state to start from, at t[0]
+//   settings  see above
 // Returned: the fitted start, its status (an enumeration, the text reason
 // beside it when not converged), the rms and the history (see above).
 // Notes:
-//  1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
-//     arrays of unequal length; the builder's errors for a first state outside
-//     the orbit's domain. A trial step outside the domain is only a failed step.
-//  2. A fit that did not converge returns the first state as its start.
+//   1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
+//      arrays of unequal length; the builder's errors for a first state
+//      outside the orbit's domain. A trial step outside the domain is only a
+//      failed step.
+//   2. A fit that did not converge returns the first state as its start.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 
