@@ -194,6 +194,7 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
         std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
     labels.fit = fitText;
     labels.correction = correction;
+    if (o.fitDays > 0 && n < tr.t.size()) labels.fitEndDays = o.fitDays;
     return labels;
 }
 
