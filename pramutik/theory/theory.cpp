@@ -80,9 +80,9 @@ GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& s) {
 }
 
 EarthOrientation OrientToTrajectory(const Trajectory& tr, TheorySettings& s) {
+    if (s.corrections != Corrections::zonalTesseral) return {};
     const EarthOrientation earth =
         StartOrientation(tr, s.greenwichGiven ? std::optional<extended>(s.greenwichDeg) : std::nullopt);
-    if (s.corrections != Corrections::zonalTesseral) return earth;
     if (!earth.known)
         throw Error(ErrorCode::InvalidArgument,
                     "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +

@@ -87,10 +87,10 @@ GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& sett
 // settings.
 // Given: the trajectory; the settings (greenwichDeg taken at the first record
 // when greenwichGiven).
-// Returned: the orientation found (StartOrientation: the user's angle first,
-// then the trajectory's); with the tesseral correction the settings' angle is
-// set to it at the first record's time; without it the settings are left as
-// they are.
+// Returned: with the tesseral correction, the orientation found
+// (StartOrientation: the user's angle first, then the trajectory's), and the
+// settings' angle set to it at the first record's time; without it, an
+// orientation not known (none is needed) and the settings as they are.
 // Notes: throws InvalidArgument with the tesseral correction when neither the
 // user nor the trajectory states the orientation.
 EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings& settings);

@@ -94,11 +94,9 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
     s.trajectory = ReadTrajectory(o.trajectoryFile);
     const Trajectory& tr = *s.trajectory;
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
-    if (settings.corrections == Corrections::zonalTesseral) {
-        const EarthOrientation earth = OrientToTrajectory(tr, settings);
+    if (const EarthOrientation earth = OrientToTrajectory(tr, settings); earth.known)
         std::printf("propagate: Greenwich angle %.10Lg deg at the first record, from %s\n", earth.greenwichDeg,
                     earth.source.c_str());
-    }
     s.source = "the first state of " + tr.file;
     if (o.fitDays > 0) {
         s.kept = FirstTesseralCorrection(model, settings, s.state);
