@@ -108,12 +108,11 @@ void WriteEphemeris(const CorrectedOrbit& orbit, const EphemerisRequest& q, Pend
             StatesAt(orbit, t, x);
             for (std::size_t k = 0; k < t.size(); ++k) {
                 const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0) : FormatEpochPlus(j2000, t[k]);
-                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, x[k]));
-                if (oem.file) {
-                    StateVector y = x[k];
-                    if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                    oem.Check(WriteOemLine(oem.file, tag, y.position, y.velocity));
-                }
+                // Both outputs in the frame asked for (the model frame: the identity).
+                StateVector y = x[k];
+                if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
+                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, y));
+                if (oem.file) oem.Check(WriteOemLine(oem.file, tag, y.position, y.velocity));
             }
         }
         close(csv);

@@ -9,8 +9,8 @@
 // UTC tags (leap seconds counted) and its states are turned from the model
 // frame, taken as the true equator and equinox of the start epoch, into the
 // frame asked for (EME2000 or GCRF; RotationToTrueOfDate, ERFA IAU
-// 2006/2000A). The CSV stays in the model frame, with the UTC tags in an
-// epoch_utc column when there is an epoch.
+// 2006/2000A). The CSV holds the same states, in the same frame, with the UTC
+// tags in an epoch_utc column when there is an epoch.
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ struct StartEpoch {
 struct EphemerisRequest {
     EphemerisGrid grid;
     StartEpoch epoch;                    // not given: TT from 2000-01-01T12:00:00, model frame
-    FrameKind frame = FrameKind::Model;  // of the OEM: Model, or with an epoch EME2000 or GCRF
+    FrameKind frame = FrameKind::Model;  // of both files: Model, or with an epoch EME2000 or GCRF
     std::string objectName = "PROPAGATED";
     std::string objectId = "PRAMUTIK";
     std::string originator = "PRAMUTIK PROPAGATE";

@@ -19,6 +19,7 @@
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -342,19 +343,39 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Ve
 
 } // namespace
 
+bool ParseIntegrateCommandLine(const std::vector<std::string>& args, IntegrationOptions& o, std::string& message) {
+    // The options of the library's parser (integration_options.hpp) with the
+    // number of values each takes; the command line goes to it as
+    // `--opt VALUE ...`, in the order given.
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, {"--output", 1}, {"--oem", 1}, {"--field", 1}, {"--degree", 1},
+        {"--order", 1}, {"--greenwich", 1}, {"--earth-rate", 1}, {"--orbit", 1}, {"--angles", 3},
+        {"--kepler", 6}, {"--state", 6}, {"--start", 1}, {"--step", 1}, {"--days", 1}, {"--rel-tol", 1},
+        {"--abs-tol", 1}, {"--integrator", 1}, {"--epoch", 1}, {"--object-name", 1}, {"--object-id", 1}};
+    ParsedLine line;
+    if (!ParseCommandLine(grammar, args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
+    std::vector<std::string> canonical;
+    for (const GivenOption& given : line.options) {
+        canonical.push_back(given.name);
+        canonical.insert(canonical.end(), given.values.begin(), given.values.end());
+    }
+    return ParseIntegrationOptions(canonical, o, message);
+}
+
 int RunIntegrateTool(const std::vector<std::string>& args) {
     IntegrationOptions o;
     std::string message;
-    if (!ParseIntegrationOptions(args, o, message)) {
-        std::fprintf(stderr, "integrate: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParseIntegrateCommandLine(args, o, message)) return UsageError("integrate", message);
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("integrate %s\n", Version);
+        std::printf("pramutik-integrate %s\n", Version);
         return 0;
     }
 
@@ -388,7 +409,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-    return R"(usage: integrate [options]
+    return R"(usage: pramutik-integrate [options]
 
 Integrates the motion of an Earth satellite step by step and writes the results
 file that the batch program pramutik reads (default pramutik.rgp): a preamble
@@ -452,12 +473,11 @@ Output:
   --version               the program's name and version
 
 A progress line on standard error shows the days done when it is a terminal.
-Exit status: 0 done; 1 the run failed (the model, the orbit, a stopped
-integration, a file or standard output that cannot be written); 2 a faulty
-command line; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as
-after a stopped integration, the results file holds the states up to there and
-says in its last line that it is incomplete, and the OEM is removed.
-)";
+)" + GrammarAndExitStatusHelp("the run failed (the model, the orbit, a stopped integration, a file or standard "
+                                 "output that cannot be written)",
+                                 "128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as after a "
+                                 "stopped integration, the results file holds the states up to there and says "
+                                 "in its last line that it is incomplete, and the OEM is removed");
 }
 
 } // namespace pramutik

@@ -32,6 +32,7 @@
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -263,8 +264,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
         o.modelFile = v;
         given.model = true;
     } else if (a == "--corrections") {
-        if (!ParseCorrections(v, o.corrections.corrections))
-            return fail("--corrections needs none, zonal or zonal+tesseral, not '" + v + "'");
+        return ReadCorrections(v, o.corrections.corrections, message);
     } else if (a == "--degree") {
         if (!whole(2, MaxDegree, o.corrections.degree)) return false;
         given.degree = true;
@@ -295,9 +295,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
             return fail("--frame needs model, EME2000 or GCRF, not '" + v + "'");
         o.frame = f;
     } else if (a == "--threads") {
-        int n = 0;
-        if (!whole(1, 1024, n)) return false;
-        o.threads = static_cast<unsigned>(n);
+        return ReadThreads(v, o.threads, message);
     } else if (a == "--oem" || a == "--csv") {
         if (v.empty()) return fail(a + " needs a file name, not an empty one");
         (a == "--oem" ? o.oemFile : o.csvFile) = v;
@@ -310,49 +308,59 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
 
 } // namespace
 
+namespace {
+
+const std::vector<OptionSpec>& PropagateGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
+        {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--start", 1}, {"--frame", 1},
+        {"--oem", 1}, {"--csv", 1}};
+    return grammar;
+}
+
+} // namespace
+
 bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(PropagateGrammar(), args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
     GivenOptions given;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (a == "--help" || a == "-h" || a == "--version") {
+    for (const GivenOption& g : line.options) {
+        const std::string& a = g.name;
+        if (a == "--help" || a == "--version") {
             (a == "--version" ? o.version : o.help) = true;
             return true;
         }
         if (a == "--state" || a == "--kepler") {
-            if (k + 6 >= args.size()) {
-                message = "option " + a + " needs 6 numbers";
-                return false;
-            }
             for (int j = 0; j < 6; ++j)
-                if (!ReadNumber(args[k + 1 + j], o.values[j])) {
-                    message = "option " + a + ": '" + args[k + 1 + j] + "' is not a finite number";
+                if (!ReadNumber(g.values[j], o.values[j])) {
+                    message = "option " + a + ": '" + g.values[j] + "' is not a finite number";
                     return false;
                 }
-            k += 6;
             o.start = a == "--state" ? StartKind::State : StartKind::Kepler;
             ++given.starts;
             continue;
         }
         bool known = false;
-        const bool hasValue = k + 1 < args.size();
-        const bool taken = TakeValueOption(a, hasValue ? args[k + 1] : std::string(), o, given, known, message);
-        if (known && !hasValue) message = "option " + a + " needs a value";
-        if (!taken || !hasValue) return false;
-        ++k;
+        if (!TakeValueOption(a, g.values.front(), o, given, known, message)) return false;
     }
     return CheckPropagateOptions(o, given, message);
 }
 
 std::string PropagateHelpText() {
-    return R"(usage: propagate [options] (--state X Y Z VX VY VZ | --kepler A E I NODE PERI M |
-                 --from TRAJECTORY [--fit-days D]) --days D
+    return R"(usage: pramutik-propagate [options] (--state X Y Z VX VY VZ |
+                 --kepler A E I NODE PERI M | --from TRAJECTORY [--fit-days D]) --days D
 
 Propagates the intermediate orbit of the generalized problem of two fixed
 centres (c and sigma from J2 and J3 of the model), with its first-order
 corrections for the rest of the field, from a start: the theory as a
 propagator. Writes the states every --step seconds from the start over --days
-days as a CSV and a CCSDS OEM (the states compare uses for the same start and
-corrections, bit for bit on the same path).
+days as a CSV and a CCSDS OEM (the states pramutik-compare uses for the same start and
+corrections, bit for bit on the same path), both in the frame of --frame.
 
 Start (one of):
   --state X Y Z VX VY VZ  position (km) and velocity (km/s) at t = 0 s in the
@@ -361,10 +369,10 @@ Start (one of):
                      Keplerian elements at t = 0 s: A in km, E from 0 to below
                      0.94, the angles in degrees (the batch program's two-body state)
   --from TRAJECTORY  the first state of a results file or an OEM (read as
-                     compare reads it), at its first record's time
+                     pramutik-compare reads it), at its first record's time
   --fit-days D       with --from: the start fitted by least squares to the
-                     positions of the trajectory's first D days, as compare
-                     --fit-days D fits it (the same rms and start); the
+                     positions of the trajectory's first D days, as
+                     pramutik-compare --fit-days D fits it (the same rms and start); the
                      propagation beyond the D days is a prediction. With --from
                      the report lists the largest |dr| per day against the
                      trajectory's records within the span.
@@ -373,8 +381,9 @@ Orbit:
   --model FILE       gravity model (default jgm3.dat in the current folder,
                      else the installed one, PREFIX/share/pramutik)
   --corrections C    none, zonal (the zonal harmonics beyond the two centres:
-                     rates, mean energy, long-period drift) or zonal+tesseral
-                     (default; also the tesseral and sectorial terms)
+                     rates, mean energy, long-period drift), tesseral (also the
+                     tesseral and sectorial terms; switches zonal on) or all, a
+                     list joined by '+' (default zonal+tesseral)
   --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
@@ -390,39 +399,39 @@ Output:
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
                      --from an OEM, its first epoch unless --start is given
-  --frame F          the OEM's REF_FRAME: model (PRAMUTIK_MODEL_EQUATORIAL,
-                     default), or with an epoch EME2000 or GCRF, the model frame
-                     taken as the true equator and equinox of the start epoch
-                     (as compare reads such an OEM back, ERFA IAU 2006/2000A)
+  --frame F          the frame of the CSV's and the OEM's states (the OEM's
+                     REF_FRAME): model (PRAMUTIK_MODEL_EQUATORIAL, default), or
+                     with an epoch EME2000 or GCRF, the model frame taken as the
+                     true equator and equinox of the start epoch (as
+                     pramutik-compare reads such an OEM back, ERFA IAU 2006/2000A)
   --csv FILE         t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s (17 significant
-                     digits; with --start epoch_utc after t_s)
+                     digits; with --start epoch_utc after t_s), in the frame of
+                     --frame
   --oem FILE         CCSDS OEM 2.0 (20 significant digits); without --start in
-                     TT, t = 0 at 2000-01-01T12:00:00, as integrate writes
-  --threads N        threads of the fit and of the tesseral set-up
+                     TT, t = 0 at 2000-01-01T12:00:00, as pramutik-integrate
+                     writes
+  --threads N        threads of the fit and of the tesseral set-up (default 0:
+                     one per core this process may run on)
   --help             this text
   --version          the program's name and version
 
 An output named by a link goes to the link's target; one named by a device or
-a pipe is written into it. Exit status: 0 done, 1 bad input (a file that
-cannot be read, a start outside the orbit's domain such as a hyperbolic state,
-a fit that does not converge) or a failed output (no output file is left
-behind), 2 a faulty command line.
-)";
+a pipe is written into it.
+)" + GrammarAndExitStatusHelp("bad input (a file that cannot be read, a start outside the orbit's domain such "
+                                 "as a hyperbolic state, a fit that does not converge) or a failed output (no "
+                                 "output file is left behind)");
 }
 
 int RunPropagateTool(const std::vector<std::string>& args) {
     PropagateOptions o;
     std::string message;
-    if (!ParsePropagateOptions(args, o, message)) {
-        std::fprintf(stderr, "propagate: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParsePropagateOptions(args, o, message)) return UsageError("propagate", message);
     if (o.help) {
         std::fputs(PropagateHelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("propagate %s\n", Version);
+        std::printf("pramutik-propagate %s\n", Version);
         return 0;
     }
     try {

@@ -44,7 +44,7 @@ TEST(CompareProgram, CsvReadsBackToThePrintedTableAndThePlotIsAPng) {
     const std::string rgp =
         Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "2", "--step", "600"});
     const std::string csv = folder / "residuals.csv", png = folder / "residuals.png";
-    const ToolRun run = RunCompare({"--model", ModelFile, "--fit-days", "1", "--csv", csv, "--plot", png, rgp});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--fit-days", "1", "--csv", csv, "--plot", png, rgp});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("fit: iteration  1: rms"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("equal weights"), std::string::npos);
@@ -113,7 +113,7 @@ TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
     const std::string cut = folder / "cut.rgp", csv = folder / "cut.csv";
     std::ofstream(cut) << text;
     ::testing::internal::CaptureStderr();
-    const ToolRun run = RunCompare({"--model", ModelFile, "--csv", csv, cut});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", csv, cut});
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(run.status, 0) << err;
     EXPECT_NE(err.find("compare: warning: " + cut + ":"), std::string::npos) << err;
@@ -156,13 +156,18 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"a plot that cannot be written (after the CSV was)", {"--plot", "@/none/p.png", good}, "", 1,
          "cannot open file"},
         {"a missing model", {"--model", "@/none.dat", good}, "", 1, "none.dat: No such file or directory"},
-        {"a degree without the zonal correction", {"--degree", "4", good}, "", 2, "it needs --zonal-correction"},
+        {"a degree without the corrections", {"--degree", "4", good}, "", 2, "it needs --corrections zonal"},
         {"a degree out of range", {"--zonal-correction", "--degree", "71", good}, "", 2,
          "--degree needs a whole number from 2 to 70"},
         {"a tesseral correction without the Earth's orientation", {"--tesseral-correction", good}, "", 1,
          "the tesseral correction needs the Earth's orientation at the first record"},
         {"a Greenwich angle that is no number", {"--greenwich", "east", good}, "", 2, "--greenwich needs an angle"},
-        {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
+        {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order (see --help)"},
+        {"a misspelt option", {"--fit-day=1", good}, "", 2, "unknown option --fit-day=1; did you mean --fit-days?"},
+        {"a flag given a value", {"--side-by-side=no", good}, "", 2, "option --side-by-side takes no value"},
+        {"a correction that is none", {"--corrections", "zonal+moon", good}, "", 2, "'moon' is no correction"},
+        {"a side-by-side table without both corrections", {"--corrections", "zonal", "--side-by-side", good}, "", 2,
+         "--side-by-side shows the orbit with both corrections"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
         {"an unknown path of the positions", {"--fit-precision", "double", good}, "", 2,
          "--fit-precision needs 'fast' or 'extended', not 'double'"},
@@ -172,7 +177,8 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
     };
     for (const BadRun& c : cases) {
-        std::vector<std::string> args = {"--model", ModelFile, "--csv", dir + "/out.csv", "--plot", dir + "/out.png"};
+        std::vector<std::string> args = {"--model", ModelFile, "--corrections", "none", "--csv", dir + "/out.csv",
+                                         "--plot", dir + "/out.png"};
         if (!c.content.empty()) {
             std::ofstream(dir + "/bad.txt") << c.content;
             args.push_back(dir + "/bad.txt");
@@ -219,7 +225,7 @@ TEST(CompareProgram, AModelWithoutCentresIsRefusedNamingItsFile) {
     for (const auto& c : cases) {
         std::ofstream(folder / c.name, std::ios::binary) << c.content;
         ::testing::internal::CaptureStderr();
-        const ToolRun run = RunCompare({"--model", folder / c.name, good});
+        const ToolRun run = RunCompare({"--model", folder / c.name, "--corrections", "none", good});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
