@@ -68,6 +68,18 @@ CorrectionSettings CorrectionSettingsOf(const TheorySettings& s) {
     return c;
 }
 
+TheorySettings TheorySettingsOf(const CorrectionSettings& c) {
+    TheorySettings s;
+    s.corrections = c.corrections;
+    s.degree = c.degree;
+    s.greenwichDeg = c.greenwichDeg;
+    s.greenwichTime = c.greenwichTime;
+    s.tesseralTolerance = c.tesseralTolerance;
+    s.threads = static_cast<unsigned>(c.threads);
+    s.precision = c.precision;
+    return s;
+}
+
 TheorySettings WithCorrections(TheorySettings s, Corrections corrections) {
     s.corrections = corrections;
     return s;

@@ -70,8 +70,11 @@ struct TheorySettings {
     ForceParameters forces;
 };
 
-// The corrected orbit's settings of the theory's.
+// The corrected orbit's settings of the theory's, and the theory's of the
+// corrected orbit's (corrections, degree, Greenwich angle and time, tolerance,
+// threads, path; the rest as TheorySettings has them by default).
 CorrectionSettings CorrectionSettingsOf(const TheorySettings& settings);
+TheorySettings TheorySettingsOf(const CorrectionSettings& corrections);
 
 // The same settings with other corrections.
 TheorySettings WithCorrections(TheorySettings settings, Corrections corrections);

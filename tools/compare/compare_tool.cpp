@@ -41,13 +41,8 @@ namespace fs = std::filesystem;
 
 // The theory's settings of the command line.
 TheorySettings TheoryOf(const CompareOptions& o) {
-    TheorySettings s;
-    s.corrections = o.corrections.corrections;
-    s.degree = o.corrections.degree;
-    s.greenwichDeg = o.corrections.greenwichDeg;
+    TheorySettings s = TheorySettingsOf(o.corrections);
     s.greenwichGiven = o.greenwichGiven;
-    s.tesseralTolerance = o.corrections.tesseralTolerance;
-    s.precision = o.corrections.precision;
     s.residualPrecision = o.precision;
     s.threads = o.threads;
     return s;

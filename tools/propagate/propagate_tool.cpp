@@ -43,13 +43,8 @@ constexpr extended MaxRecords = 1e7L;
 
 // The theory's settings of the command line.
 TheorySettings TheoryOf(const PropagateOptions& o) {
-    TheorySettings s;
-    s.corrections = o.corrections.corrections;
-    s.degree = o.corrections.degree;
-    s.greenwichDeg = o.corrections.greenwichDeg;
+    TheorySettings s = TheorySettingsOf(o.corrections);
     s.greenwichGiven = o.greenwichGiven;
-    s.tesseralTolerance = o.corrections.tesseralTolerance;
-    s.precision = o.corrections.precision;
     s.threads = o.threads;
     return s;
 }

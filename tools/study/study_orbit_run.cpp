@@ -48,10 +48,7 @@ StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fi
     // Every orbit runs on one thread, its corrections' set-up too.
     c.model = model;
     TheorySettings& s = c.theory;
-    s.corrections = corrections.corrections;
-    s.degree = corrections.degree;
-    s.tesseralTolerance = corrections.tesseralTolerance;
-    s.precision = corrections.precision;
+    s = TheorySettingsOf(corrections);
     s.residualPrecision = precision;
     s.threads = 1;
     s.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
