@@ -47,21 +47,31 @@ struct EphemerisRequest {
     std::string csvFile, oemFile;        // empty: not written
 };
 
-// UtcTagAfter: the UTC time tag (UtcTimeTag) of the moment tau seconds after
-// the epoch. Throws InvalidArgument for a moment without UTC (before 1960).
+// UtcTagAfter: the UTC time tag of a moment after the start.
+//
+// Given:
+//   epoch  the start's moment in TT (given)
+//   tau    s after it
+// Returned: the tag (UtcTimeTag, "YYYY-MM-DDThh:mm:ss.ffffffZ").
+// Notes:
+//   1. Throws InvalidArgument for a moment without UTC (before 1960).
 std::string UtcTagAfter(const StartEpoch& epoch, extended tau);
 
 // WriteEphemeris: the orbit's states on the grid into the CSV and the OEM.
-// Given: the orbit; the request; the pending outputs of the caller's run.
+//
+// Given:
+//   orbit    the propagator (TheoryOrbit)
+//   request  the grid, the epoch and frame, the OEM's names and comments, the files
+//   outputs  the pending outputs of the caller's run
 // Returned: nothing; the files are written under temporary names in
 // `outputs` and appear only when the caller commits them.
 // Notes:
-//  1. CSV: t_s[,epoch_utc],x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s, 17
-//     significant digits; OEM: 20 significant digits.
-//  2. Throws OutputError for a file that cannot be made or written, and
-//     InvalidArgument for a frame other than the model's without an epoch or
-//     a time without a UTC tag; nothing is committed then.
-//  3. The states are those of StatesAt, 4096 at a time.
+//   1. CSV: t_s[,epoch_utc],x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s, 17
+//      significant digits; OEM: 20 significant digits.
+//   2. Throws OutputError for a file that cannot be made or written, and
+//      InvalidArgument for a frame other than the model's without an epoch or
+//      a time without a UTC tag; nothing is committed then.
+//   3. The states are those of StatesAt, 4096 at a time.
 void WriteEphemeris(const CorrectedOrbit& orbit, const EphemerisRequest& request, PendingOutputs& outputs);
 
 } // namespace pramutik

@@ -80,43 +80,61 @@ TheorySettings TheorySettingsOf(const CorrectionSettings& corrections);
 TheorySettings WithCorrections(TheorySettings settings, Corrections corrections);
 
 // ReadTheoryModel: the model the theory needs.
-// Given: a model file (read as ReadTwoCentreModel reads it); the settings.
+//
+// Given:
+//   file      a model file (read as ReadTwoCentreModel reads it)
+//   settings  the theory's settings
 // Returned: mu, re, J2..J70, c and sigma; with the tesseral correction also the
 // tesseral table (ReadTesseralHarmonics).
-// Notes: throws pramutik::Error naming the file and line.
+// Notes:
+//   1. Throws pramutik::Error naming the file and line.
 GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& settings);
 
 // OrientToTrajectory: the Earth's orientation at the first record, into the
 // settings.
-// Given: the trajectory; the settings (greenwichDeg taken at the first record
-// when greenwichGiven).
+//
+// Given:
+//   trajectory  its first record's time and what it states of the Earth
+//   settings    greenwichDeg taken at the first record when greenwichGiven
 // Returned: with the tesseral correction, the orientation found
 // (StartOrientation: the user's angle first, then the trajectory's), and the
 // settings' angle set to it at the first record's time; without it, an
 // orientation not known (none is needed) and the settings as they are.
-// Notes: throws InvalidArgument with the tesseral correction when neither the
-// user nor the trajectory states the orientation.
+// Notes:
+//   1. Throws InvalidArgument with the tesseral correction when neither the
+//      user nor the trajectory states the orientation.
 EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings& settings);
 
 // FirstTesseralCorrection: the tesseral correction of a start, the fixed term
 // of every fit and comparison from that start.
-// Given: the model (with the tesseral table for the tesseral correction); the
-// settings; the first state.
+//
+// Given:
+//   model     with the tesseral table for the tesseral correction
+//   settings  the theory's settings
+//   first     the first state (t0 s, r km, v km/s)
 // Returned: the correction, or null without the tesseral correction.
-// Notes: throws as MakeCorrectedOrbit (a first state outside the domain among
-// them): a caller may use it to test the domain before any other work.
+// Notes:
+//   1. Throws as MakeCorrectedOrbit (a first state outside the domain among
+//      them), with any corrections: a caller may use it to test the domain
+//      before any other work.
 std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model,
                                                                   const TheorySettings& settings,
                                                                   const StartState& first);
 
 // FitTheoryStart: the start fitted to a trajectory's positions.
-// Given: the model; the settings; the records to fit (t in s increasing, r in
-// km, at least 7); the first state at t[0]; the first record's tesseral
-// correction (FirstTesseralCorrection; null: made here when needed); a
-// progress callback or empty.
+//
+// Given:
+//   model, settings  as ReadTheoryModel reads and the caller sets them
+//   t, r         the records to fit: times (s, increasing), positions (km);
+//                at least 7
+//   first        the state to start from, at t[0]
+//   kept         the first record's tesseral correction
+//                (FirstTesseralCorrection; null: made here when needed)
+//   onIteration  a progress callback, or empty
 // Returned: the fit (start_fit.hpp), with the recipe above.
-// Notes: throws as FitStartState, and InvalidArgument for a force parameter
-// asked to be estimated.
+// Notes:
+//   1. Throws as FitStartState, and InvalidArgument for a force parameter
+//      asked to be estimated.
 FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
                          std::span<const Vector3> r, const StartState& first,
                          std::shared_ptr<const TesseralCorrection> kept = nullptr,
@@ -124,23 +142,32 @@ FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& settin
 
 // CompareTheory: the theory against a trajectory, from its first state and
 // fitted over the first fitDays days (0: all).
-// Given: as FitTheoryStart, with the velocities v (km/s) of every record.
+//
+// Given:
+//   as FitTheoryStart, with every record of the trajectory and its
+//   velocities v (km/s); fitDays the fit span in days from the first record
 // Returned: the comparison (residuals.hpp): the fit with the recipe above, the
 // residuals on the settings' residual path.
-// Notes: throws as CompareWithOrbit.
+// Notes:
+//   1. Throws as CompareWithOrbit.
 Comparison CompareTheory(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
                          std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
                          std::shared_ptr<const TesseralCorrection> kept = nullptr,
                          const std::function<void(const FitIteration&)>& onIteration = {});
 
 // TheoryOrbit: the propagator of the theory through a start.
-// Given: the model; the settings; the start (t0 s, r km, v km/s); the tesseral
-// correction of the fit (null: made here at the start when needed).
+//
+// Given:
+//   model, settings  as for the fit
+//   start     t0 (s), r (km), v (km/s)
+//   kept      the tesseral correction of the fit (null: made here at the
+//             start when needed)
 // Returned: the corrected orbit on the settings' path: StateAt, PositionAt
 // and StatesAt (corrected_orbit.hpp) give its states, WriteEphemeris
 // (ephemeris.hpp) its ephemeris. With the correction of the fit kept, its
 // positions are those the fit compared, bit for bit.
-// Notes: throws as MakeCorrectedOrbit.
+// Notes:
+//   1. Throws as MakeCorrectedOrbit.
 CorrectedOrbit TheoryOrbit(const GravityModel& model, const TheorySettings& settings, const StartState& start,
                            std::shared_ptr<const TesseralCorrection> kept = nullptr);
 
