@@ -174,25 +174,13 @@ std::string FieldDescription(const IntegrationOptions& o, const ForceField& f) {
            " km, sigma = " + Exact(f.sigma);
 }
 
-// A file name as a preamble line shows it: control characters as '?' and the
-// marker text with underscores, so that the name neither splits its line nor
-// ends the preamble early for the batch reader (nor splits an OEM comment).
-std::string PreambleName(std::string name) {
-    for (char& ch : name)
-        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
-    const std::string marker = NumericMarker;
-    for (std::size_t at; (at = name.find(marker)) != std::string::npos;)
-        name.replace(at, marker.size(), "step_by_step_numeric");
-    return name;
-}
-
 std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField& f, const std::string& initial,
                                   const Vector3& r, const Vector3& v) {
     const char* method = IntegratorName(o.integration.method);
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
         FieldDescription(o, f),
-        "model file " + PreambleName(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
+        "model file " + OneLineText(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
