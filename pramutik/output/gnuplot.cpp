@@ -7,11 +7,13 @@
 #include "pramutik/output/gnuplot.hpp"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +24,16 @@
 extern char** environ;
 
 namespace pramutik {
+
+std::string PngNameProblem(const std::string& name) {
+    const std::string last = std::filesystem::path(name).filename().string();
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = last.substr(dot);
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (extension == ".png") return {};
+    return "the plot is a PNG, and the name ends in " + last.substr(dot) + ": name it FILE.png";
+}
 
 bool PngSize(const std::string& file, int& width, int& height) {
     std::ifstream in(file, std::ios::binary);

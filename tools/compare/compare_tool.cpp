@@ -27,6 +27,7 @@
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -437,6 +438,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             message = std::string(name) + " " + *file + " is an input file";
             return false;
         }
+    }
+    if (const std::string why = o.plotFile.empty() ? "" : PngNameProblem(o.plotFile); !why.empty()) {
+        message = "--plot " + o.plotFile + ": " + why;
+        return false;
     }
     if (!o.csvFile.empty() && !o.plotFile.empty() && SameFile(o.csvFile, o.plotFile)) {
         message = "--csv and --plot name the same file";

@@ -170,6 +170,9 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
         {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
+        // gnuplot writes a PNG whatever the name says.
+        {"a plot named as a JPEG", {"--plot", "@/p.JPG", good}, "", 2,
+         "p.JPG: the plot is a PNG, and the name ends in .JPG: name it FILE.png"},
     };
     for (const BadRun& c : cases) {
         std::vector<std::string> args = {"--model", ModelFile, "--csv", dir + "/out.csv", "--plot", dir + "/out.png"};
