@@ -5,6 +5,7 @@
 // CRC-32 of type and data) of which IHDR is the first and IEND the last, with
 // nothing after it; a file cut by a full disk lacks its last chunks.
 #include "pramutik/output/gnuplot.hpp"
+#include "pramutik/output/stop_signals.hpp"
 
 #include <array>
 #include <cctype>
@@ -129,6 +130,8 @@ int RunGnuplot(const std::string& script, const std::string& log) {
     const int spawned = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
+    // A signal that ends the run ends gnuplot first, before its picture goes.
+    const RemovedOnSignal child(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;

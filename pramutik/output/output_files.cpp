@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/stop_signals.hpp"
 
 namespace pramutik {
 
@@ -26,6 +27,7 @@ ScratchFolder::ScratchFolder() {
         throw OutputError("cannot make a temporary folder for the plot in " + system.string() + ": " +
                           std::strerror(errno));
     path = pattern;
+    removal_ = std::make_unique<RemovedOnSignal>(path.string(), RemovedOnSignal::Kind::Folder);
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -98,10 +100,14 @@ std::string PendingOutputs::Add(const std::string& final) {
         o.temporary = o.target + suffix;
     }
     outputs_.push_back(o);
+    removals_.push_back(std::make_unique<RemovedOnSignal>(o.temporary, RemovedOnSignal::Kind::File));
     return o.temporary;
 }
 
 void PendingOutputs::Commit() {
+    // A signal that ends the run waits until the outputs are in place whole
+    // (or taken back), then takes its course.
+    const SignalsDeferred deferred;
     // Devices and pipes first: their writes can fail (a full device), and
     // nothing has been put in place yet.
     for (const Output& o : outputs_) {
@@ -158,6 +164,7 @@ void PendingOutputs::Commit() {
     for (const Output& o : outputs_)
         if (o.device) ::unlink(o.temporary.c_str());
     outputs_.clear();
+    removals_.clear();
 }
 
 PendingOutputs::~PendingOutputs() {
