@@ -472,8 +472,10 @@ frame of SGP4, is the true equator and mean equinox of each state's epoch,
 turned to the true equinox by the equation of the equinoxes, GAST - GMST,
 without Earth-orientation data; it differs from the IAU 1976/1980 realisation
 of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
-times in TT). A results file of a stopped integration (its last line says it
-is incomplete) is compared up to the stop, with a warning.
+times in TT). A results file of a stopped or interrupted integration (its last
+line says it is incomplete), and an OEM whose data end before its STOP_TIME,
+are compared up to their last record, with a warning; a last record without a
+line end (a file cut, perhaps inside its last number) is refused.
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -486,7 +488,8 @@ Options:
                      epoch_utc after t_s, the record's UTC in ISO 8601
                      (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
-                     both starts and R, T, N of the fitted start
+                     both starts and R, T, N of the fitted start (a name with
+                     another extension than .png is refused)
   --threads N        threads for the fit, the residuals and the tesseral set-up
                      (default: one per core this process may run on, its CPU
                      affinity; at most 8 for the set-up)

@@ -575,7 +575,8 @@ Orbit:
                      fast (double on reduced angles, within some 1e-10 km)
 
 Output:
-  --days D           span from the start, days (> 0; required)
+  --days D           span from the start, days (> 0, at most 500: the span the
+                     orbit is tested over; required)
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
@@ -595,8 +596,9 @@ Output:
 An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it. Exit status: 0 done, 1 bad input (a file that
 cannot be read, a start outside the orbit's domain such as a hyperbolic state,
-a fit that does not converge) or a failed output (no output file is left
-behind), 2 a faulty command line.
+a fit that does not converge, epochs beyond the years 0001 to 9999) or a failed
+output (no output file is left behind, also after SIGINT, SIGTERM or SIGHUP),
+2 a faulty command line.
 )";
 }
 
