@@ -79,6 +79,11 @@ std::string UtcTagAfter(const StartEpoch& e, extended tau) {
     return tag;
 }
 
+// The number of states on the grid t0 + k step, 0 <= k step <= days.
+long long StateCount(const PropagateOptions& o) {
+    return static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+}
+
 // The states' times t0 + k step, 0 <= k step <= days, checked before any
 // work: within the span the orbit is tested over (propagation_span.hpp),
 // resolving the step (the extended time to 1e-6 of it), and with epochs that
@@ -86,7 +91,7 @@ std::string UtcTagAfter(const StartEpoch& e, extended tau) {
 // 9999 and microseconds.
 void CheckTimes(const PropagateOptions& o, extended t0, const StartEpoch& e) {
     auto refuse = [](const std::string& why) { throw Error(ErrorCode::InvalidArgument, why); };
-    const extended last = t0 + std::floor(o.days * 86400 / o.step * (1 + 1e-15L)) * o.step;
+    const extended last = t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
     if (const std::string why = OutsidePropagationSpan(o.days * 86400); !why.empty())
         refuse("--days " + ShowReal(o.days) + ": " + why);
     if (!std::isfinite(t0) || std::fmax(std::fabs(t0), std::fabs(last)) * LDBL_EPSILON > 1e-6L * o.step)
@@ -367,7 +372,7 @@ int Run(const PropagateOptions& o) {
     Grid g;
     g.t0 = start.state.t0;
     g.step = o.step;
-    g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+    g.count = StateCount(o);
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
                 CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
