@@ -57,9 +57,12 @@ std::string Days(extended seconds) {
     return text;
 }
 
+// The span the fit saw: all of the file when --fit-days reaches past its end.
 std::string FitLabel(const CompareOptions& o, const Trajectory& tr) {
-    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days"
-                         : "fitted over all " + Days(tr.t.back() - tr.t.front()) + " days";
+    const extended span = tr.t.back() - tr.t.front();
+    if (o.fitDays > 0 && o.fitDays * 86400.0L <= span) return "fitted over the first " + Days(o.fitDays * 86400.0L) + " days";
+    return "fitted over all " + Days(span) + " days" +
+           (o.fitDays > 0 ? ", as --fit-days " + Days(o.fitDays * 86400.0L) + " reaches past the end" : "");
 }
 
 void PrintIteration(const FitIteration& it) {

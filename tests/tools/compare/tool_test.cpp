@@ -162,6 +162,18 @@ TEST(CompareProgram, OemCutBeforeItsStopTimeIsComparedWithAWarning) {
         << why;
 }
 
+// A fit window past the file's end fits all of it, and the report says so
+// (it said "fitted over the first 5 days" of a file of 0.0625 days).
+TEST(CompareProgram, AFitWindowPastTheEndIsReportedAsTheSpanFitted) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "short.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--fit-days", "5", rgp});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("fitted over all 0.0625 days, as --fit-days 5 reaches past the end"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the first 5 days"), std::string::npos) << run.out;
+}
+
 struct BadRun {
     const char* what;
     std::vector<std::string> args; // "@" stands for the folder
