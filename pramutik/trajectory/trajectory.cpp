@@ -30,22 +30,32 @@ Error Malformed(const std::string& file, long line, const std::string& message) 
 
 // The lines of a stream one at a time, without their line ends (LF or CR LF)
 // and trailing blanks, numbered from 1. Lines read ahead (to tell the formats
-// apart) are handed out again first.
+// apart) are handed out again first. After StopAtEndMark, the end mark (code
+// 26) ends the file, as it does for the batch program's readers: the line
+// holding it ends there, and no line after it is handed out.
 class LineReader {
 public:
     LineReader(std::istream& in, const std::string& file) : in_(in), file_(file) {}
 
     bool Next(std::string& line, long& number) {
+        if (atEndMark_) return false;
         if (replay_ < ahead_.size()) {
             ended_ = aheadEnded_[replay_];
             line = std::move(ahead_[replay_++]);
-            number = ++number_;
-            return true;
+        } else if (!ReadLine(line, ended_)) {
+            return false;
         }
-        if (!ReadLine(line, ended_)) return false;
         number = ++number_;
+        if (const std::size_t at = line.find(EndMark); stopAtEndMark_ && at != std::string::npos) {
+            line.erase(at);
+            ended_ = true;
+            atEndMark_ = true;
+        }
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
         return true;
     }
+
+    void StopAtEndMark() { stopAtEndMark_ = true; }
 
     // Whether the line handed out last ended with a line end (LF, or a CR
     // where a file was cut between CR and LF) or the end mark (code 26), not
@@ -53,7 +63,8 @@ public:
     // a number at its end may then be cut short.
     bool LastLineEnded() const { return ended_; }
 
-    // The first line that is neither blank nor a COMMENT line, read ahead.
+    // The first line that is neither blank nor a COMMENT line, read ahead (as
+    // it stands, with its trailing blanks).
     std::string FirstContentLine(bool (*skip)(const std::string&)) {
         std::string line;
         bool ended = false;
@@ -72,7 +83,6 @@ private:
             return false;
         }
         ended = !in_.eof() || (!line.empty() && (line.back() == '\r' || line.back() == EndMark));
-        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
         return true;
     }
 
@@ -83,6 +93,8 @@ private:
     std::size_t replay_ = 0;
     long number_ = 0;
     bool ended_ = true;
+    bool stopAtEndMark_ = false;
+    bool atEndMark_ = false;
 };
 
 // Refuses a record whose last line is the file's last and has no line end:
@@ -202,6 +214,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
     tr.format = TrajectoryFormat::ResultsFile;
     tr.file = file;
     tr.frame = ModelFrameName;
+    lines.StopAtEndMark();
     std::string line;
     long number = 0;
     bool marker = false;

@@ -7,7 +7,8 @@
 // "step by step numeric" within its first 255 characters, then records of a
 // time line (t in s), a position line (x y z in km) and a velocity line
 // (vx vy vz in km/s); text after the numbers of a line is ignored, blank lines
-// are skipped. The frame is the model's own; t is taken as it stands. The file
+// are skipped, and the end mark (code 26) ends the file, as for the batch
+// program's reader. The frame is the model's own; t is taken as it stands. The file
 // of a stopped integration ends with integrate's line "the integration
 // stopped at t = ...; this file is incomplete ..." ("the integration was
 // interrupted by SIGINT; this file is incomplete ..." after a signal): its

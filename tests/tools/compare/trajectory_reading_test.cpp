@@ -148,6 +148,10 @@ TEST(TrajectoryReaders, LastRecordWithoutLineEndIsRefused) {
         {"results file cut between CR and LF", false, results + "\r", 0},
         {"results file ending with the end mark", false, results + "\x1a", 0},
         {"results file ending with blank lines", false, results + "\r\n\r\n  ", 0},
+        // The end mark ends a results file for the batch program's reader: what
+        // follows it is not read (a record, or text on the last record's line).
+        {"results file with a record after its end mark", false, results + "\r\n\x1a\r\n120\r\n1 2 3\r\n4 5 6\r\n", 0},
+        {"results file with text after the end mark on its last line", false, results + "\x1a and more", 0},
         {"results file whose incomplete note has no line end", false,
          results + "\r\nthe integration was interrupted by SIGINT; this file is incomplete, its last state is at t = 60",
          0},
