@@ -105,9 +105,6 @@ std::string PendingOutputs::Add(const std::string& final) {
 }
 
 void PendingOutputs::Commit() {
-    // A signal that ends the run waits until the outputs are in place whole
-    // (or taken back), then takes its course.
-    const SignalsDeferred deferred;
     // Devices and pipes first: their writes can fail (a full device), and
     // nothing has been put in place yet.
     for (const Output& o : outputs_) {
@@ -128,7 +125,11 @@ void PendingOutputs::Commit() {
         if (!ok) throw OutputError(o.shown + ": cannot write the output: " + std::strerror(writeError));
     }
     // Then the renames, each over a file that is kept as a hard link until all
-    // have been done, so that a failed rename can put back what was there.
+    // have been done, so that a failed rename can put back what was there. A
+    // signal that ends the run waits until the files are in place whole (or
+    // taken back), then takes its course; one while a device or pipe is
+    // written (above, perhaps blocked by its reader) does not wait.
+    const SignalsDeferred deferred;
     struct Done {
         const Output* o;
         std::string backup; // empty: no file was there before (or none could be kept)

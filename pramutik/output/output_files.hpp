@@ -44,7 +44,7 @@ struct ScratchFolder {
 // there before is restored from a hard link kept until the end). The
 // temporaries not committed are removed when the object ends, or when SIGINT,
 // SIGTERM or SIGHUP ends the process before they are committed (a signal
-// during Commit waits until it is done: stop_signals.hpp).
+// while Commit renames the files waits until it is done: stop_signals.hpp).
 class PendingOutputs {
   public:
     // Throws OutputError when `final` is empty or names a folder.

@@ -171,6 +171,25 @@ TEST(PendingOutputs, ASignalThatEndsTheRunLeavesNoTemporaries) {
     }
 }
 
+// A signal while the outputs are renamed into place waits (SignalsDeferred,
+// which Commit holds): the work in its scope is done, the pending output's
+// temporary is still removed, and then the signal ends the process.
+TEST(PendingOutputs, ASignalWhileDeferredTakesItsCourseAfterwards) {
+    TemporaryFolder folder("output");
+    auto deferThenSignal = [](const std::string& folder) {
+        PendingOutputs outputs;
+        WriteOutput(outputs, folder + "/late.csv", [](const std::string& t) { std::ofstream(t) << "late\n"; });
+        {
+            const SignalsDeferred deferred;
+            std::raise(SIGTERM);
+            std::ofstream(folder + "/done.txt") << "done\n";
+        }
+        std::exit(3);
+    };
+    EXPECT_EXIT(deferThenSignal(folder.path), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Names(folder.path), (std::vector<std::string>{"done.txt"}));
+}
+
 } // namespace
 
 } // namespace pramutik
