@@ -26,6 +26,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -54,9 +55,12 @@ std::string Days(extended seconds) {
     return text;
 }
 
+// The span the fit saw: all of the file when --fit-days reaches past its end.
 std::string FitLabel(const CompareOptions& o, const Trajectory& tr) {
-    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days"
-                         : "fitted over all " + Days(tr.t.back() - tr.t.front()) + " days";
+    const extended span = tr.t.back() - tr.t.front();
+    if (o.fitDays > 0 && o.fitDays * 86400.0L <= span) return "fitted over the first " + Days(o.fitDays * 86400.0L) + " days";
+    return "fitted over all " + Days(span) + " days" +
+           (o.fitDays > 0 ? ", as --fit-days " + Days(o.fitDays * 86400.0L) + " reaches past the end" : "");
 }
 
 void PrintIteration(const FitIteration& it) {
@@ -381,6 +385,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             return false;
         }
     }
+    if (const std::string why = o.plotFile.empty() ? "" : PngNameProblem(o.plotFile); !why.empty()) {
+        message = "--plot " + o.plotFile + ": " + why;
+        return false;
+    }
     if (!o.csvFile.empty() && !o.plotFile.empty() && SameFile(o.csvFile, o.plotFile)) {
         message = "--csv and --plot name the same file";
         return false;
@@ -410,8 +418,10 @@ frame of SGP4, is the true equator and mean equinox of each state's epoch,
 turned to the true equinox by the equation of the equinoxes, GAST - GMST,
 without Earth-orientation data; it differs from the IAU 1976/1980 realisation
 of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
-times in TT). A results file of a stopped integration (its last line says it
-is incomplete) is compared up to the stop, with a warning.
+times in TT). A results file of a stopped or interrupted integration (its last
+line says it is incomplete), and an OEM whose data end before its STOP_TIME,
+are compared up to their last record, with a warning; a last record without a
+line end (a file cut, perhaps inside its last number) is refused.
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -424,7 +434,8 @@ Options:
                      epoch_utc after t_s, the record's UTC in ISO 8601
                      (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
-                     both starts and R, T, N of the fitted start
+                     both starts and R, T, N of the fitted start (a name with
+                     another extension than .png is refused)
   --threads N        threads for the fit, the residuals and the tesseral set-up
                      (default 0: one per core this process may run on, its CPU
                      affinity; at most 8 for the set-up)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
@@ -72,6 +74,56 @@ StartEpoch ReadStartEpoch(const std::string& text) {
     return e;
 }
 
+// The number of states on the grid t0 + k step, 0 <= k step <= days.
+long long StateCount(const PropagateOptions& o) {
+    return static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+}
+
+// The states' times t0 + k step, 0 <= k step <= days, checked before any
+// work: within the span the orbit is tested over (propagation_span.hpp),
+// resolving the step (the extended time to 1e-6 of it), and with epochs that
+// the outputs can write: an OEM time (and a UTC tag) holds the years 0001 to
+// 9999 and microseconds.
+void CheckTimes(const PropagateOptions& o, extended t0, const StartEpoch& e) {
+    auto refuse = [](const std::string& why) { throw Error(ErrorCode::InvalidArgument, why); };
+    const extended last = t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    if (const std::string why = OutsidePropagationSpan(o.days * 86400); !why.empty())
+        refuse("--days " + ShowReal(o.days) + ": " + why);
+    if (!std::isfinite(t0) || std::fmax(std::fabs(t0), std::fabs(last)) * LDBL_EPSILON > 1e-6L * o.step)
+        refuse("the times from t = " + ShowReal(t0) + " s do not resolve the step of " + ShowReal(o.step) +
+               " s (the start's time is too large for it)");
+    const bool epochs = e.given || !o.oemFile.empty();
+    if (epochs && o.step < 1e-6L)
+        refuse("--step " + ShowReal(o.step) + ": below a microsecond, the resolution of the epochs written");
+    if (e.given) {
+        for (const extended tau : {0.0L, last - t0}) {
+            const std::string tag = UtcTagAfter(e, tau);
+            if (tag.size() < 5 || tag[4] != '-')
+                refuse("the epoch " + ShowReal(tau) + " s after the start, " + tag +
+                       ", leaves the years 0001 to 9999 that an OEM or CSV time tag holds");
+        }
+    } else if (!o.oemFile.empty()) {
+        CalendarEpoch j2000;
+        ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
+        if (!OemEpochInRange(j2000, t0) || !OemEpochInRange(j2000, last))
+            refuse("the OEM epochs of t = " + ShowReal(t0) + " s to " + ShowReal(last) +
+                   " s after 2000-01-01T12:00:00 TT leave the years 0001 to 9999 that an OEM time holds");
+    }
+}
+
+// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
+StartEpoch EpochOfStart(const PropagateOptions& o, const Trajectory* trajectory) {
+    StartEpoch e = ReadStartEpoch(o.startEpoch);
+    if (!e.given && trajectory && trajectory->hasEpoch) {
+        e.given = true;
+        e.mjdTT = trajectory->firstEpochTT.mjd;
+        e.secondTT = trajectory->firstEpochTT.second;
+    }
+    if (!e.given && o.frame != FrameKind::Model)
+        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
+    return e;
+}
+
 void PrintFit(const FitResult& fit, const std::string& file, extended days) {
     if (!fit.converged())
         throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
@@ -89,6 +141,13 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
     Start s;
     s.trajectory = ReadTrajectory(o.trajectoryFile);
     const Trajectory& tr = *s.trajectory;
+    if (!tr.incomplete.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "propagate: warning: %s:%ld: the trajectory is incomplete (%s); its %zu records up to "
+                             "there are read\n",
+                     tr.file.c_str(), tr.incompleteLine, tr.incomplete.c_str(), tr.t.size());
+    }
+    CheckTimes(o, tr.t.front(), EpochOfStart(o, &tr));
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
     if (const EarthOrientation earth = OrientToTrajectory(tr, settings); earth.known)
         std::printf("propagate: Greenwich angle %.10Lg deg at the first record, from %s\n", earth.greenwichDeg,
@@ -101,7 +160,14 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
                                            s.state, s.kept);
         PrintFit(r, tr.file, o.fitDays);
         s.state = r.start;
-        s.source = "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
+        // The span the fit saw: the file's, when --fit-days reaches past its end.
+        const extended fitted = (tr.t[n - 1] - tr.t.front()) / 86400.0L;
+        char days[32];
+        std::snprintf(days, sizeof days, "%.6Lg", fitted);
+        s.source = n == tr.t.size() && fitted < o.fitDays
+                       ? "the start fitted to all " + std::string(days) + " days of " + tr.file + " (--fit-days " +
+                             ShowReal(o.fitDays) + " reaches past its end)"
+                       : "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
     }
     return s;
 }
@@ -119,6 +185,7 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySett
         s.source = "the state given";
     }
     settings.greenwichTime = 0;
+    CheckTimes(o, 0, EpochOfStart(o, nullptr));
     return s;
 }
 
@@ -139,19 +206,6 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
         std::printf("  day %3d  %.4Le\n", d.day, d.dr);
 }
 
-// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
-StartEpoch EpochOfStart(const PropagateOptions& o, const Start& start) {
-    StartEpoch e = ReadStartEpoch(o.startEpoch);
-    if (!e.given && start.trajectory && start.trajectory->hasEpoch) {
-        e.given = true;
-        e.mjdTT = start.trajectory->firstEpochTT.mjd;
-        e.secondTT = start.trajectory->firstEpochTT.second;
-    }
-    if (!e.given && o.frame != FrameKind::Model)
-        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
-    return e;
-}
-
 int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
     TheorySettings settings = TheoryOf(o);
@@ -160,18 +214,18 @@ int Run(const PropagateOptions& o) {
     Start start = MakeStart(o, model, settings);
     const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
     EphemerisRequest q;
-    q.epoch = EpochOfStart(o, start);
+    q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
     q.frame = o.frame;
     q.csvFile = o.csvFile;
     q.oemFile = o.oemFile;
     EphemerisGrid& g = q.grid;
     g.t0 = start.state.t0;
     g.step = o.step;
-    g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+    g.count = StateCount(o);
     const std::string label = CorrectionLabel(settings.corrections, settings.degree);
     q.comments = {"intermediate orbit of the generalized problem of two fixed centres, " +
                       (settings.corrections == Corrections::none ? std::string("no corrections") : label),
-                  "start: " + start.source};
+                  "start: " + OneLineText(start.source)};
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
                 start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
@@ -389,7 +443,8 @@ Orbit:
                      fast (double on reduced angles, within some 1e-10 km)
 
 Output:
-  --days D           span from the start, days (> 0; required)
+  --days D           span from the start, days (> 0, at most 500: the span the
+                     orbit is tested over; required)
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
@@ -413,8 +468,9 @@ Output:
 An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it.
 )" + GrammarAndExitStatusHelp("bad input (a file that cannot be read, a start outside the orbit's domain such "
-                                 "as a hyperbolic state, a fit that does not converge) or a failed output (no "
-                                 "output file is left behind)");
+                                 "as a hyperbolic state, a fit that does not converge, epochs beyond the years "
+                                 "0001 to 9999) or a failed output (no output file is left behind, also after "
+                                 "SIGINT, SIGTERM or SIGHUP)");
 }
 
 int RunPropagateTool(const std::vector<std::string>& args) {

@@ -123,6 +123,57 @@ TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
     EXPECT_EQ(CsvRows(csv).size(), 31u);
 }
 
+// integrate's OEM as a SIGKILL leaves it, cut at a line end after 20 of its
+// 37 records: its STOP_TIME is 85 minutes past the data. compare compares the
+// records with the warning an incomplete results file gets; cut inside the
+// last number instead, the OEM is refused with the line.
+TEST(CompareProgram, OemCutBeforeItsStopTimeIsComparedWithAWarning) {
+    TempFolder folder;
+    const std::string rgp =
+        Integrate(folder, "killed.rgp", {"--field", "two-centre", "--days", "0.125", "--step", "300"}, true);
+    std::ifstream in(rgp + ".oem");
+    std::string text, line;
+    int records = 0, lines = 0;
+    while (std::getline(in, line) && records < 20) {
+        text += line + "\n";
+        ++lines;
+        if (line.rfind("2000-01-01T", 0) == 0) ++records;
+    }
+    const std::string cut = folder / "cut.oem";
+    std::ofstream(cut) << text;
+    ::testing::internal::CaptureStderr();
+    const ToolRun run = RunCompare({"--model", ModelFile, cut});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run.status, 0) << err;
+    EXPECT_NE(err.find("compare: warning: " + cut + ":" + std::to_string(lines) +
+                       ": the trajectory is incomplete (the data end at 2000-01-01T13:35:00.000000, 5100 s before "
+                       "the segment's stop time 2000-01-01T15:00:00.000000"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(run.out.find("20 records, t = 0 s to 5700 s"), std::string::npos) << run.out;
+
+    std::ofstream(cut) << text.substr(0, text.size() - 6);
+    ::testing::internal::CaptureStderr();
+    const ToolRun refused = RunCompare({"--model", ModelFile, cut});
+    const std::string why = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(why.find(cut + ":" + std::to_string(lines) + ": the file ends inside this line, without a line end"),
+              std::string::npos)
+        << why;
+}
+
+// A fit window past the file's end fits all of it, and the report says so
+// (it said "fitted over the first 5 days" of a file of 0.0625 days).
+TEST(CompareProgram, AFitWindowPastTheEndIsReportedAsTheSpanFitted) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "short.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--fit-days", "5", rgp});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("fitted over all 0.0625 days, as --fit-days 5 reaches past the end"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the first 5 days"), std::string::npos) << run.out;
+}
+
 struct BadRun {
     const char* what;
     std::vector<std::string> args; // "@" stands for the folder
@@ -175,6 +226,9 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
         {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
+        // gnuplot writes a PNG whatever the name says.
+        {"a plot named as a JPEG", {"--plot", "@/p.JPG", good}, "", 2,
+         "p.JPG: the plot is a PNG, and the name ends in .JPG: name it FILE.png"},
     };
     for (const BadRun& c : cases) {
         std::vector<std::string> args = {"--model", ModelFile, "--corrections", "none", "--csv", dir + "/out.csv",

@@ -185,6 +185,12 @@ TEST(Propagate, OemReadsBackThroughComparesReader) {
 TEST(Propagate, RefusesBadInput) {
     TemporaryFolder folder("propagate");
     const std::string csv = folder / "out.csv";
+    // A results file whose time is beyond what an OEM epoch can hold (past
+    // 9.2e12 s the microseconds' integer overflowed: every epoch the same).
+    const std::string far = folder / "far.rgp";
+    std::ofstream(far) << "step by step numeric\n9.3e12\n7000 0 1000\n0 7 3\n";
+    const std::string huge = folder / "huge.rgp";
+    std::ofstream(huge) << "step by step numeric\n1e300\n7000 0 1000\n0 7 3\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -223,6 +229,14 @@ TEST(Propagate, RefusesBadInput) {
         {{"--state", "7000", "0", "0", "0", "12", "0", "--days", "1", "--csv", csv}, 1, "(NotBound)"},
         {{"--from", folder / "missing.rgp", "--days", "1", "--csv", csv}, 1, "missing.rgp"},
         {{"--from", HalfDay(), "--days", "1", "--csv", HalfDay()}, 2, "is an input file"},
+        // Spans beyond the orbit's tested 500 days, and epochs an OEM cannot hold.
+        {with({"--days", "501", "--step", "86400"}), 1, "--days 501: a time 501 days from the start is beyond the 500"},
+        {with({"--days", "400", "--step", "86400", "--start", "9999-06-01T00:00:00"}), 1,
+         "leaves the years 0001 to 9999"},
+        {{"--from", far, "--days", "1", "--oem", csv}, 1, "leave the years 0001 to 9999 that an OEM time holds"},
+        {{"--from", huge, "--days", "1", "--csv", csv}, 1, "do not resolve the step of 60 s"},
+        {{"--kepler", "7000", "0", "50", "0", "0", "0", "--days", "1e-6", "--step", "1e-7", "--oem", csv}, 1,
+         "below a microsecond"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -233,6 +247,45 @@ TEST(Propagate, RefusesBadInput) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(csv));
     }
+}
+
+// The --from file's name goes into an OEM COMMENT on one line (a line end in
+// it injected a data line that compare read as the first record), and a file
+// that says it is incomplete is read with a warning, as compare reads it; a
+// fit window past the file's end is reported as the span fitted.
+TEST(Propagate, FromNamesItsFileOnOneLineAndWarnsOfAnIncompleteOne) {
+    TemporaryFolder folder("propagate");
+    const std::string injected = folder / "x\n2000-01-01T12:00:00.000000 1 2 3 4 5 6\nCOMMENT y.rgp";
+    std::filesystem::copy_file(HalfDay(), injected);
+    const ToolRun run = Propagate({"--from", injected, "--corrections", "none", "--days", "0.01", "--step", "300",
+                                   "--oem", folder / "p.oem"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Trajectory tr = ReadTrajectory(folder / "p.oem");
+    const Trajectory from = ReadTrajectory(HalfDay());
+    ASSERT_EQ(tr.t.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<double>(tr.r[0][k] - from.r[0][k]), 0, 1e-9) << k;
+    std::ifstream in(folder / "p.oem");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nCOMMENT start: the first state of " + std::string(folder / "x?2000-01-01T12:00:00.000000 "
+                                                                                        "1 2 3 4 5 6?COMMENT y.rgp\n")),
+              std::string::npos)
+        << text;
+
+    const std::string interrupted = folder / "interrupted.rgp";
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--output", interrupted, "--days", "0.05", "--step", "432"}), 0);
+    std::ofstream(interrupted, std::ios::app)
+        << "the integration was interrupted by SIGINT; this file is incomplete, its last state is at t = 4320 s\r\n";
+    const ToolRun warned = Propagate({"--from", interrupted, "--corrections", "none", "--fit-days", "5", "--days",
+                                      "0.1", "--csv", folder / "w.csv"});
+    ASSERT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("warning: " + interrupted + ":44: the trajectory is incomplete (the integration was "
+                              "interrupted by SIGINT;"),
+              std::string::npos)
+        << warned.err;
+    EXPECT_NE(warned.out.find("from the start fitted to all 0.05 days of " + interrupted +
+                              " (--fit-days 5 reaches past its end)"),
+              std::string::npos)
+        << warned.out;
 }
 
 TEST(Propagate, AnswersHelpAndVersion) {
