@@ -85,6 +85,11 @@ TheorySettings WithCorrections(TheorySettings s, Corrections corrections) {
     return s;
 }
 
+void CheckTheorySettings(const GravityModel& model, const TheorySettings& s) {
+    CheckForces(s.forces);
+    CorrectedOrbitBuilder(model, CorrectionSettingsOf(s)); // throws for a degree outside 2..70
+}
+
 GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& s) {
     GravityModel model = ReadTwoCentreModel(file);
     if (s.corrections == Corrections::zonalTesseral) ReadTesseralHarmonics(file, model);

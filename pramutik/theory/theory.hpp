@@ -79,6 +79,16 @@ TheorySettings TheorySettingsOf(const CorrectionSettings& corrections);
 // The same settings with other corrections.
 TheorySettings WithCorrections(TheorySettings settings, Corrections corrections);
 
+// CheckTheorySettings: the settings refused before any work.
+//
+// Given:
+//   model, settings  as for the fit
+// Returned: nothing.
+// Notes:
+//   1. Throws InvalidArgument for a degree outside 2..70 with a correction (as
+//      CorrectedOrbitBuilder) and for a force parameter asked to be estimated.
+void CheckTheorySettings(const GravityModel& model, const TheorySettings& settings);
+
 // ReadTheoryModel: the model the theory needs.
 //
 // Given:

@@ -53,7 +53,7 @@ StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fi
     s.threads = 1;
     s.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
     s.greenwichTime = 0;
-    CorrectedOrbitBuilder(*model, CorrectionSettingsOf(s)); // refuses corrections outside their domain
+    CheckTheorySettings(*model, s); // refuses corrections outside their domain
     return c;
 }
 

@@ -120,6 +120,17 @@ TEST(TheoryFit, ComparisonAndPropagatorShareTheFitsRecipe) {
     }
 }
 
+TEST(TheorySettings, ADegreeOutsideTheFieldIsRefusedBeforeAnyWork) {
+    const GravityModel& model = earth::ShippedModel();
+    for (int degree : {1, 71}) {
+        TheorySettings s = Settings(Corrections::zonal);
+        s.degree = degree;
+        EXPECT_THROW(CheckTheorySettings(model, s), Error) << degree;
+        s.corrections = Corrections::none; // no correction: no degree to check
+        EXPECT_NO_THROW(CheckTheorySettings(model, s)) << degree;
+    }
+}
+
 TEST(TheoryFit, RefusesToEstimateForcesItDoesNotModel) {
     const GravityModel& model = earth::ShippedModel();
     const Records k = RecordsOf(TheoryOrbit(model, Settings(Corrections::none), LowOrbit()));
