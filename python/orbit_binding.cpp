@@ -10,6 +10,7 @@
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -28,7 +29,12 @@ Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<
         throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
                               "\"zonal+tesseral\"");
     SetGreenwich(s, greenwich, "the state");
-    return OrbitOf(MakeCorrectedOrbit(model.model, StartState{0, r.value, v.value}, s));
+    // The theory's propagator (theory.hpp), as propagate builds it.
+    TheorySettings theory;
+    theory.corrections = s.corrections;
+    theory.degree = s.degree;
+    theory.greenwichDeg = s.greenwichDeg;
+    return OrbitOf(TheoryOrbit(model.model, theory, StartState{0, r.value, v.value}));
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {

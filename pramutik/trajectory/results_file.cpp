@@ -177,28 +177,34 @@ bool WriteOemHeader(std::FILE* f, const OemHeader& header) {
     std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%S", &utc);
     std::string text = "CCSDS_OEM_VERS = 2.0\n";
     text += std::string("CREATION_DATE = ") + created + "\n";
-    text += "ORIGINATOR = PRAMUTIK INTEGRATE\n\n";
+    text += "ORIGINATOR = " + header.originator + "\n\n";
     text += "META_START\n";
     text += "OBJECT_NAME = " + header.objectName + "\n";
     text += "OBJECT_ID = " + header.objectId + "\n";
     text += "CENTER_NAME = EARTH\n";
     text += "REF_FRAME = " + header.refFrame + "\n";
     text += "TIME_SYSTEM = " + header.timeSystem + "\n";
-    text += "START_TIME = " + FormatEpochPlus(header.epoch, header.startTime) + "\n";
-    text += "STOP_TIME = " + FormatEpochPlus(header.epoch, header.stopTime) + "\n";
+    text += "START_TIME = " +
+            (header.startText.empty() ? FormatEpochPlus(header.epoch, header.startTime) : header.startText) + "\n";
+    text += "STOP_TIME = " +
+            (header.stopText.empty() ? FormatEpochPlus(header.epoch, header.stopTime) : header.stopText) + "\n";
     text += "META_STOP\n\n";
     for (const std::string& c : header.comments) text += "COMMENT " + c + "\n";
     return Put(f, text);
 }
 
-bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
-                    const Vector3& v) {
+bool WriteOemLine(std::FILE* f, const std::string& epoch, const Vector3& r, const Vector3& v) {
     char text[512];
     // 20 significant digits, as in the results file: the OEM carries the same
     // extended values, so both files give the same comparison.
-    std::snprintf(text, sizeof text, "%s %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n",
-                  FormatEpochPlus(epoch, t).c_str(), r[0], r[1], r[2], v[0], v[1], v[2]);
-    return Put(f, text);
+    std::snprintf(text, sizeof text, " %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n", r[0], r[1], r[2], v[0], v[1],
+                  v[2]);
+    return Put(f, epoch + text);
+}
+
+bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
+                    const Vector3& v) {
+    return WriteOemLine(f, FormatEpochPlus(epoch, t), r, v);
 }
 
 } // namespace pramutik

@@ -79,7 +79,10 @@ std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t);
 // for NaN). FormatEpochPlus is meant for such times only.
 bool OemEpochInRange(const CalendarEpoch& epoch, extended t);
 
+// The one OEM writer of the library (integrate's files and the theory's
+// ephemerides): a header of one segment, then one line per state.
 struct OemHeader {
+    std::string originator = "PRAMUTIK INTEGRATE";
     std::string objectName;
     std::string objectId;
     std::string refFrame = ModelFrameName;
@@ -87,9 +90,15 @@ struct OemHeader {
     CalendarEpoch epoch;
     extended startTime = 0; // s after the epoch
     extended stopTime = 0;
+    // START_TIME and STOP_TIME as written when not empty (UTC tags, which a
+    // leap second keeps from being epoch + t); otherwise epoch + startTime, stopTime.
+    std::string startText, stopText;
     std::vector<std::string> comments;
 };
 bool WriteOemHeader(std::FILE* f, const OemHeader& header);
+// An ephemeris line: the epoch as given, the state with 20 significant digits.
+bool WriteOemLine(std::FILE* f, const std::string& epoch, const Vector3& r, const Vector3& v);
+// The same with the epoch FormatEpochPlus(epoch, t).
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
                     const Vector3& v);
 

@@ -17,6 +17,7 @@
 #include "pramutik/base/text_input.hpp"
 #include "pramutik/trajectory/time_frames.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/base/vector3.hpp"
 
 namespace pramutik {
 
@@ -338,7 +339,6 @@ extended Distance(const Vector3& a, const Vector3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-extended Norm(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
 // The last ephemeris line read: what the first line of the next segment is
 // compared with when it repeats the boundary epoch.

@@ -25,12 +25,12 @@
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "tools/common/command_line.hpp"
 
@@ -40,16 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The same corrections on another path of the positions.
-CorrectionSettings OnPath(CorrectionSettings settings, Precision precision) {
-    settings.precision = precision;
-    return settings;
-}
-
-// The same path and degree with other corrections.
-CorrectionSettings With(CorrectionSettings settings, Corrections corrections) {
-    settings.corrections = corrections;
-    return settings;
+// The theory's settings of the command line.
+TheorySettings TheoryOf(const CompareOptions& o) {
+    TheorySettings s = TheorySettingsOf(o.corrections);
+    s.greenwichGiven = o.greenwichGiven;
+    s.residualPrecision = o.precision;
+    s.threads = o.threads;
+    return s;
 }
 
 std::string Days(extended seconds) {
@@ -92,33 +89,25 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
-// The Earth's orientation at the first record, into the corrections; prints it.
-void SetEarthOrientation(const Trajectory& tr, const CompareOptions& o, CorrectionSettings& corrections) {
-    const EarthOrientation earth =
-        StartOrientation(tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-    if (!earth.known)
-        throw Error(ErrorCode::InvalidArgument,
-                    "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
-                        " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
-                        ": give it with --greenwich DEG");
+// The Earth's orientation at the first record, into the settings; prints it.
+void SetEarthOrientation(const Trajectory& tr, TheorySettings& s) {
+    const EarthOrientation earth = OrientToTrajectory(tr, s);
     std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
                 "rotation %.10Lg rad/s\n",
                 earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
-    corrections.greenwichDeg = earth.greenwichDeg;
-    corrections.greenwichTime = tr.t.front();
 }
 
 // The tesseral correction of the first record, made once for every orbit of the run.
-std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const Trajectory& tr,
-                                                                  const CorrectionSettings& corrections) {
-    const CorrectedOrbit first =
-        MakeCorrectedOrbit(model, StartState{tr.t.front(), tr.r.front(), tr.v.front()}, corrections);
-    const TesseralCorrection& tc = *first.tesseral;
+std::shared_ptr<const TesseralCorrection> FirstTesseral(const GravityModel& model, const Trajectory& tr,
+                                                       const TheorySettings& s) {
+    const std::shared_ptr<const TesseralCorrection> first =
+        FirstTesseralCorrection(model, s, StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+    const TesseralCorrection& tc = *first;
     std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
                 "%d samples in L, set-up %.3f s on %d thread%s\n",
-                corrections.degree, tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
+                s.degree, tc.terms.size(), tc.candidates, s.tesseralTolerance, tc.samples,
                 tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
-    return first.tesseral;
+    return first;
 }
 
 // The comparisons of one run: the orbit asked for, the plain orbit beside a
@@ -129,64 +118,22 @@ struct Comparisons {
     double seconds = 0, plainSeconds = 0;
 };
 
-// The orbit whose builder the fit moves: with the tesseral correction, the
-// zonally corrected one, the tesseral correction of the first record added as
-// a fixed term (the same for every start, evaluated once per record).
-CorrectionSettings OrbitPart(const CorrectionSettings& corrections) {
-    return corrections.corrections == Corrections::zonalTesseral ? With(corrections, Corrections::zonal)
-                                                                 : corrections;
-}
-
-// The settings of the comparison: the fit span, threads, progress lines, and
-// the residuals' builder when their path differs from the fit's.
-ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings& corrections,
-                              const GravityModel& model, const std::shared_ptr<const TesseralCorrection>& kept) {
-    ComparisonSettings settings;
-    settings.fitDays = o.fitDays;
-    settings.fit.threads = o.threads;
-    settings.fit.onIteration = PrintIteration;
-    settings.fit.precision = corrections.precision;
-    settings.fit = WithFastJacobian(settings.fit, model, corrections);
-    if (o.precision != corrections.precision)
-        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(OrbitPart(corrections), o.precision));
-    if (kept)
-        settings.fixedTerm = [kept](extended t) {
-            Vector3 dr;
-            TesseralPositionCorrectionAt(*kept, t, dr);
-            return dr;
-        };
-    return settings;
-}
-
-// The orbit with the given corrections against the trajectory, without
-// progress lines, its residuals on the path asked for.
-Comparison QuietComparison(const CompareOptions& o, const Trajectory& tr, const ComparisonSettings& settings,
-                           const GravityModel& model, const CorrectionSettings& corrections) {
-    ComparisonSettings quiet = settings;
-    quiet.fixedTerm = nullptr;
-    quiet.fit = WithFastJacobian(settings.fit, model, corrections);
-    quiet.fit.onIteration = nullptr;
-    quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision));
-    return CompareWithOrbit(CorrectedOrbitBuilder(model, corrections), tr.t, tr.r, tr.v, quiet);
-}
-
-// The orbit of `builder` against the trajectory, and with a correction the
-// plain orbit the same way; a first state outside the orbit's domain is named
-// by its line in the file.
-Comparisons CompareOrbits(const CompareOptions& o, const OrbitBuilder& builder, const Trajectory& tr,
-                          const ComparisonSettings& settings, const GravityModel& model,
-                          const CorrectionSettings& corrections) {
+// The theory against the trajectory, and with a correction the plain orbit
+// the same way; a first state outside the orbit's domain is named by its line
+// in the file.
+Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, const TheorySettings& s,
+                          const Trajectory& tr, const std::shared_ptr<const TesseralCorrection>& kept) {
     Comparisons r;
     const auto started = std::chrono::steady_clock::now();
     try {
-        r.c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
-        if (corrections.corrections != Corrections::none) {
+        r.c = CompareTheory(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
+        if (s.corrections != Corrections::none) {
             const auto plainStarted = std::chrono::steady_clock::now();
-            r.plain = QuietComparison(o, tr, settings, model, With(corrections, Corrections::none));
+            r.plain = CompareTheory(model, WithCorrections(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
-        if (e.code() != ErrorCode::InvalidArgument)
+        if (IsOutsideDomain(e.code()))
             throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
                                       std::string(ErrorCodeName(e.code())) + "): " + e.message(),
                         tr.file, static_cast<int>(tr.line.front()));
@@ -200,7 +147,7 @@ Comparisons CompareOrbits(const CompareOptions& o, const OrbitBuilder& builder, 
 // moved, and the fitted start; with a correction, the plain orbit's fit.
 void PrintFits(const Comparisons& r, bool zonal) {
     const FitResult& fit = r.c.fit;
-    if (fit.converged) {
+    if (fit.converged()) {
         extended dr = 0, dv = 0;
         for (int j = 0; j < 3; ++j) {
             dr += (fit.start.r[j] - r.c.first.r[j]) * (fit.start.r[j] - r.c.first.r[j]);
@@ -222,7 +169,7 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
     if (!zonal) return;
-    if (r.plain.fit.converged)
+    if (r.plain.fit.converged())
         std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
                     "%.10Le km)\n",
                     r.plain.fit.iterations, r.plainSeconds, r.plain.fit.rms, r.plain.fit.rmsFirst);
@@ -239,7 +186,7 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
     labels.field =
         tr.forceModel.empty() ? "force model: not stated in the trajectory file" : "force model: " + tr.forceModel;
     char fitText[256];
-    if (fit.converged)
+    if (fit.converged())
         std::snprintf(fitText, sizeof fitText,
                       "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
                       FitLabel(o, tr).c_str(), fit.rms);
@@ -247,15 +194,16 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
         std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
     labels.fit = fitText;
     labels.correction = correction;
+    if (o.fitDays > 0 && n < tr.t.size()) labels.fitEndDays = o.fitDays;
     return labels;
 }
 
 // The CSV and the plot, put in place together once the report has reached
 // standard output.
 void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Comparisons& r,
-                         const CorrectionSettings& corrections, const std::string& correction) {
-    const bool zonal = corrections.corrections != Corrections::none;
-    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
+                         Corrections corrections, const std::string& correction) {
+    const bool zonal = corrections != Corrections::none;
+    const bool tesseral = corrections == Corrections::zonalTesseral;
     PendingOutputs outputs;
     if (!o.csvFile.empty()) {
         const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
@@ -281,47 +229,40 @@ void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Co
 }
 
 int Run(const CompareOptions& o) {
-    GravityModel model = ReadTwoCentreModel(o.modelFile);
+    TheorySettings s = TheoryOf(o);
+    const GravityModel model = ReadTheoryModel(o.modelFile, s);
     const OrbitConstants constants = ConstantsOf(model);
-    CorrectionSettings corrections = o.corrections;
-    const bool zonal = corrections.corrections != Corrections::none;
-    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
-    const std::string correction = CorrectionLabel(corrections.corrections, corrections.degree);
+    const bool zonal = s.corrections != Corrections::none;
+    const std::string correction = CorrectionLabel(s.corrections, s.degree);
     const Trajectory tr = ReadTrajectory(o.trajectoryFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
     std::shared_ptr<const TesseralCorrection> kept;
-    if (tesseral) {
-        SetEarthOrientation(tr, o, corrections);
-        ReadTesseralHarmonics(o.modelFile, model);
-        kept = FirstTesseralCorrection(model, tr, corrections);
+    if (s.corrections == Corrections::zonalTesseral) {
+        SetEarthOrientation(tr, s);
+        kept = FirstTesseral(model, tr, s);
     }
-    // The fit moves the orbit without the tesseral correction; that is the
-    // fixed term of the comparison (SettingsOf).
-    const OrbitBuilder builder = CorrectedOrbitBuilder(model, OrbitPart(corrections));
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
                     "the plain orbit beside it\n",
                     correction.c_str());
-
-    const ComparisonSettings settings = SettingsOf(o, corrections, model, kept);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; Jacobian by central differences on the fast path, interpolated in "
                 "the orbit's phase\n",
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
-    Comparisons r = CompareOrbits(o, builder, tr, settings, model, corrections);
+    Comparisons r = CompareOrbits(o, model, s, tr, kept);
     PrintFits(r, zonal);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
     if (o.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
-        r.zonal = QuietComparison(o, tr, settings, model, With(corrections, Corrections::zonal));
+        r.zonal = CompareTheory(model, WithCorrections(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {r.plain, r.zonal, r.c})
                        .c_str(),
                    stdout);
     }
-    WriteCompareOutputs(o, tr, r, corrections, correction);
+    WriteCompareOutputs(o, tr, r, s.corrections, correction);
     return 0;
 }
 

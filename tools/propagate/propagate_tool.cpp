@@ -29,7 +29,8 @@
 #include "pramutik/report/report.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/theory/ephemeris.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -42,6 +43,14 @@ namespace {
 // The most records one run writes (some 1 GB of CSV).
 constexpr extended MaxRecords = 1e7L;
 
+// The theory's settings of the command line.
+TheorySettings TheoryOf(const PropagateOptions& o) {
+    TheorySettings s = TheorySettingsOf(o.corrections);
+    s.greenwichGiven = o.greenwichGiven;
+    s.threads = o.threads;
+    return s;
+}
+
 // The start state and where it came from.
 struct Start {
     StartState state;
@@ -51,12 +60,6 @@ struct Start {
 };
 
 // The moment of the start in TT, from --start (UTC).
-struct StartEpoch {
-    bool given = false;
-    long long mjdTT = 0;
-    extended secondTT = 0; // of the day mjdTT, may exceed 86400 before TTDay
-};
-
 StartEpoch ReadStartEpoch(const std::string& text) {
     StartEpoch e;
     if (text.empty()) return e;
@@ -69,15 +72,6 @@ StartEpoch ReadStartEpoch(const std::string& text) {
     e.mjdTT = utc.mjd;
     e.secondTT = utc.second + ttMinusUtc;
     return e;
-}
-
-// The UTC tag of the moment tau seconds after the start epoch.
-std::string UtcTagAfter(const StartEpoch& e, extended tau) {
-    const CalendarTime tt = TTDay(e.mjdTT, e.secondTT + tau);
-    std::string tag, why;
-    if (!UtcTimeTag(tt.mjd, tt.second, tag, why))
-        throw Error(ErrorCode::InvalidArgument, "no UTC time tag " + ShowReal(tau) + " s after --start: " + why);
-    return tag;
 }
 
 // The number of states on the grid t0 + k step, 0 <= k step <= days.
@@ -130,14 +124,8 @@ StartEpoch EpochOfStart(const PropagateOptions& o, const Trajectory* trajectory)
     return e;
 }
 
-GravityModel ReadModel(const PropagateOptions& o) {
-    GravityModel model = ReadTwoCentreModel(o.modelFile);
-    if (o.corrections.corrections == Corrections::zonalTesseral) ReadTesseralHarmonics(o.modelFile, model);
-    return model;
-}
-
 void PrintFit(const FitResult& fit, const std::string& file, extended days) {
-    if (!fit.converged)
+    if (!fit.converged())
         throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
                                  " did not converge (" + FitStatusName(fit.status) + "): " + fit.failure);
     std::printf("fit: converged after %d iterations (%d orbits): rms %.10Le km (first state %.10Le km) over %zu "
@@ -148,9 +136,8 @@ void PrintFit(const FitResult& fit, const std::string& file, extended days) {
 }
 
 // The first state of the trajectory, or the start fitted to its first days as
-// compare fits it: the same builder (the first record's tesseral correction
-// kept), the same records, the extended path.
-Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, CorrectionSettings& corrections) {
+// compare fits it (the theory's one fit, theory.hpp).
+Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, TheorySettings& settings) {
     Start s;
     s.trajectory = ReadTrajectory(o.trajectoryFile);
     const Trajectory& tr = *s.trajectory;
@@ -162,38 +149,15 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
     }
     CheckTimes(o, tr.t.front(), EpochOfStart(o, &tr));
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
-    if (corrections.corrections == Corrections::zonalTesseral) {
-        const EarthOrientation earth = StartOrientation(
-            tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-        if (!earth.known)
-            throw Error(ErrorCode::InvalidArgument, "the tesseral correction needs the Earth's orientation at the "
-                                                    "first record, and " + tr.file + " does not state it: give it "
-                                                    "with --greenwich DEG");
-        corrections.greenwichDeg = earth.greenwichDeg;
+    if (const EarthOrientation earth = OrientToTrajectory(tr, settings); earth.known)
         std::printf("propagate: Greenwich angle %.10Lg deg at the first record, from %s\n", earth.greenwichDeg,
                     earth.source.c_str());
-    }
-    corrections.greenwichTime = s.state.t0;
     s.source = "the first state of " + tr.file;
     if (o.fitDays > 0) {
-        s.kept = MakeCorrectedOrbit(model, s.state, corrections).tesseral;
-        FitSettings fit;
-        fit.threads = o.threads;
-        fit.precision = corrections.precision;
-        fit = WithFastJacobian(fit, model, corrections);
-        // As compare fits: the orbit without the tesseral correction, that of
-        // the first record a fixed term.
+        s.kept = FirstTesseralCorrection(model, settings, s.state);
         const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
-        CorrectionSettings orbitPart = corrections;
-        std::vector<Vector3> fixed;
-        if (s.kept) {
-            orbitPart.corrections = Corrections::zonal;
-            fixed.resize(n);
-            for (std::size_t i = 0; i < n; ++i) TesseralPositionCorrectionAt(*s.kept, tr.t[i], fixed[i]);
-            fit.fixedTerm = fixed;
-        }
-        const FitResult r = FitStartState(CorrectedOrbitBuilder(model, orbitPart), std::span(tr.t).first(n),
-                                          std::span(tr.r).first(n), s.state, fit);
+        const FitResult r = FitTheoryStart(model, settings, std::span(tr.t).first(n), std::span(tr.r).first(n),
+                                           s.state, s.kept);
         PrintFit(r, tr.file, o.fitDays);
         s.state = r.start;
         // The span the fit saw: the file's, when --fit-days reaches past its end.
@@ -208,8 +172,8 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
     return s;
 }
 
-Start MakeStart(const PropagateOptions& o, const GravityModel& model, CorrectionSettings& corrections) {
-    if (o.start == StartKind::Trajectory) return StartFromTrajectory(o, model, corrections);
+Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySettings& settings) {
+    if (o.start == StartKind::Trajectory) return StartFromTrajectory(o, model, settings);
     Start s;
     const extended* x = o.values;
     if (o.start == StartKind::Kepler) {
@@ -220,7 +184,7 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, Correction
         s.state.v = {x[3], x[4], x[5]};
         s.source = "the state given";
     }
-    corrections.greenwichTime = 0;
+    settings.greenwichTime = 0;
     CheckTimes(o, 0, EpochOfStart(o, nullptr));
     return s;
 }
@@ -242,143 +206,34 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
         std::printf("  day %3d  %.4Le\n", d.day, d.dr);
 }
 
-// A CSV row: t, the UTC tag when there is one, the state (17 significant digits).
-std::string CsvRow(extended t, const std::string* tag, const StateVector& x) {
-    char time[64], state[256];
-    std::snprintf(time, sizeof time, "%.16Le", t);
-    std::snprintf(state, sizeof state, ",%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", x.position[0], x.position[1],
-                  x.position[2], x.velocity[0], x.velocity[1], x.velocity[2]);
-    return std::string(time) + (tag ? "," + *tag : "") + state;
-}
-
-// An OEM data line: the epoch and the state (20 significant digits, as integrate writes).
-std::string OemRow(const std::string& epoch, const StateVector& x) {
-    char state[256];
-    std::snprintf(state, sizeof state, " %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n", x.position[0], x.position[1],
-                  x.position[2], x.velocity[0], x.velocity[1], x.velocity[2]);
-    return epoch + state;
-}
-
-struct Output {
-    std::FILE* file = nullptr;
-    std::string name; // the temporary name
-    void Put(const std::string& text) {
-        if (std::fputs(text.c_str(), file) == EOF) throw OutputError("cannot write " + name + ": " + std::strerror(errno));
-    }
-};
-
-struct Grid {
-    extended t0 = 0, step = 0;
-    long long count = 0; // records
-    extended At(long long k) const { return t0 + static_cast<extended>(k) * step; }
-};
-
-// The OEM header: the model frame with TT epochs from 2000-01-01T12:00:00 (t
-// = 0, as integrate writes), or with --start UTC epochs in the frame asked for.
-std::string OemHeader(const PropagateOptions& o, const Grid& g, const StartEpoch& e, const std::string& source,
-                      const CorrectedOrbit& orbit) {
-    const char* frame = o.frame == FrameKind::Model ? ModelFrameName : o.frame == FrameKind::EME2000 ? "EME2000" : "GCRF";
-    CalendarEpoch j2000;
-    ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
-    const extended last = g.At(g.count - 1);
-    char created[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::string h = std::string("CCSDS_OEM_VERS = 2.0\nCREATION_DATE = ") + created +
-                    "\nORIGINATOR = PRAMUTIK PROPAGATE\n\n";
-    h += "META_START\nOBJECT_NAME = PROPAGATED\nOBJECT_ID = PRAMUTIK\nCENTER_NAME = EARTH\n";
-    h += std::string("REF_FRAME = ") + frame + "\n";
-    h += std::string("TIME_SYSTEM = ") + (e.given ? "UTC" : "TT") + "\n";
-    h += "START_TIME = " + (e.given ? UtcTagAfter(e, 0) : FormatEpochPlus(j2000, g.t0)) + "\n";
-    h += "STOP_TIME = " + (e.given ? UtcTagAfter(e, last - g.t0) : FormatEpochPlus(j2000, last)) + "\n";
-    h += "META_STOP\n\n";
-    h += "COMMENT intermediate orbit of the generalized problem of two fixed centres, " +
-         std::string(orbit.corrections == Corrections::none ? "no corrections"
-                                                            : CorrectionLabel(orbit.corrections, o.corrections.degree)) +
-         "\nCOMMENT start: " + OneLineText(source) + "\n";
-    return h;
-}
-
-void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, const CorrectedOrbit& orbit,
-                 const std::string& source) {
-    PendingOutputs outputs;
-    Output csv, oem;
-    Rotation toFrame{};
-    if (e.given) toFrame = Transpose(RotationToTrueOfDate(o.frame, TTDay(e.mjdTT, e.secondTT).mjd,
-                                                          TTDay(e.mjdTT, e.secondTT).second));
-    CalendarEpoch j2000;
-    ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
-    auto open = [&](const std::string& final, Output& out) {
-        if (final.empty()) return;
-        WriteOutput(outputs, final, [&](const std::string& temporary) {
-            out.name = temporary;
-            out.file = std::fopen(temporary.c_str(), "w");
-            if (!out.file) throw OutputError("cannot create " + temporary + ": " + std::strerror(errno));
-        });
-    };
-    open(o.csvFile, csv);
-    open(o.oemFile, oem);
-    auto close = [](Output& out) {
-        if (out.file && std::fclose(out.file) != 0) {
-            out.file = nullptr;
-            throw OutputError("cannot write " + out.name);
-        }
-        out.file = nullptr;
-    };
-    try {
-        if (csv.file) csv.Put(e.given ? "t_s,epoch_utc,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s\n"
-                                      : "t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s\n");
-        if (oem.file) oem.Put(OemHeader(o, g, e, source, orbit));
-        constexpr long long Block = 4096;
-        std::vector<extended> t;
-        std::vector<StateVector> x;
-        for (long long k0 = 0; k0 < g.count; k0 += Block) {
-            const long long n = std::min(Block, g.count - k0);
-            t.resize(static_cast<std::size_t>(n));
-            x.resize(t.size());
-            for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
-            StatesAt(orbit, t, x);
-            for (std::size_t k = 0; k < t.size(); ++k) {
-                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0) : FormatEpochPlus(j2000, t[k]);
-                // Both outputs in the frame of --frame (the model frame: the identity).
-                StateVector y = x[k];
-                if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, y));
-                if (oem.file) oem.Put(OemRow(tag, y));
-            }
-        }
-        close(csv);
-        close(oem);
-    } catch (...) {
-        if (csv.file) std::fclose(csv.file);
-        if (oem.file) std::fclose(oem.file);
-        throw;
-    }
-    CheckStandardOutput();
-    outputs.Commit();
-}
-
 int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
-    const GravityModel model = ReadModel(o);
+    TheorySettings settings = TheoryOf(o);
+    const GravityModel model = ReadTheoryModel(o.modelFile, settings);
     std::printf("propagate: model %s\n", o.modelFile.c_str());
-    CorrectionSettings corrections = o.corrections;
-    corrections.threads = static_cast<int>(o.threads);
-    Start start = MakeStart(o, model, corrections);
-    const StartEpoch epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
-    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
-    Grid g;
+    Start start = MakeStart(o, model, settings);
+    const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
+    EphemerisRequest q;
+    q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
+    q.frame = o.frame;
+    q.csvFile = o.csvFile;
+    q.oemFile = o.oemFile;
+    EphemerisGrid& g = q.grid;
     g.t0 = start.state.t0;
     g.step = o.step;
     g.count = StateCount(o);
+    const std::string label = CorrectionLabel(settings.corrections, settings.degree);
+    q.comments = {"intermediate orbit of the generalized problem of two fixed centres, " +
+                      (settings.corrections == Corrections::none ? std::string("no corrections") : label),
+                  "start: " + OneLineText(start.source)};
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
-                o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
-                CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
-                g.count, g.count == 1 ? "" : "s", g.step, o.days);
+                settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
+                start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
     if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
-    WriteStates(o, g, epoch, orbit, start.source);
+    PendingOutputs outputs;
+    WriteEphemeris(orbit, q, outputs);
+    CheckStandardOutput();
+    outputs.Commit();
     for (const std::string* file : {&o.csvFile, &o.oemFile})
         if (!file->empty())
             std::printf("propagate: wrote %s (%lld state%s)\n", file->c_str(), g.count, g.count == 1 ? "" : "s");
@@ -634,9 +489,7 @@ int RunPropagateTool(const std::vector<std::string>& args) {
         return Run(o);
     } catch (const Error& e) {
         std::fflush(stdout);
-        const ErrorCode c = e.code();
-        if (c == ErrorCode::NotBound || c == ErrorCode::Radial || c == ErrorCode::Equatorial ||
-            c == ErrorCode::Collision || c == ErrorCode::Circular || c == ErrorCode::NoConvergence)
+        if (IsOutsideDomain(e.code()))
             std::fprintf(stderr, "propagate: the start is outside the intermediate orbit's domain (%s): %s\n",
                          ErrorCodeName(e.code()), e.what());
         else

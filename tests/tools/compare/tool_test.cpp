@@ -85,7 +85,7 @@ TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     const CutOffFit f = FitCutOffAfterOneIteration(folder, "600");
     const Trajectory& tr = f.trajectory;
     const Comparison& c = f.comparison;
-    ASSERT_FALSE(c.fit.converged);
+    ASSERT_FALSE(c.fit.converged());
     const std::string csv = folder / "residuals.csv";
     WriteResidualsCsv(csv, tr.t, c);
     const auto rows = CsvRows(csv);

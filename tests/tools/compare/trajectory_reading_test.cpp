@@ -74,7 +74,7 @@ TEST(OemReader, IntegrateOemGivesTheResidualsOfItsResultsFile) {
                                       {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"}, true);
     const Comparison a = CompareFile(rgp);
     const Comparison b = CompareFile(rgp + ".oem");
-    ASSERT_TRUE(a.fit.converged && b.fit.converged);
+    ASSERT_TRUE(a.fit.converged() && b.fit.converged());
     ASSERT_EQ(a.fromFirst.size(), 289u);
     ASSERT_EQ(b.fromFirst.size(), a.fromFirst.size());
     // The J4..J8 terms leave residuals of metres to kilometres: the test sees real numbers.
