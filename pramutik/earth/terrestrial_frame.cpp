@@ -66,6 +66,15 @@ TerrestrialRotation TerrestrialToCelestial(long long mjdTT, extended secondTT, c
     return out;
 }
 
+extended GreenwichApparentSiderealTime(long long mjdTT, extended secondTT, const EopTable* table) {
+    const CalendarTime tt = TTDay(mjdTT, secondTT);
+    const extended ut1MinusTT = table ? InterpolateEop(*table, tt.mjd, tt.second).ut1MinusTai - 32.184L
+                                      : -TaiMinusUtcAt(tt.mjd, tt.second) - 32.184L;
+    const double tta = 2400000.5 + static_cast<double>(tt.mjd);
+    return static_cast<extended>(eraGst06a(tta, static_cast<double>((tt.second + ut1MinusTT) / 86400), tta,
+                                           static_cast<double>(tt.second / 86400)));
+}
+
 void TerrestrialStateToCelestial(const TerrestrialRotation& m, const Vector3& rItrs, const Vector3& vItrs,
                                  Vector3& rGcrs, Vector3& vGcrs) {
     const Vector3 r = Rotate(m.tirsFromTerrestrial, rItrs);

@@ -52,12 +52,20 @@ TerrestrialRotation TerrestrialToCelestialAt(long long mjdTT, extended secondTT,
 // without UTC.
 TerrestrialRotation TerrestrialToCelestial(long long mjdTT, extended secondTT, const EopTable* table);
 
+// Given: a moment in TT; a table (nullptr: none).
+// Returned: the Greenwich apparent sidereal time (rad, 0..2 pi), IAU
+// 2006/2000A (eraGst06a), with UT1 from the table (UT1 = UTC without): the
+// angle from the true equinox of date to the Greenwich meridian, polar motion
+// left out. Throws as TerrestrialToCelestial.
+extended GreenwichApparentSiderealTime(long long mjdTT, extended secondTT, const EopTable* table);
+
 // Given: the transformation at a moment; an Earth-fixed position (km) and
 // velocity (km/s, relative to the rotating frame).
 // Returned: the celestial (GCRS) position and velocity,
 //     r = Q R W r_ITRS,   v = Q R (W v_ITRS + omega z x W r_ITRS),
-// the rates of W and Q left out (precession-nutation 8e-12 rad/s: 2.3e-7
-// km/s at 26,600 km; polar motion less).
+// the rates of W and Q and of UT1 - TAI left out (precession-nutation
+// 8e-12 rad/s; 6e-8 km/s measured at 26,560 km against ERFA's rotation
+// differentiated).
 void TerrestrialStateToCelestial(const TerrestrialRotation& m, const Vector3& rItrs, const Vector3& vItrs,
                                  Vector3& rGcrs, Vector3& vGcrs);
 
