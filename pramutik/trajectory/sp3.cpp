@@ -480,4 +480,15 @@ Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::st
     return tr;
 }
 
+Trajectory ReadTrajectoryFiles(const std::vector<std::string>& files, const std::string& satellite,
+                               const std::string& eopFile) {
+    if (eopFile.empty()) return ReadTrajectories(files, satellite, nullptr);
+    const EopTable table = ReadEopTable(eopFile);
+    Trajectory tr = ReadTrajectories(files, satellite, &table);
+    tr.notes.insert(tr.notes.begin(), "Earth orientation: " + eopFile + " (" + EopFormatName(table.format) + ", " +
+                                          std::to_string(table.nodes.size()) + " days)");
+    for (const std::string& note : table.notes) tr.notes.push_back(note);
+    return tr;
+}
+
 } // namespace pramutik

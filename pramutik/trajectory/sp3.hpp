@@ -78,4 +78,12 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
 Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::string& satellite,
                             const EopTable* eop);
 
+// Given: trajectory files as ReadTrajectories takes them; the satellite
+// (SP3); an Earth-orientation file (empty: none; ReadEopTable).
+// Returned: ReadTrajectories with that table, the table's notes (and its
+// format) among the trajectory's notes. The front ends' one call
+// (compare, propagate --from, Python's read_trajectory).
+Trajectory ReadTrajectoryFiles(const std::vector<std::string>& files, const std::string& satellite,
+                               const std::string& eopFile);
+
 } // namespace pramutik

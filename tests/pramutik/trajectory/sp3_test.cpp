@@ -234,7 +234,9 @@ TEST(Sp3, RefusesCutMalformedAndUncoveredFilesNamingTheLine) {
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), c.code) << e.what();
             EXPECT_EQ(e.file(), c.file) << e.what();
-            if (c.line > 0) EXPECT_EQ(e.line(), c.line) << e.what();
+            if (c.line > 0) {
+                EXPECT_EQ(e.line(), c.line) << e.what();
+            }
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
