@@ -453,19 +453,21 @@ Trajectory ReadSp3Files(const std::vector<std::string>& files, const std::string
     return ReadSp3Texts(texts, files, satellite, eop);
 }
 
+bool IsSp3File(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    char head[4] = {0, 0, 0, 0};
+    if (!f) return false;
+    const std::size_t got = std::fread(head, 1, 3, f);
+    head[got] = 0;
+    std::fclose(f);
+    return IsSp3FirstLine(head);
+}
+
 Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::string& satellite, const EopTable* eop) {
     if (files.empty()) throw Error(ErrorCode::InvalidArgument, "no trajectory file");
-    std::vector<std::string> texts;
     bool sp3 = false;
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::FILE* f = std::fopen(files[k].c_str(), "rb");
-        char head[4] = {0, 0, 0, 0};
-        if (f) {
-            const std::size_t got = std::fread(head, 1, 3, f);
-            head[got] = 0;
-            std::fclose(f);
-        }
-        const bool is = IsSp3FirstLine(head);
+        const bool is = IsSp3File(files[k]);
         if (k == 0) sp3 = is;
         else if (is != sp3 || !sp3)
             throw Error(ErrorCode::InvalidArgument,

@@ -56,6 +56,10 @@ namespace pramutik {
 // Given: a file's first line. Returned: true when it opens an SP3-c or d file.
 bool IsSp3FirstLine(const std::string& line);
 
+// Given: a file name. Returned: true when the file opens and its first line
+// opens an SP3 file (IsSp3FirstLine); false otherwise.
+bool IsSp3File(const std::string& file);
+
 // Given: the files in time order (one at least); the satellite's id as the
 // file writes it ("G01", "L52"; empty: the file's only satellite); the
 // Earth-orientation table (nullptr: none).

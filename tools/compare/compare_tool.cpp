@@ -431,6 +431,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "no trajectory file given (see --help)";
         return false;
     }
+    if (!o.laterTrajectoryFiles.empty() && !IsSp3File(o.trajectoryFile)) {
+        message = "one trajectory file only (several are SP3 files in time order): '" + o.trajectoryFile + "' and '" +
+                  o.laterTrajectoryFiles.front() + "' given";
+        return false;
+    }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
     if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
         message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
