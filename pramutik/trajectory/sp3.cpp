@@ -124,6 +124,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
             throw Malformed(name, 1, "the number of epochs (columns 33-39) is no number");
     }
     long long count = -1;
+    long countLine = 0;
     bool timeKnown = false, ended = false;
     std::size_t k = 1;
     // The header, up to the first epoch line.
@@ -135,6 +136,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
             continue;
         if (l.rfind("+", 0) == 0) {
             if (count < 0) {
+                countLine = lines[k].number;
                 if (!DecimalField(Columns(l, 1, 5), 0, Columns(l, 1, 5).size(), count) || count <= 0 || count > 999)
                     throw Malformed(name, lines[k].number, "the number of satellites (columns 4-6) is no number");
             }
@@ -156,7 +158,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
         throw Malformed(name, lines[k].number, "'" + Trim(l).substr(0, 20) + "' is no SP3 header line");
     }
     if (count < 0 || static_cast<long long>(f.satellites.size()) != count)
-        throw Malformed(name, 3, "the satellite list ('+' lines) does not hold the number of satellites it states");
+        throw Malformed(name, countLine, "the satellite list ('+' lines) does not hold the number of satellites it states");
     if (!timeKnown) throw Malformed(name, 0, "no %c line gives the time system");
     if (satellite.empty()) {
         if (f.satellites.size() != 1)
