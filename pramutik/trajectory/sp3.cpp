@@ -21,6 +21,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/earth/time_frames.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
@@ -480,7 +481,15 @@ Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::st
     if (!satellite.empty())
         throw Error(ErrorCode::InvalidArgument, "a satellite is chosen in SP3 files only; " + files[0] + " is none");
     Trajectory tr = ReadTrajectory(files[0]);
-    if (eop) tr.notes.push_back("the Earth-orientation data of " + eop->file + " are not used for this file (its states are not Earth-fixed)");
+    if (eop && tr.hasEpoch && tr.frame != ModelFrameName) {
+        // The states are celestial: the table gives the Greenwich angle of the
+        // first epoch its UT1.
+        tr.greenwichDegAtFirst =
+            GreenwichApparentSiderealTime(tr.firstEpochTT.mjd, tr.firstEpochTT.second, eop) * 180 / Pi;
+        tr.notes.push_back("the Greenwich angle of the first epoch with UT1 of " + eop->file);
+    } else if (eop) {
+        tr.notes.push_back("the Earth-orientation data of " + eop->file + " are not used for this file");
+    }
     return tr;
 }
 

@@ -77,8 +77,10 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
 // Returned: one trajectory: ReadTrajectory for a single results file or OEM,
 // ReadSp3Files for SP3 files (told by their first line). Throws
 // InvalidArgument for several files that are not all SP3 or for a satellite
-// given with a file that is not SP3; a table given with one is not used (a
-// note says so); pramutik::Error of the readers.
+// given with a file that is not SP3. With a table, an OEM in a celestial frame
+// gets the Greenwich angle of its first epoch with the table's UT1
+// (greenwichDegAtFirst); for another file the table is not used (a note says
+// so). pramutik::Error of the readers.
 Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::string& satellite,
                             const EopTable* eop);
 

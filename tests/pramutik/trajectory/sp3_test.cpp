@@ -14,7 +14,10 @@
 #include "pramutik/earth/eop_table.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/temporary_folder.hpp"
+#include <fstream>
 
 using namespace pramutik;
 
@@ -299,6 +302,26 @@ TEST(Sp3, ThePublishedOrbitsReadWithTheirEarthOrientation) {
     }
     std::printf("Lageos-2: velocities from positions within %.3Le km/s of the published ones\n", worst);
     EXPECT_LT(worst, 1e-6L);
+}
+
+TEST(Sp3, AnOemWithATableGetsTheGreenwichAngleOfItsUt1) {
+    // The OEM of the known orbit (GCRF, 2019-04-06T23:59:42 UTC) read with the
+    // table: the apparent sidereal time of the first epoch with the table's
+    // UT1 - UTC (-0.126 s) lies omega (UT1 - UTC) from that with UT1 = UTC.
+    TemporaryFolder folder("sp3");
+    std::ofstream(folder / "orbit.oem") << WriteOem(3);
+    const Trajectory with = ReadTrajectories({folder / "orbit.oem"}, "", &Eop());
+    const Trajectory without = ReadTrajectories({folder / "orbit.oem"}, "", nullptr);
+    ASSERT_TRUE(std::isfinite(with.greenwichDegAtFirst));
+    EXPECT_FALSE(std::isfinite(without.greenwichDegAtFirst));
+    const EarthOrientation a = StartOrientation(with, std::nullopt), b = StartOrientation(without, std::nullopt);
+    ASSERT_TRUE(a.known && b.known);
+    const EopValues e = InterpolateEop(Eop(), without.firstEpochTT.mjd, without.firstEpochTT.second);
+    const extended ut1MinusUtc = e.ut1MinusTai + 37;
+    EXPECT_NEAR(static_cast<double>(a.greenwichDeg - b.greenwichDeg),
+                static_cast<double>(360.98564736629L / 86400 * ut1MinusUtc), 1e-9);
+    // A satellite is chosen in SP3 files only.
+    EXPECT_THROW(ReadTrajectories({folder / "orbit.oem"}, "G01", nullptr), Error);
 }
 
 } // namespace
