@@ -58,7 +58,7 @@ std::string SatelliteId(std::string_view raw) {
 }
 
 bool EarthFixedFrame(const std::string& frame) {
-    for (const char* prefix : {"IGS", "IGb", "ITR", "SLR", "WGS", "IGb"})
+    for (const char* prefix : {"IGS", "IGb", "ITR", "SLR", "WGS"})
         if (frame.rfind(prefix, 0) == 0) return true;
     return false;
 }
