@@ -390,6 +390,12 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
     const Rotation toTrueOfDate = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
     tr.t.reserve(all.size());
     std::vector<Vector3> rg(all.size()), vg(all.size());
+    // The rates (of precession-nutation and UT1) turn velocities; they change
+    // slowly (the fortnightly nutation: by 6e-10 km/s at 26,560 km over half
+    // an hour), so they are made afresh every half hour and held between.
+    constexpr extended rateSpan = 1800; // s
+    TerrestrialRotation rates;
+    extended ratesAt = -1e30L;
     for (std::size_t j = 0; j < all.size(); ++j) {
         const Sp3Record& a = all[j];
         const extended t = static_cast<extended>(a.epoch.mjd - first.epoch.mjd) * 86400.0L +
@@ -397,7 +403,15 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
         const CalendarTime tt = TTDay(tr.firstEpochTT.mjd, tr.firstEpochTT.second + t);
         TerrestrialRotation m;
         try {
-            m = TerrestrialToCelestial(tt.mjd, tt.second, eop);
+            const bool fresh = velocities && std::fabs(t - ratesAt) > rateSpan;
+            m = TerrestrialToCelestial(tt.mjd, tt.second, eop, fresh);
+            if (fresh) {
+                rates = m;
+                ratesAt = t;
+            } else if (velocities) {
+                m.celestialFromCirsRate = rates.celestialFromCirsRate;
+                m.omega = rates.omega;
+            }
         } catch (const Error& e) {
             throw Error(ErrorCode::InvalidArgument, "the epoch " + a.tag + " " + tr.timeSystem + ": " + e.message(),
                         names[fileOf[j]], static_cast<int>(a.line));

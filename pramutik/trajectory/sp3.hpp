@@ -13,7 +13,8 @@
 // SLR.., WGS84; their differences, a few cm, are left out). Each state is
 // turned into the GCRS at its epoch (terrestrial_frame.hpp: the Earth-
 // orientation table given, or UT1 = UTC and no polar motion, said in a note),
-// the velocity with the Earth's rotation v = Q R (W v + omega z x W r), and
+// the velocity with the Earth's rotation v = Q R (W v + omega z x W r) +
+// (dQ/dt) R W r, and
 // then into the true equator and equinox of the first epoch, as the OEM
 // reader does (trajectory.hpp): t is the elapsed TT time from the first
 // epoch. Time systems GPS (and GAL, QZS: GPS time), BDT, TAI, TT, UTC; "ccc"
@@ -21,12 +22,16 @@
 //
 // A file without velocities: each velocity is the derivative of the
 // 9-point Lagrange polynomial through the nearest celestial positions (the
-// satellite's own records, across files): 3.3e-7 km/s from Lageos-2's
-// published velocities at 120 s steps, 3.4e-8 km/s on a circular orbit of
-// 26,560 km at 900 s steps (docs/earth-orientation.md).
+// satellite's own records, across files). Against the published velocities
+// of Lageos-2 (120 s steps) 2e-8 km/s median, 8e-8 km/s at most inside the
+// span and 3.3e-7 km/s at its ends (the points on one side); Sentinel-3A
+// (60 s) 1e-8, 3e-8 and 5.9e-7 km/s; a circular orbit of 26,560 km at 900 s
+// steps 3.4e-8 km/s at most (docs/earth-orientation.md).
 //
-// A velocity line's turn leaves out the rates of precession-nutation and of
-// UT1: 6e-8 km/s at 26,560 km (terrestrial_frame.hpp).
+// A velocity line is turned with the rates of precession-nutation and of
+// UT1 (terrestrial_frame.hpp; made every half hour and held between): an SP3
+// of a known orbit reads back within 3e-9 km/s of it (without the rates,
+// 8e-8 km/s at 26,000 km).
 //
 // A file without its EOF line is read when it holds the number of epochs its
 // first line states (the ILRS files), with a note; otherwise it is cut.

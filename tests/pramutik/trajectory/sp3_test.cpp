@@ -43,7 +43,9 @@ void Kepler(extended t, Vector3& r, Vector3& v) {
 
 // The orbit in the ITRS at t s after 2019-04-07T00:00:00 GPS, through ERFA's
 // own eraC2t06a (UT1 and the pole of the table); the velocity as the
-// central difference of the Earth-fixed position (0.1 s: 2e-11 km/s).
+// five-point difference of the Earth-fixed position over +-1 s (its error
+// some 1e-9 km/s: ERFA's Earth rotation angle of a double date, rounded to
+// 2e-10 s, over the steps).
 void EarthFixed(extended t, Vector3& r, Vector3& v) {
     const auto position = [&](extended s) {
         const long long mjd = 58580;
@@ -65,8 +67,9 @@ void EarthFixed(extended t, Vector3& r, Vector3& v) {
         return out;
     };
     r = position(t);
-    const Vector3 a = position(t - 0.05L), b = position(t + 0.05L);
-    for (int c = 0; c < 3; ++c) v[c] = (b[c] - a[c]) / 0.1L;
+    const extended h = 0.5L;
+    const Vector3 a = position(t - 2 * h), b = position(t - h), c = position(t + h), d = position(t + 2 * h);
+    for (int k = 0; k < 3; ++k) v[k] = (a[k] - 8 * b[k] + 8 * c[k] - d[k]) / (12 * h);
 }
 
 struct Sp3Options {
@@ -153,12 +156,11 @@ TEST(Sp3, ReadsBackAsTheOemOfTheSameOrbit) {
     EXPECT_EXT_NEAR(sp3.firstEpochTT.second, oem.firstEpochTT.second, 1e-9L);
     for (std::size_t k = 0; k < sp3.t.size(); ++k) {
         EXPECT_EXT_NEAR(sp3.t[k], oem.t[k], 1e-9L);
-        // The SP3's digits: 1e-6 km a component; the velocity to the rates of
-        // precession-nutation and UT1 that its rotation leaves out (the
-        // writer's Earth-fixed velocity holds them: 6e-8 km/s at 26,560 km).
+        // The SP3's digits: 1e-6 km and 1e-10 km/s (1e-6 dm/s) a component;
+        // the writer's Earth-fixed velocity to some 1e-9 km/s.
         for (int c = 0; c < 3; ++c) {
             EXPECT_EXT_NEAR(sp3.r[k][c], oem.r[k][c], 2e-6L) << k;
-            EXPECT_EXT_NEAR(sp3.v[k][c], oem.v[k][c], 1e-7L) << k;
+            EXPECT_EXT_NEAR(sp3.v[k][c], oem.v[k][c], 3e-9L) << k;
         }
     }
     // Positions only: the velocities from the 9-point derivative, to 5e-8 km/s at 900 s steps
@@ -281,7 +283,8 @@ TEST(Sp3, ThePublishedOrbitsReadWithTheirEarthOrientation) {
         EXPECT_LT((hMax - hMin) / hMax, 1e-3L);
     }
     // Lageos-2's published velocities against the 9-point derivative of its
-    // positions (the file without its V lines): 3.3e-7 km/s measured at 120 s steps.
+    // positions (the file without its V lines): 3.3e-7 km/s at most, at the
+    // ends of the span, measured at 120 s steps (2e-8 km/s median).
     std::string text = "", line;
     {
         std::FILE* f = std::fopen((RealSp3 + "ilrsa.orb.lageos2.180804.v70.sp3").c_str(), "rb");
