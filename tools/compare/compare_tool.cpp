@@ -546,10 +546,11 @@ Options:
                      fit moves the start under the first record's tesseral
                      correction. It needs the Earth's orientation at the first
                      record: from the results file's "force model:" line (the
-                     Greenwich angle integrate states), for an OEM the Greenwich
-                     apparent sidereal time of the first epoch (ERFA eraGst06a,
-                     IAU 2006/2000A, the true equinox the states are turned to;
-                     UT1 = UTC), or --greenwich; a trajectory without it is
+                     Greenwich angle integrate states), for an OEM or SP3 the
+                     Greenwich apparent sidereal time of the first epoch (ERFA
+                     eraGst06a, IAU 2006/2000A, the true equinox the states are
+                     turned to; UT1 of --eop, else UTC), or --greenwich; a
+                     trajectory without it is
                      refused. The CSV's columns are osc_zonal_tesseral_...
   --greenwich DEG    Greenwich angle at the first record (deg), overriding the file's
   --tesseral-tolerance KM
