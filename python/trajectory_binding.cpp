@@ -234,8 +234,9 @@ rotated into it; see read_trajectory).)")
             "The UTC of each record, ISO 8601 strings \"YYYY-MM-DDThh:mm:ss.ffffffZ\" (23:59:60 within\n"
             "a leap second), as compare's CSV column epoch_utc; None for a results file, which has no epoch.")
         .def_property_readonly("incomplete", [](const TrajectoryData& d) { return d.trajectory.incomplete; },
-                               "The line of a results file that says its integration stopped there; empty\n"
-                               "when the file is complete.")
+                               "The line of a results file that says its integration stopped (or was\n"
+                               "interrupted) there, or for an OEM cut before its STOP_TIME what says so;\n"
+                               "empty when the file is complete.")
         .def("__len__", [](const TrajectoryData& d) { return d.trajectory.t.size(); })
         .def("__iter__", [](const TrajectoryData& d) {
             return py::iter(py::make_tuple(Reals(d.trajectory.t), Vectors(d.trajectory.r), Vectors(d.trajectory.v)));
@@ -289,7 +290,10 @@ derivative of a 9-point Lagrange polynomial); missing and bad values are
 skipped with notes.
 
 A results file that integrate marked incomplete (its last line says the
-integration stopped) gives its records up to the stop, with a UserWarning.
+integration stopped or was interrupted), and an OEM whose data end before the
+STOP_TIME of its last segment (a file cut while it was written), give their
+records up to there, with a UserWarning. A file whose last record has no line
+end is refused: it may have been cut inside its last number.
 
 Raises: OSError (FileNotFoundError, ...) when the file cannot be opened or read,
 or names a folder or a device;

@@ -57,6 +57,21 @@ bool Put(std::FILE* f, const std::string& text) {
 
 } // namespace
 
+bool IsOneLineText(std::string_view text) {
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) return false;
+    return true;
+}
+
+std::string OneLineText(std::string text) {
+    for (char& ch : text)
+        if (!IsOneLineText(std::string_view(&ch, 1))) ch = '?';
+    const std::string marker = NumericMarker;
+    for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
+        text.replace(at, marker.size(), "step_by_step_numeric");
+    return text;
+}
+
 std::string FormatResultsNumber(extended x) {
     char text[64];
     std::snprintf(text, sizeof text, "%.19Le", x);
@@ -126,6 +141,9 @@ void EpochPlus(const CalendarEpoch& epoch, extended t, long long& y, unsigned& m
 } // namespace
 
 bool OemEpochInRange(const CalendarEpoch& epoch, extended t) {
+    // The years 0001 to 9999 lie within 3.2e11 s of any epoch of theirs; a
+    // larger t (or NaN) would overflow the microseconds' integer.
+    if (!(std::fabs(epoch.secondOfDay + t) < 1e12L)) return false;
     long long y, usOfDay;
     unsigned m, d;
     EpochPlus(epoch, t, y, m, d, usOfDay);

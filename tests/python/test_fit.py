@@ -45,7 +45,7 @@ def run_compare(*options):
 
 @pytest.fixture(scope="module")
 def compare_run():
-    return run_compare()
+    return run_compare("--corrections", "none")
 
 
 def test_records_are_the_files_numbers_to_the_last_bit(trajectory):

@@ -27,11 +27,13 @@
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -57,9 +59,12 @@ std::string Days(extended seconds) {
     return text;
 }
 
+// The span the fit saw: all of the file when --fit-days reaches past its end.
 std::string FitLabel(const CompareOptions& o, const Trajectory& tr) {
-    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days"
-                         : "fitted over all " + Days(tr.t.back() - tr.t.front()) + " days";
+    const extended span = tr.t.back() - tr.t.front();
+    if (o.fitDays > 0 && o.fitDays * 86400.0L <= span) return "fitted over the first " + Days(o.fitDays * 86400.0L) + " days";
+    return "fitted over all " + Days(span) + " days" +
+           (o.fitDays > 0 ? ", as --fit-days " + Days(o.fitDays * 86400.0L) + " reaches past the end" : "");
 }
 
 void PrintIteration(const FitIteration& it) {
@@ -331,49 +336,51 @@ int Run(const CompareOptions& o) {
 
 } // namespace
 
+namespace {
+
+// compare's options; --zonal-correction and --tesseral-correction are the
+// aliases they were before --corrections (zonal, zonal+tesseral).
+const std::vector<OptionSpec>& CompareGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
+        {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
+        {"--tesseral-tolerance", 1}, {"--degree", 1},
+        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files
+    return grammar;
+}
+
+} // namespace
+
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(CompareGrammar(), args, line, message)) return false;
     bool modelGiven = false;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        auto value = [&](std::string& out) {
-            if (k + 1 >= args.size()) {
-                message = "option " + a + " needs a value";
-                return false;
-            }
-            out = args[++k];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
+    for (const GivenOption& given : line.options) {
+        const std::string& a = given.name;
+        const std::string v = given.values.empty() ? std::string() : given.values.front();
+        if (a == "--help") {
             o.help = true;
             return true;
         } else if (a == "--version") {
             o.version = true;
             return true;
         } else if (a == "--model") {
-            if (!value(o.modelFile)) return false;
+            o.modelFile = v;
             modelGiven = true;
         } else if (a == "--fit-days") {
-            if (!value(v)) return false;
             if (!ReadPositiveNumber(v, o.fitDays)) {
                 message = "--fit-days needs a positive number of days, not '" + v + "'";
                 return false;
             }
         } else if (a == "--csv") {
-            if (!value(o.csvFile)) return false;
+            o.csvFile = v;
         } else if (a == "--plot") {
-            if (!value(o.plotFile)) return false;
+            o.plotFile = v;
         } else if (a == "--threads") {
-            if (!value(v)) return false;
-            extended n = 0;
-            if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n > 1024) {
-                message = "--threads needs a whole number from 1 to 1024, not '" + v + "'";
-                return false;
-            }
-            o.threads = static_cast<unsigned>(n);
-            o.corrections.threads = static_cast<int>(n);
+            if (!ReadThreads(v, o.threads, message)) return false;
+            o.corrections.threads = static_cast<int>(o.threads);
         } else if (a == "--precision" || a == "--fit-precision") {
-            if (!value(v)) return false;
             Precision& p = a == "--precision" ? o.precision : o.corrections.precision;
             if (v == "fast")
                 p = Precision::fast;
@@ -383,22 +390,21 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 message = a + " needs 'fast' or 'extended', not '" + v + "'";
                 return false;
             }
+        } else if (a == "--corrections") {
+            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
         } else if (a == "--zonal-correction") {
-            if (o.corrections.corrections == Corrections::none) o.corrections.corrections = Corrections::zonal;
+            o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
             o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--side-by-side") {
             o.sideBySide = true;
-            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--greenwich") {
-            if (!value(v)) return false;
             if (!ReadNumber(v, o.corrections.greenwichDeg)) {
                 message = "--greenwich needs an angle in degrees, not '" + v + "'";
                 return false;
             }
             o.greenwichGiven = true;
         } else if (a == "--tesseral-tolerance") {
-            if (!value(v)) return false;
             extended tol = 0;
             if (!ReadPositiveNumber(v, tol)) {
                 message = "--tesseral-tolerance needs a positive amplitude in km, not '" + v + "'";
@@ -406,7 +412,6 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.corrections.tesseralTolerance = static_cast<double>(tol);
         } else if (a == "--degree") {
-            if (!value(v)) return false;
             extended n = 0;
             if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n < 2 || n > MaxDegree) {
                 message = "--degree needs a whole number from 2 to " + std::to_string(MaxDegree) + ", not '" + v + "'";
@@ -415,36 +420,37 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.corrections.degree = static_cast<int>(n);
             o.degreeGiven = true;
         } else if (a == "--satellite") { // real orbits in: SP3 satellite and Earth orientation
-            if (!value(o.satellite)) return false;
+            o.satellite = v;
         } else if (a == "--eop") {
-            if (!value(o.eopFile)) return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            message = "unknown option " + a + " (see --help)";
-            return false;
-        } else if (o.trajectoryFile.empty()) {
-            o.trajectoryFile = a;
-        } else {
-            o.laterTrajectoryFiles.push_back(a); // SP3 files in time order (ReadTrajectories checks)
+            o.eopFile = v;
         }
+    }
+    if (line.operands.size() > 1 && !IsSp3File(line.operands[0])) {
+        message = "one trajectory file only (several are SP3 files in time order): '" + line.operands[0] + "' and '" +
+                  line.operands[1] + "' given";
+        return false;
+    }
+    if (!line.operands.empty()) o.trajectoryFile = line.operands.front();
+    o.laterTrajectoryFiles.assign(line.operands.begin() + std::min<std::size_t>(1, line.operands.size()),
+                                  line.operands.end()); // SP3 files in time order (ReadTrajectories checks)
+    if (o.sideBySide && o.corrections.corrections != Corrections::zonalTesseral) {
+        message = "--side-by-side shows the orbit with both corrections beside the others: it needs --corrections "
+                  "zonal+tesseral (the default)";
+        return false;
     }
     if (o.trajectoryFile.empty()) {
         message = "no trajectory file given (see --help)";
         return false;
     }
-    if (!o.laterTrajectoryFiles.empty() && !IsSp3File(o.trajectoryFile)) {
-        message = "one trajectory file only (several are SP3 files in time order): '" + o.trajectoryFile + "' and '" +
-                  o.laterTrajectoryFiles.front() + "' given";
-        return false;
-    }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
     if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
-        message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
+        message = "--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral";
         return false;
     }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.plotFile, "--plot"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) {
-            if (std::find(args.begin(), args.end(), name) != args.end()) {
+            if (Given(line, name)) {
                 message = std::string(name) + " needs a file name, not an empty one";
                 return false;
             }
@@ -458,6 +464,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             return false;
         }
     }
+    if (const std::string why = o.plotFile.empty() ? "" : PngNameProblem(o.plotFile); !why.empty()) {
+        message = "--plot " + o.plotFile + ": " + why;
+        return false;
+    }
     if (!o.csvFile.empty() && !o.plotFile.empty() && SameFile(o.csvFile, o.plotFile)) {
         message = "--csv and --plot name the same file";
         return false;
@@ -466,7 +476,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 }
 
 std::string CompareHelpText() {
-    return R"(usage: compare [options] TRAJECTORY [SP3 ...]
+    return R"(usage: pramutik-compare [options] TRAJECTORY [SP3 ...]
 
 Compares the intermediate orbit of the generalized problem of two fixed centres
 (c and sigma from J2 and J3 of the model) with a trajectory: the orbit built
@@ -476,8 +486,8 @@ positions. Residuals (orbit minus trajectory) in km, split into radial (R),
 along-track (T) and cross-track (N) parts in the frame of the trajectory's state.
 
 TRAJECTORY is either the results file of the batch program (written by
-integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told apart by
-the content. OEM: one or more segments (a segment that repeats the state that
+pramutik-integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told
+apart by the content. OEM: one or more segments (a segment that repeats the state that
 ended the one before is read once), comments, optional accelerations
 (ignored), covariance blocks skipped; CENTER_NAME EARTH; REF_FRAME
 PRAMUTIK_MODEL_EQUATORIAL (the model frame integrate writes, taken as it is),
@@ -487,8 +497,10 @@ frame of SGP4, is the true equator and mean equinox of each state's epoch,
 turned to the true equinox by the equation of the equinoxes, GAST - GMST,
 without Earth-orientation data; it differs from the IAU 1976/1980 realisation
 of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
-times in TT). A results file of a stopped integration (its last line says it
-is incomplete) is compared up to the stop, with a warning.
+times in TT). A results file of a stopped or interrupted integration (its last
+line says it is incomplete), and an OEM whose data end before its STOP_TIME,
+are compared up to their last record, with a warning; a last record without a
+line end (a file cut, perhaps inside its last number) is refused.
 
 Real orbits: TRAJECTORY may be an SP3-c/d file (precise orbits of the IGS,
 ILRS, IDS), or several in time order joined where they overlap; Earth-fixed
@@ -515,9 +527,10 @@ Options:
                      epoch_utc after t_s, the record's UTC in ISO 8601
                      (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
-                     both starts and R, T, N of the fitted start
+                     both starts and R, T, N of the fitted start (a name with
+                     another extension than .png is refused)
   --threads N        threads for the fit, the residuals and the tesseral set-up
-                     (default: one per core this process may run on, its CPU
+                     (default 0: one per core this process may run on, its CPU
                      affinity; at most 8 for the set-up)
   --precision P      the path of the orbit's positions in the reported
                      residuals (table, CSV, plot): fast (default; double on
@@ -528,34 +541,38 @@ Options:
                      as the batch program's arithmetic gives it) or fast (some
                      2.5 times quicker; the start moves within the fit's
                      resolution, some 1e-9 km)
-  --zonal-correction correct the orbit of both starts to first order for the
-                     zonal harmonics of the model that the two centres leave
-                     out: secular rates of the node, the pericentre and the mean
-                     anomaly from Lagrange's equations, the mean start energy,
-                     and the long-period drift of the eccentricity vector and
-                     of i; the fitted start is fitted with the corrected
-                     orbit. The table shows the plain orbit's |dr| beside it;
-                     the CSV's columns are named osc_zonal_... and fit_zonal_...
-  --degree N         the highest zonal degree of the field to be matched
-                     (2 to 70; default: every zonal of the model), for a
-                     trajectory integrated in a truncated zonal field; with
-                     --tesseral-correction also its highest degree and order
-  --tesseral-correction
-                     also the tesseral and sectorial harmonics (order 1 to 70),
-                     on top of the zonal correction, which it switches on; the
-                     fit moves the start under the first record's tesseral
-                     correction. It needs the Earth's orientation at the first
-                     record: from the results file's "force model:" line (the
-                     Greenwich angle integrate states), for an OEM or SP3 the
-                     Greenwich apparent sidereal time of the first epoch (ERFA
-                     eraGst06a, IAU 2006/2000A, the true equinox the states are
-                     turned to; UT1 of --eop, else UTC), or --greenwich; a
-                     trajectory without it is
-                     refused. The CSV's columns are osc_zonal_tesseral_...
+  --corrections C    the orbit's first-order corrections for the rest of the
+                     field, for both starts (the fitted start is fitted with the
+                     corrected orbit): none (the two-centre orbit alone), zonal
+                     (the zonal harmonics the two centres leave out: secular
+                     rates of the node, the pericentre and the mean anomaly from
+                     Lagrange's equations, the mean start energy, and the
+                     long-period drift of the eccentricity vector and of i),
+                     tesseral (also the tesseral and sectorial harmonics, order
+                     1 to 70, on top of the zonal correction, which it switches
+                     on), all; a list joined by '+' (default zonal+tesseral).
+                     The table shows the plain orbit's |dr| beside a corrected
+                     one; the CSV's columns are named osc_zonal_..., fit_zonal_...
+                     or osc_zonal_tesseral_.... The tesseral correction moves the
+                     fitted start under the first record's tesseral correction
+                     and needs the Earth's orientation at the first record: from
+                     the results file's "force model:" line (the Greenwich angle
+                     integrate states), for an OEM or SP3 the Greenwich apparent
+                     sidereal time of the first epoch (ERFA eraGst06a, IAU
+                     2006/2000A, the true equinox the states are turned to; UT1
+                     of --eop, else UTC), or --greenwich; a trajectory without
+                     it is refused
+  --zonal-correction, --tesseral-correction
+                     the same as --corrections zonal and --corrections
+                     zonal+tesseral
+  --degree N         the highest degree of the field to be matched (2 to 70;
+                     default: every harmonic of the model), for a trajectory
+                     integrated in a truncated field; with the tesseral
+                     correction also its highest order
   --greenwich DEG    Greenwich angle at the first record (deg), overriding the file's
   --tesseral-tolerance KM
                      smallest position amplitude of a kept tesseral term (default 1e-5)
-  --side-by-side     --tesseral-correction, and a table of the daily |dr| of the
+  --side-by-side     with both corrections (the default), a table of the daily |dr| of the
                      two-centre orbit, the zonal correction and both corrections
                      side by side, each from the first state and fitted; the CSV
                      then holds the columns of all three (osc_..., osc_zonal_...,
@@ -573,26 +590,22 @@ columns are written): it has converged when the Gauss-Newton
 change falls below its tolerance or the sum of squares stands still at the
 rounding level of the Jacobian.
 An output named by a link goes to the link's target; one named by a device or
-a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
-(a full disk or device, a PNG that gnuplot could not finish, a report that
-cannot be written to standard output; no output file is left behind), 2 a
-faulty command line.
-)";
+a pipe is written into it.
+)" + GrammarAndExitStatusHelp("bad input or a failed output (a full disk or device, a PNG that gnuplot could "
+                                 "not finish, a report that cannot be written to standard output; no output "
+                                 "file is left behind)");
 }
 
 int RunCompareTool(const std::vector<std::string>& args) {
     CompareOptions o;
     std::string message;
-    if (!ParseCompareOptions(args, o, message)) {
-        std::fprintf(stderr, "compare: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParseCompareOptions(args, o, message)) return UsageError("compare", message);
     if (o.help) {
         std::fputs(CompareHelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("compare %s\n", Version);
+        std::printf("pramutik-compare %s\n", Version);
         return 0;
     }
     try {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
@@ -32,6 +34,7 @@
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -78,6 +81,56 @@ std::string UtcTagAfter(const StartEpoch& e, extended tau) {
     return tag;
 }
 
+// The number of states on the grid t0 + k step, 0 <= k step <= days.
+long long StateCount(const PropagateOptions& o) {
+    return static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+}
+
+// The states' times t0 + k step, 0 <= k step <= days, checked before any
+// work: within the span the orbit is tested over (propagation_span.hpp),
+// resolving the step (the extended time to 1e-6 of it), and with epochs that
+// the outputs can write: an OEM time (and a UTC tag) holds the years 0001 to
+// 9999 and microseconds.
+void CheckTimes(const PropagateOptions& o, extended t0, const StartEpoch& e) {
+    auto refuse = [](const std::string& why) { throw Error(ErrorCode::InvalidArgument, why); };
+    const extended last = t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    if (const std::string why = OutsidePropagationSpan(o.days * 86400); !why.empty())
+        refuse("--days " + ShowReal(o.days) + ": " + why);
+    if (!std::isfinite(t0) || std::fmax(std::fabs(t0), std::fabs(last)) * LDBL_EPSILON > 1e-6L * o.step)
+        refuse("the times from t = " + ShowReal(t0) + " s do not resolve the step of " + ShowReal(o.step) +
+               " s (the start's time is too large for it)");
+    const bool epochs = e.given || !o.oemFile.empty();
+    if (epochs && o.step < 1e-6L)
+        refuse("--step " + ShowReal(o.step) + ": below a microsecond, the resolution of the epochs written");
+    if (e.given) {
+        for (const extended tau : {0.0L, last - t0}) {
+            const std::string tag = UtcTagAfter(e, tau);
+            if (tag.size() < 5 || tag[4] != '-')
+                refuse("the epoch " + ShowReal(tau) + " s after the start, " + tag +
+                       ", leaves the years 0001 to 9999 that an OEM or CSV time tag holds");
+        }
+    } else if (!o.oemFile.empty()) {
+        CalendarEpoch j2000;
+        ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
+        if (!OemEpochInRange(j2000, t0) || !OemEpochInRange(j2000, last))
+            refuse("the OEM epochs of t = " + ShowReal(t0) + " s to " + ShowReal(last) +
+                   " s after 2000-01-01T12:00:00 TT leave the years 0001 to 9999 that an OEM time holds");
+    }
+}
+
+// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
+StartEpoch EpochOfStart(const PropagateOptions& o, const Trajectory* trajectory) {
+    StartEpoch e = ReadStartEpoch(o.startEpoch);
+    if (!e.given && trajectory && trajectory->hasEpoch) {
+        e.given = true;
+        e.mjdTT = trajectory->firstEpochTT.mjd;
+        e.secondTT = trajectory->firstEpochTT.second;
+    }
+    if (!e.given && o.frame != FrameKind::Model)
+        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
+    return e;
+}
+
 GravityModel ReadModel(const PropagateOptions& o) {
     GravityModel model = ReadTwoCentreModel(o.modelFile);
     if (o.corrections.corrections == Corrections::zonalTesseral) ReadTesseralHarmonics(o.modelFile, model);
@@ -106,6 +159,13 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
     if (s.trajectory->format == TrajectoryFormat::Sp3)
         for (const std::string& note : s.trajectory->notes) std::printf("propagate: note: %s\n", note.c_str());
     const Trajectory& tr = *s.trajectory;
+    if (!tr.incomplete.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "propagate: warning: %s:%ld: the trajectory is incomplete (%s); its %zu records up to "
+                             "there are read\n",
+                     tr.file.c_str(), tr.incompleteLine, tr.incomplete.c_str(), tr.t.size());
+    }
+    CheckTimes(o, tr.t.front(), EpochOfStart(o, &tr));
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
     if (corrections.corrections == Corrections::zonalTesseral) {
         const EarthOrientation earth = StartOrientation(
@@ -141,7 +201,14 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
                                           std::span(tr.r).first(n), s.state, fit);
         PrintFit(r, tr.file, o.fitDays);
         s.state = r.start;
-        s.source = "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
+        // The span the fit saw: the file's, when --fit-days reaches past its end.
+        const extended fitted = (tr.t[n - 1] - tr.t.front()) / 86400.0L;
+        char days[32];
+        std::snprintf(days, sizeof days, "%.6Lg", fitted);
+        s.source = n == tr.t.size() && fitted < o.fitDays
+                       ? "the start fitted to all " + std::string(days) + " days of " + tr.file + " (--fit-days " +
+                             ShowReal(o.fitDays) + " reaches past its end)"
+                       : "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
     }
     return s;
 }
@@ -159,6 +226,7 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, Correction
         s.source = "the state given";
     }
     corrections.greenwichTime = 0;
+    CheckTimes(o, 0, EpochOfStart(o, nullptr));
     return s;
 }
 
@@ -234,7 +302,7 @@ std::string OemHeader(const PropagateOptions& o, const Grid& g, const StartEpoch
     h += "COMMENT intermediate orbit of the generalized problem of two fixed centres, " +
          std::string(orbit.corrections == Corrections::none ? "no corrections"
                                                             : CorrectionLabel(orbit.corrections, o.corrections.degree)) +
-         "\nCOMMENT start: " + source + "\n";
+         "\nCOMMENT start: " + OneLineText(source) + "\n";
     return h;
 }
 
@@ -279,12 +347,11 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
             StatesAt(orbit, t, x);
             for (std::size_t k = 0; k < t.size(); ++k) {
                 const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0) : FormatEpochPlus(j2000, t[k]);
-                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, x[k]));
-                if (oem.file) {
-                    StateVector y = x[k];
-                    if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                    oem.Put(OemRow(tag, y));
-                }
+                // Both outputs in the frame of --frame (the model frame: the identity).
+                StateVector y = x[k];
+                if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
+                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, y));
+                if (oem.file) oem.Put(OemRow(tag, y));
             }
         }
         close(csv);
@@ -298,19 +365,6 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
     outputs.Commit();
 }
 
-// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
-StartEpoch EpochOfStart(const PropagateOptions& o, const Start& start) {
-    StartEpoch e = ReadStartEpoch(o.startEpoch);
-    if (!e.given && start.trajectory && start.trajectory->hasEpoch) {
-        e.given = true;
-        e.mjdTT = start.trajectory->firstEpochTT.mjd;
-        e.secondTT = start.trajectory->firstEpochTT.second;
-    }
-    if (!e.given && o.frame != FrameKind::Model)
-        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
-    return e;
-}
-
 int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
     const GravityModel model = ReadModel(o);
@@ -318,12 +372,12 @@ int Run(const PropagateOptions& o) {
     CorrectionSettings corrections = o.corrections;
     corrections.threads = static_cast<int>(o.threads);
     Start start = MakeStart(o, model, corrections);
-    const StartEpoch epoch = EpochOfStart(o, start);
+    const StartEpoch epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
     const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
     Grid g;
     g.t0 = start.state.t0;
     g.step = o.step;
-    g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+    g.count = StateCount(o);
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
                 CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
@@ -413,8 +467,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
         o.modelFile = v;
         given.model = true;
     } else if (a == "--corrections") {
-        if (!ParseCorrections(v, o.corrections.corrections))
-            return fail("--corrections needs none, zonal or zonal+tesseral, not '" + v + "'");
+        return ReadCorrections(v, o.corrections.corrections, message);
     } else if (a == "--degree") {
         if (!whole(2, MaxDegree, o.corrections.degree)) return false;
         given.degree = true;
@@ -451,9 +504,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
             return fail("--frame needs model, EME2000 or GCRF, not '" + v + "'");
         o.frame = f;
     } else if (a == "--threads") {
-        int n = 0;
-        if (!whole(1, 1024, n)) return false;
-        o.threads = static_cast<unsigned>(n);
+        return ReadThreads(v, o.threads, message);
     } else if (a == "--oem" || a == "--csv") {
         if (v.empty()) return fail(a + " needs a file name, not an empty one");
         (a == "--oem" ? o.oemFile : o.csvFile) = v;
@@ -466,49 +517,60 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
 
 } // namespace
 
+namespace {
+
+const std::vector<OptionSpec>& PropagateGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
+        {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--start", 1}, {"--frame", 1},
+        {"--oem", 1}, {"--csv", 1},
+        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files of --from
+    return grammar;
+}
+
+} // namespace
+
 bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(PropagateGrammar(), args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
     GivenOptions given;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (a == "--help" || a == "-h" || a == "--version") {
+    for (const GivenOption& g : line.options) {
+        const std::string& a = g.name;
+        if (a == "--help" || a == "--version") {
             (a == "--version" ? o.version : o.help) = true;
             return true;
         }
         if (a == "--state" || a == "--kepler") {
-            if (k + 6 >= args.size()) {
-                message = "option " + a + " needs 6 numbers";
-                return false;
-            }
             for (int j = 0; j < 6; ++j)
-                if (!ReadNumber(args[k + 1 + j], o.values[j])) {
-                    message = "option " + a + ": '" + args[k + 1 + j] + "' is not a finite number";
+                if (!ReadNumber(g.values[j], o.values[j])) {
+                    message = "option " + a + ": '" + g.values[j] + "' is not a finite number";
                     return false;
                 }
-            k += 6;
             o.start = a == "--state" ? StartKind::State : StartKind::Kepler;
             ++given.starts;
             continue;
         }
         bool known = false;
-        const bool hasValue = k + 1 < args.size();
-        const bool taken = TakeValueOption(a, hasValue ? args[k + 1] : std::string(), o, given, known, message);
-        if (known && !hasValue) message = "option " + a + " needs a value";
-        if (!taken || !hasValue) return false;
-        ++k;
+        if (!TakeValueOption(a, g.values.front(), o, given, known, message)) return false;
     }
     return CheckPropagateOptions(o, given, message);
 }
 
 std::string PropagateHelpText() {
-    return R"(usage: propagate [options] (--state X Y Z VX VY VZ | --kepler A E I NODE PERI M |
-                 --from TRAJECTORY [--fit-days D]) --days D
+    return R"(usage: pramutik-propagate [options] (--state X Y Z VX VY VZ |
+                 --kepler A E I NODE PERI M | --from TRAJECTORY [--fit-days D]) --days D
 
 Propagates the intermediate orbit of the generalized problem of two fixed
 centres (c and sigma from J2 and J3 of the model), with its first-order
 corrections for the rest of the field, from a start: the theory as a
 propagator. Writes the states every --step seconds from the start over --days
-days as a CSV and a CCSDS OEM (the states compare uses for the same start and
-corrections, bit for bit on the same path).
+days as a CSV and a CCSDS OEM (the states pramutik-compare uses for the same start and
+corrections, bit for bit on the same path), both in the frame of --frame.
 
 Start (one of):
   --state X Y Z VX VY VZ  position (km) and velocity (km/s) at t = 0 s in the
@@ -517,14 +579,15 @@ Start (one of):
                      Keplerian elements at t = 0 s: A in km, E from 0 to below
                      0.94, the angles in degrees (the batch program's two-body state)
   --from TRAJECTORY  the first state of a results file, an OEM or SP3 files
-                     (read as compare reads them), at its first record's time;
-                     repeated for SP3 files in time order
+                     (read as pramutik-compare reads them), at its first
+                     record's time; repeated for SP3 files in time order
   --satellite ID     the satellite of the SP3 files ("G01", "L52")
   --eop FILE         Earth-orientation data for SP3 files (IERS finals2000A,
-                     EOP 14 or 20 C04, or MJD x y UT1-UTC; see compare --help)
+                     EOP 14 or 20 C04, or MJD x y UT1-UTC; see
+                     pramutik-compare --help)
   --fit-days D       with --from: the start fitted by least squares to the
-                     positions of the trajectory's first D days, as compare
-                     --fit-days D fits it (the same rms and start); the
+                     positions of the trajectory's first D days, as
+                     pramutik-compare --fit-days D fits it (the same rms and start); the
                      propagation beyond the D days is a prediction. With --from
                      the report lists the largest |dr| per day against the
                      trajectory's records within the span.
@@ -533,8 +596,9 @@ Orbit:
   --model FILE       gravity model (default jgm3.dat in the current folder,
                      else the installed one, PREFIX/share/pramutik)
   --corrections C    none, zonal (the zonal harmonics beyond the two centres:
-                     rates, mean energy, long-period drift) or zonal+tesseral
-                     (default; also the tesseral and sectorial terms)
+                     rates, mean energy, long-period drift), tesseral (also the
+                     tesseral and sectorial terms; switches zonal on) or all, a
+                     list joined by '+' (default zonal+tesseral)
   --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
@@ -545,44 +609,46 @@ Orbit:
                      fast (double on reduced angles, within some 1e-10 km)
 
 Output:
-  --days D           span from the start, days (> 0; required)
+  --days D           span from the start, days (> 0, at most 500: the span the
+                     orbit is tested over; required)
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
                      --from an OEM, its first epoch unless --start is given
-  --frame F          the OEM's REF_FRAME: model (PRAMUTIK_MODEL_EQUATORIAL,
-                     default), or with an epoch EME2000 or GCRF, the model frame
-                     taken as the true equator and equinox of the start epoch
-                     (as compare reads such an OEM back, ERFA IAU 2006/2000A)
+  --frame F          the frame of the CSV's and the OEM's states (the OEM's
+                     REF_FRAME): model (PRAMUTIK_MODEL_EQUATORIAL, default), or
+                     with an epoch EME2000 or GCRF, the model frame taken as the
+                     true equator and equinox of the start epoch (as
+                     pramutik-compare reads such an OEM back, ERFA IAU 2006/2000A)
   --csv FILE         t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s (17 significant
-                     digits; with --start epoch_utc after t_s)
+                     digits; with --start epoch_utc after t_s), in the frame of
+                     --frame
   --oem FILE         CCSDS OEM 2.0 (20 significant digits); without --start in
-                     TT, t = 0 at 2000-01-01T12:00:00, as integrate writes
-  --threads N        threads of the fit and of the tesseral set-up
+                     TT, t = 0 at 2000-01-01T12:00:00, as pramutik-integrate
+                     writes
+  --threads N        threads of the fit and of the tesseral set-up (default 0:
+                     one per core this process may run on)
   --help             this text
   --version          the program's name and version
 
 An output named by a link goes to the link's target; one named by a device or
-a pipe is written into it. Exit status: 0 done, 1 bad input (a file that
-cannot be read, a start outside the orbit's domain such as a hyperbolic state,
-a fit that does not converge) or a failed output (no output file is left
-behind), 2 a faulty command line.
-)";
+a pipe is written into it.
+)" + GrammarAndExitStatusHelp("bad input (a file that cannot be read, a start outside the orbit's domain such "
+                                 "as a hyperbolic state, a fit that does not converge, epochs beyond the years "
+                                 "0001 to 9999) or a failed output (no output file is left behind, also after "
+                                 "SIGINT, SIGTERM or SIGHUP)");
 }
 
 int RunPropagateTool(const std::vector<std::string>& args) {
     PropagateOptions o;
     std::string message;
-    if (!ParsePropagateOptions(args, o, message)) {
-        std::fprintf(stderr, "propagate: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParsePropagateOptions(args, o, message)) return UsageError("propagate", message);
     if (o.help) {
         std::fputs(PropagateHelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("propagate %s\n", Version);
+        std::printf("pramutik-propagate %s\n", Version);
         return 0;
     }
     try {

@@ -79,7 +79,7 @@ TEST(Frames, TrajectoryInEme2000StampedInUtcComparesAsTheOriginal) {
     // compare's CSV gives each record's UTC beside t_s: the file's own tags,
     // the leap second among them.
     const std::string csv = folder / "utc.csv";
-    ASSERT_EQ(RunCompare({"--model", ModelFile, "--csv", csv, oem}).status, 0);
+    ASSERT_EQ(RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", csv, oem}).status, 0);
     std::istringstream rows(ReadAll(csv));
     std::string row;
     ASSERT_TRUE(std::getline(rows, row));
