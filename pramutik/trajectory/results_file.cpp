@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pramutik/base/number_text.hpp"
+
 namespace pramutik {
 
 namespace {
@@ -68,16 +70,6 @@ std::string OneLineText(std::string text) {
     for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
         text.replace(at, marker.size(), "step_by_step_numeric");
     return text;
-}
-
-bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long long& value) {
-    if (pos + count > s.size()) return false;
-    value = 0;
-    for (std::size_t k = pos; k < pos + count; ++k) {
-        if (s[k] < '0' || s[k] > '9') return false;
-        value = value * 10 + (s[k] - '0');
-    }
-    return true;
 }
 
 std::string FormatResultsNumber(extended x) {

@@ -31,6 +31,7 @@
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 #include "pramutik/theory/theory.hpp"
+#include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "tools/common/command_line.hpp"
 
@@ -73,9 +74,15 @@ void PrintIteration(const FitIteration& it) {
 }
 
 void PrintTrajectory(const Trajectory& tr) {
-    const char* kind = tr.format == TrajectoryFormat::Oem ? "CCSDS OEM" : "results file";
+    const char* kind = tr.format == TrajectoryFormat::Oem   ? "CCSDS OEM"
+                       : tr.format == TrajectoryFormat::Sp3 ? "SP3"
+                                                            : "results file";
     std::printf("compare: %s (%s): %zu records, t = %.10Lg s to %.10Lg s (%s days)\n", tr.file.c_str(), kind,
                 tr.t.size(), tr.t.front(), tr.t.back(), Days(tr.t.back() - tr.t.front()).c_str());
+    if (tr.format == TrajectoryFormat::Sp3)
+        std::printf("compare: satellite %s, %s time, first epoch %s; Earth-fixed states turned into the GCRS, then "
+                    "into the true equator and equinox of the first epoch (TT)\n",
+                    tr.objectName.c_str(), tr.timeSystem.c_str(), tr.firstEpoch.c_str());
     if (tr.format == TrajectoryFormat::Oem)
         std::printf("compare: REF_FRAME %s, TIME_SYSTEM %s, first epoch %s%s\n", tr.frame.c_str(),
                     tr.timeSystem.c_str(), tr.firstEpoch.c_str(),
@@ -234,7 +241,9 @@ int Run(const CompareOptions& o) {
     const OrbitConstants constants = ConstantsOf(model);
     const bool zonal = s.corrections != Corrections::none;
     const std::string correction = CorrectionLabel(s.corrections, s.degree);
-    const Trajectory tr = ReadTrajectory(o.trajectoryFile);
+    std::vector<std::string> files = {o.trajectoryFile};
+    files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
+    const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
@@ -277,7 +286,8 @@ const std::vector<OptionSpec>& CompareGrammar() {
         HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
         {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
         {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
-        {"--tesseral-tolerance", 1}, {"--degree", 1}};
+        {"--tesseral-tolerance", 1}, {"--degree", 1},
+        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files
     return grammar;
 }
 
@@ -350,13 +360,20 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.corrections.degree = static_cast<int>(n);
             o.degreeGiven = true;
+        } else if (a == "--satellite") { // real orbits in: SP3 satellite and Earth orientation
+            o.satellite = v;
+        } else if (a == "--eop") {
+            o.eopFile = v;
         }
     }
-    if (line.operands.size() > 1) {
-        message = "one trajectory file only: '" + line.operands[0] + "' and '" + line.operands[1] + "' given";
+    if (line.operands.size() > 1 && !IsSp3File(line.operands[0])) {
+        message = "one trajectory file only (several are SP3 files in time order): '" + line.operands[0] + "' and '" +
+                  line.operands[1] + "' given";
         return false;
     }
     if (!line.operands.empty()) o.trajectoryFile = line.operands.front();
+    o.laterTrajectoryFiles.assign(line.operands.begin() + std::min<std::size_t>(1, line.operands.size()),
+                                  line.operands.end()); // SP3 files in time order (ReadTrajectories checks)
     if (o.sideBySide && o.corrections.corrections != Corrections::zonalTesseral) {
         message = "--side-by-side shows the orbit with both corrections beside the others: it needs --corrections "
                   "zonal+tesseral (the default)";
@@ -380,7 +397,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             continue;
         }
-        if (SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile)) {
+        bool input = SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile) ||
+                     (!o.eopFile.empty() && SameFile(*file, o.eopFile));
+        for (const std::string& later : o.laterTrajectoryFiles) input = input || SameFile(*file, later);
+        if (input) {
             message = std::string(name) + " " + *file + " is an input file";
             return false;
         }
@@ -397,7 +417,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 }
 
 std::string CompareHelpText() {
-    return R"(usage: pramutik-compare [options] TRAJECTORY
+    return R"(usage: pramutik-compare [options] TRAJECTORY [SP3 ...]
 
 Compares the intermediate orbit of the generalized problem of two fixed centres
 (c and sigma from J2 and J3 of the model) with a trajectory: the orbit built
@@ -422,6 +442,20 @@ times in TT). A results file of a stopped or interrupted integration (its last
 line says it is incomplete), and an OEM whose data end before its STOP_TIME,
 are compared up to their last record, with a warning; a last record without a
 line end (a file cut, perhaps inside its last number) is refused.
+
+Real orbits: TRAJECTORY may be an SP3-c/d file (precise orbits of the IGS,
+ILRS, IDS), or several in time order joined where they overlap; Earth-fixed
+states (IGS.., IGb.., ITRF.., SLR..) in GPS, BDT, TAI, TT or UTC time, turned
+into the GCRS with the Earth-orientation data of --eop, then into the true
+equator and equinox of the first epoch as an OEM; a file of positions only
+gets velocities from them (the derivative of a 9-point Lagrange polynomial).
+  --satellite ID     the satellite of the SP3 files ("G01", "L52"; needed when
+                     they hold several)
+  --eop FILE         Earth-orientation data: IERS finals2000A, EOP 14 or 20 C04,
+                     or a table of MJD, x ("), y ("), UT1-UTC (s); UT1 and polar
+                     motion interpolated (4-point Lagrange in UT1 - TAI); an
+                     epoch outside it is refused. Without: UT1 = UTC and no
+                     polar motion (up to 1.7 km at GPS height), said in a note
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -464,10 +498,11 @@ Options:
                      fitted start under the first record's tesseral correction
                      and needs the Earth's orientation at the first record: from
                      the results file's "force model:" line (the Greenwich angle
-                     integrate states), for an OEM the Greenwich apparent
+                     integrate states), for an OEM or SP3 the Greenwich apparent
                      sidereal time of the first epoch (ERFA eraGst06a, IAU
-                     2006/2000A, the true equinox the states are turned to; UT1 =
-                     UTC), or --greenwich; a trajectory without it is refused
+                     2006/2000A, the true equinox the states are turned to; UT1
+                     of --eop, else UTC), or --greenwich; a trajectory without
+                     it is refused
   --zonal-correction, --tesseral-correction
                      the same as --corrections zonal and --corrections
                      zonal+tesseral
