@@ -57,7 +57,19 @@
 // the records alone and are computed once per fit, as lambda_k prod_{q != k}
 // (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
 // barycentric denominators); the columns at the nodes are the forward
-// differences above, or central ones on the Jacobian's own path.
+// differences above, or central ones on the Jacobian's own path. The window
+// is centred on the record's interval but for the 8 intervals at either end,
+// where it holds the first or last 16 nodes. The interpolated column is
+// sum_k w_k x_k, so an error of the columns at the nodes comes to the record
+// at most multiplied by the Lebesgue constant sum_k |w_k|: 5.8 for evenly
+// spaced nodes and the record in the middle interval, but it grows without
+// bound when the window's nodes are unevenly spaced (16 records close
+// together near an end beside wide interior spacings) or when the record is
+// in an outer interval of an evenly spaced window (512). The node spacing
+// therefore grows from Theta/4 at either end by a fifth of the phase to the
+// nearer end up to Theta: computed for record spacings from Theta/2 to
+// Theta/600 the Lebesgue constant stays below 13 and max |prod (s - s_k)|/16!
+// below the middle-interval bound C16 Theta^16 of the header.
 #include "pramutik/fit/start_fit.hpp"
 
 #include <Eigen/Dense>
@@ -208,10 +220,11 @@ JacobianNodes EveryRecord(std::size_t m) {
     return n;
 }
 
-// Nodes no further apart in phase than the spacing, every record a node within
-// window/2 spacings of either end (so that every window is centred); no
-// interpolation when the records are themselves further apart than the spacing
-// anywhere, or when it would not save half of the records.
+// Nodes no further apart in phase than the spacing theta in the middle, and
+// closing up towards either end, theta/4 + d/5 at a phase d from the nearer
+// end (see the derivation above); no interpolation when the records are
+// themselves further apart than theta anywhere, or when it would not save half
+// of the records.
 JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     const std::size_t m = r.size();
     constexpr int W = JacobianNodes::window;
@@ -220,13 +233,15 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     const extended theta = NodeSpacing(r);
     for (std::size_t i = 1; i < m; ++i)
         if (!(s[i] - s[i - 1] <= theta)) return EveryRecord(m);
-    const extended edge = (W / 2) * theta;
     JacobianNodes n;
     n.nodes.push_back(0);
-    for (std::size_t i = 1; i < m; ++i) {
-        const bool atEnd = s[i] <= edge || s[m - 1] - s[i] <= edge || i == m - 1;
-        if (atEnd || s[i + 1] - s[n.nodes.back()] > theta) n.nodes.push_back(i);
+    for (std::size_t i = 1; i + 1 < m; ++i) {
+        // Record i is a node when the next one is further from the last node
+        // than the spacing there.
+        const extended d = std::max(std::min(s[n.nodes.back()], s[m - 1] - s[i + 1]), 0.0L);
+        if (s[i + 1] - s[n.nodes.back()] > std::min(theta, theta / 4 + d / 5)) n.nodes.push_back(i);
     }
+    n.nodes.push_back(m - 1);
     if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
     n.interpolated = true;
     n.first.resize(m);

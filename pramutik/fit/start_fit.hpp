@@ -56,9 +56,14 @@
 //    equidistant nodes; with Theta = min(0.4, 1.5/K), beta^K = 1e-11, the sum
 //    over k stays within 1.2e-10 of a column for e up to 0.9 (largest for
 //    near-circular orbits, which take Theta = 0.37 rad, 5 to 6 records at 60 s
-//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). The
-//    records within 8 Theta of either end are all nodes (centred windows).
-//    The Jacobian is evaluated at every record when the records are further
+//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). Towards
+//    either end, where the windows are off-centre, the nodes close up to a
+//    spacing of Theta/4 + d/5 at a phase d from the nearer end: the same
+//    remainder bound, and the rounding of the columns at the nodes grows by
+//    at most 13 (the Lebesgue constant of the windows) whatever the sampling,
+//    so that a trajectory sampled densely is fitted to the same minimum
+//    (every record near the ends a node gave windows of 16 unevenly spaced
+//    nodes: a factor 350 at 60 s, 5e8 at 6 s). The Jacobian is evaluated at every record when the records are further
 //    apart than Theta anywhere, or when fewer than half of them would be left
 //    out.
 //  - reuseJacobian: the convergence tests at a new start are made with the
@@ -71,9 +76,10 @@
 // (tests/pramutik/fit, 1 to 2 days in the zonal field J2..J8): the fitted
 // orbits of test orbits 1, 4 and 6 lie some 4e-10, 2e-11 and 1e-10 km apart
 // (rms), their rms equal to 1e-9. On the main job's file (7 days, 10,081
-// records, 2,089 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
-// Gauss-Newton change of 2e-8 km at which the full fit stopped; the rms are
-// the same to their 11 printed digits.
+// records, 2,028 nodes) the fitted orbits lie 2e-8 to 3e-8 km apart (rms),
+// within the resolution of 5e-7 km, and the rms are the same to their 11
+// printed digits; so they are with 100,801 and 1,008,001 records (1,782 and
+// some 1,780 nodes; scripts/dense_fit.sh).
 //
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they

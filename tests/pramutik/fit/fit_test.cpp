@@ -142,6 +142,76 @@ TEST(StartFit, CheaperJacobianFindsTheSameStart) {
     }
 }
 
+// The rms distance (km) of two starts' orbits over the records.
+extended OrbitsApart(const OrbitBuilder& build, const StartState& a, const StartState& b, std::span<const extended> t) {
+    const PositionFunction pa = build(a), pb = build(b);
+    extended sum = 0;
+    for (const extended x : t) {
+        const Vector3 p = pa(x), q = pb(x);
+        for (int j = 0; j < 3; ++j) sum += (p[j] - q[j]) * (p[j] - q[j]);
+    }
+    return std::sqrt(sum / static_cast<extended>(t.size()));
+}
+
+// A fit finds the same minimum whatever the sampling. The trajectory, made in
+// memory: the two-centre orbit of a low start (test orbit 1's kind, a = 7016
+// km) plus a term of 0.5 km at periods of 0.3 to 0.7 h, left as residual at
+// the minimum, 6 hours sampled every 60 s (361 records, the columns
+// interpolated between 84 nodes) and every 3 s (7201 records, 73 nodes,
+// 0.009 of the node spacing in phase between records). At each
+// sampling the minimum is the forward-difference fit at every record; the fit
+// with interpolated columns, on the fit's path and (as the tools fit) by
+// central differences on the fast path, must converge to it within the fit's
+// resolution (orbits 1e-11 km + 1e-6 rms apart). Nodes at every record near the ends
+// made windows whose interpolation amplified the columns' rounding by some
+// 1e8 at 3 s: the fit stopped without descent. The two samplings' minima
+// differ only by the sum over the records (8e-4 of the rms here).
+TEST(StartFit, DenseSamplingFindsTheSameMinimum) {
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    const OrbitBuilder build = ModelBuilder();
+    const StartState truth{0, {-2206.0L, 3799.4L, 5464.3L}, {-6.53L, -3.774L, 0.0L}};
+    const PositionFunction orbit = build(truth);
+    extended rmsOf[2] = {};
+    int n = 0;
+    for (const extended step : {60.0L, 3.0L}) {
+        SCOPED_TRACE("records every " + std::to_string(static_cast<double>(step)) + " s");
+        std::vector<extended> t;
+        std::vector<Vector3> r;
+        for (extended x = 0; x <= 21600 + 1e-9L; x += step) {
+            Vector3 p = orbit(x);
+            p[0] += 0.5L * std::sin(x / 1000);
+            p[1] += 0.4L * std::cos(x / 1700);
+            p[2] += 0.3L * std::sin(x / 2500);
+            t.push_back(x);
+            r.push_back(p);
+        }
+        // A first state 1 km and 1 m/s off the orbit's.
+        StartState first = truth;
+        first.r[0] += 1.0L;
+        first.v[1] -= 1e-3L;
+        FitSettings every;
+        every.jacobianRecords = JacobianRecords::every;
+        FitSettings cheap;
+        cheap.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
+        cheap.jacobianPrecision = Precision::fast;
+        const FitResult minimum = FitStartState(build, t, r, first, every);
+        ASSERT_STREQ(FitStatusName(minimum.status), "Converged") << minimum.failure;
+        EXPECT_GT(minimum.rms, 0.2L);
+        const FitSettings forward;
+        for (const FitSettings* s : {static_cast<const FitSettings*>(&cheap), &forward}) {
+            SCOPED_TRACE(s == &cheap ? "central differences on the fast path" : "forward differences");
+            const FitResult fit = FitStartState(build, t, r, first, *s);
+            ASSERT_STREQ(FitStatusName(fit.status), "Converged") << fit.failure;
+            EXPECT_LT(2 * fit.jacobianNodes, t.size()) << "the columns are interpolated";
+            EXPECT_EXT_REL(fit.rms, minimum.rms, 1e-10L);
+            const extended apart = OrbitsApart(build, fit.start, minimum.start, t);
+            EXPECT_LT(apart, 1e-11L + 1e-6L * minimum.rms) << "the fitted orbits are " << static_cast<double>(apart) << " km apart";
+        }
+        rmsOf[n++] = minimum.rms;
+    }
+    EXPECT_EXT_REL(rmsOf[1], rmsOf[0], 3e-3L);
+}
+
 // A term the same for every start, given to the comparison as its fixed term
 // (evaluated once per record), gives the comparison of a builder that adds it
 // to every orbit, to the bit: the fit, its start and every residual, with the
