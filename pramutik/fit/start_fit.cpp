@@ -10,8 +10,10 @@
 //     (root mean square of |dr| over the records) in the rms: the start is
 //     then fixed to a millionth of the residual; or
 //  2. the fit stands at the rounding level of the Jacobian: the sum of squares
-//     fell by less than 1e-8 of itself over the last two iterations (or no
-//     step lowers it at all), and the Gauss-Newton step is small against the
+//     fell by less than 1e-8 of itself over the last two accepted steps (and
+//     may then find no step that lowers it at all; with fewer than two steps
+//     behind it, or a larger fall, a fit that finds none has not converged),
+//     and the Gauss-Newton step is small against the
 //     position noise, below 1e-3 rms. The forward-difference Jacobian carries
 //     the rounding of the positions divided by the difference step (the
 //     corrections computed in double bring some 1e-12 km), so the computed
@@ -23,7 +25,8 @@
 // where the residuals are rounding, at once. A converged fit keeps its start.
 // A real failure has a status (FitStatus) and a reason: a start parameter that
 // does not move the positions, a rank-deficient Jacobian, no step that lowers
-// the sum while the Gauss-Newton step is still large, or maxIterations
+// the sum while the Gauss-Newton step is still large or the sum still
+// falling, or maxIterations
 // Jacobians without convergence.
 //
 // Jacobian by forward differences. Error analysis of the step h_j of unknown
@@ -78,6 +81,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -539,12 +543,16 @@ std::vector<Vector3> Differences(const Vec& f) {
 bool GaussNewtonConverged(extended gn, extended rms) { return gn <= 1e-11L + 1e-6L * rms; }
 bool AtRoundingLevel(extended gn, extended rms) { return gn <= 1e-3L * rms; }
 
+// The sum of squares stands still: it fell by at most 1e-8 of itself over the
+// last two accepted steps (NaN, not standing still, before there were two).
+bool StandsStill(extended fall) { return fall <= 1e-8L; }
+
 // Converged or ConvergedAtRounding, or nothing: the tests of the header on the
 // Gauss-Newton change gn (km) at an iterate of the given rms (km), whose sum of
-// squares fell by `fall` of itself over the last two iterations.
+// squares fell by `fall` of itself over the last two accepted steps.
 std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall) {
     if (GaussNewtonConverged(gn, rms)) return FitStatus::Converged;
-    if (fall <= 1e-8L && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
+    if (StandsStill(fall) && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
     return std::nullopt;
 }
 
@@ -571,8 +579,16 @@ struct LevenbergMarquardt {
     // above), and a new Jacobian is formed only when they fail.
     std::optional<Linearisation> last{};
 
-    // The relative fall of the sum over the last two iterations (1 before there are two).
-    extended RecentFall() const { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - x.S) / x.S; }
+    // The relative fall of the sum over the last two accepted steps; NaN
+    // before there were two (a fall from the first state would count the
+    // first, large step).
+    extended RecentFall() const {
+        return sums.size() < 3 ? std::numeric_limits<extended>::quiet_NaN() : (sums[sums.size() - 3] - x.S) / x.S;
+    }
+    // The relative fall of the last accepted step; NaN before there was one.
+    extended LastStepFall() const {
+        return sums.size() < 2 ? std::numeric_limits<extended>::quiet_NaN() : (sums[sums.size() - 2] - x.S) / x.S;
+    }
 
     void Report(int iteration, extended gn) {
         const FitIteration it{iteration, Rms(x.f), x.lambda, gn, problem.evaluations};
@@ -600,12 +616,13 @@ struct LevenbergMarquardt {
         return false;
     }
 
-    bool Converge(FitStatus status, int iterations, extended gn) {
+    // fall: the relative fall of the sum over the last two iterations.
+    bool Converge(FitStatus status, int iterations, extended gn, extended fall) {
         result.converged = true;
         result.status = status;
         result.iterations = iterations;
         result.gaussNewton = gn;
-        result.sumChange = RecentFall();
+        result.sumChange = fall;
         return false;
     }
 
@@ -616,7 +633,8 @@ struct LevenbergMarquardt {
         const extended rms = Rms(x.f);
         if (last && settings.reuseJacobian) {
             const extended gn = ProjectedChange(*last, x.f) / sqrtM;
-            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall()))
+                return Converge(*status, iteration - 1, gn, RecentFall());
         }
         const Mat J = Jacobian(problem, x.p, x.f, steps);
         for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
@@ -631,9 +649,14 @@ struct LevenbergMarquardt {
         // range of J, |Q^T f| in total.
         const extended gn = l.qtf.norm() / sqrtM;
         result.gaussNewton = gn;
-        if (const auto status = ConvergenceOf(gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        if (const auto status = ConvergenceOf(gn, rms, RecentFall()))
+            return Converge(*status, iteration - 1, gn, RecentFall());
         if (!TakeDampedStep(problem, l, x)) {
-            if (AtRoundingLevel(gn, rms)) return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+            // No step lowers the sum: the rounding level only when the sum
+            // stood still over this iteration and the last step (the last two
+            // iterations) and the Gauss-Newton step is small.
+            if (StandsStill(LastStepFall()) && AtRoundingLevel(gn, rms))
+                return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn, LastStepFall());
             result.iterations = iteration;
             return Fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step "
                                               "would move the positions by " + ShowReal(gn) + " km rms (rms " +

@@ -17,9 +17,11 @@
 //
 // Convergence: the fit has converged when the Gauss-Newton step would move the
 // fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
-// sum of squares fell by less than 1e-8 of itself over the last two iterations
-// (or no step lowers it) while that step is below 1e-3 rms (ConvergedAtRounding:
-// the floor of the forward differences' rounding). The fit's resolution is
+// sum of squares fell by less than 1e-8 of itself over the last two accepted
+// steps (and then perhaps no step lowers it) while that step is below 1e-3 rms
+// (ConvergedAtRounding: the floor of the forward differences' rounding). No
+// step that lowers the sum before it stood still is NoDescent, however small
+// the Gauss-Newton step. The fit's resolution is
 // that Gauss-Newton change: a start that moves the positions by less is the
 // same fitted start.
 //
@@ -169,7 +171,7 @@ enum class FitStatus {
     ConvergedAtRounding, // the sum of squares stands still at the Jacobian's rounding level
     FrozenParameter,    // a start parameter does not move the orbit's positions
     RankDeficient,      // the records do not fix the six start parameters
-    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large
+    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large or the sum still falls
     IterationLimit,     // maxIterations Jacobians without convergence
 };
 
@@ -187,7 +189,9 @@ struct FitResult {
     extended rms = 0;        // km, at the fitted start
     extended rmsFirst = 0;   // km, at the first state
     extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
-    extended sumChange = 0;   // relative fall of the sum of squares over the last two iterations
+    // Relative fall of the sum of squares over the last two accepted steps
+    // (at most 1e-8 when ConvergedAtRounding); NaN before there were two.
+    extended sumChange = 0;
     std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
     // Orbit minus trajectory (km) at every fitted record: at the first state,

@@ -317,7 +317,9 @@ int Run(const CompareOptions& o) {
                    stdout);
     }
     WriteCompareOutputs(o, tr, r, corrections, correction);
-    return 0;
+    // A fit that did not converge is reported above; its exit status says so.
+    const bool plainFailed = zonal && !r.plain.fit.converged;
+    return r.c.fit.converged && !plainFailed ? 0 : 3;
 }
 
 } // namespace
@@ -541,7 +543,8 @@ An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
 (a full disk or device, a PNG that gnuplot could not finish, a report that
 cannot be written to standard output; no output file is left behind), 2 a
-faulty command line.
+faulty command line, 3 a fit that did not converge (the comparison from the
+first state is written, without fitted columns).
 )";
 }
 
