@@ -111,6 +111,9 @@ void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, c
     if (s.corrections == Corrections::zonalTesseral && !greenwich)
         throw py::value_error(std::string("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at ") +
                               at);
+    if (greenwich && !std::isfinite(greenwich->value))
+        throw py::value_error("greenwich needs a finite angle in degrees, not " +
+                              std::string(std::isnan(greenwich->value) ? "nan" : greenwich->value > 0 ? "inf" : "-inf"));
     if (greenwich) s.greenwichDeg = greenwich->value;
 }
 

@@ -80,7 +80,11 @@ struct CorrectedOrbit {
 //      Radial, Equatorial, Collision, Circular, NoConvergence) for a start
 //      outside the domain; with a correction those of BuildZonalCorrectedOrbit
 //      (InvalidArgument for a degree outside 2..70, Equatorial for an
-//      osculating ellipse without a node) and of MakeTesseralCorrection.
+//      osculating ellipse without a node); with zonalTesseral and no kept
+//      correction InvalidArgument for a model without its tesseral table
+//      (ReadTwoCentreModel reads none; the correction would be missing, a
+//      24 km error over 7 days of a low orbit) or a Greenwich angle or time
+//      that is not finite; then those of MakeTesseralCorrection.
 //   2. Keeping the tesseral correction of the first start while a fit moves
 //      the start avoids carrying the set-up's own rounding (some 1e-12 km)
 //      from one trial start to the next, 3e-7 km apart in the fit's
@@ -126,8 +130,10 @@ void StatesAt(const CorrectedOrbit& orbit, std::span<const extended> t, std::spa
 // tesseral correction is `kept` when given, otherwise made at the first start
 // the builder is given and kept for all later ones (note 2 above). The
 // builder's orbits are safe to evaluate from several threads; the builder
-// itself is called from one thread at a time. Throws InvalidArgument for
-// a degree outside 2..70 with a correction at once, then as MakeCorrectedOrbit.
+// itself is called from one thread at a time. Throws InvalidArgument at once
+// for a degree outside 2..70 with a correction, and with zonalTesseral and no
+// kept correction for a model without its tesseral table or a Greenwich angle
+// that is not finite; then as MakeCorrectedOrbit.
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& settings,
                                    std::shared_ptr<const TesseralCorrection> kept = nullptr);
 

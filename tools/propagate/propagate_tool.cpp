@@ -154,6 +154,21 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, Correction
         s.source = "the state given";
     }
     corrections.greenwichTime = 0;
+    if (corrections.corrections == Corrections::zonalTesseral && !o.greenwichGiven) {
+        // The Earth's orientation at the start: that of --start's epoch, as
+        // compare takes an OEM's; without an epoch integrate's default 0.
+        if (!o.startEpoch.empty()) {
+            std::string why;
+            if (!ApparentSiderealTimeDeg(o.startEpoch, "UTC", corrections.greenwichDeg, why))
+                throw Error(ErrorCode::InvalidArgument, "--start " + o.startEpoch + ": " + why);
+            std::printf("propagate: Greenwich angle %.10Lg deg at the start, the apparent sidereal time of --start "
+                        "%s (UT1 taken as UTC)\n",
+                        corrections.greenwichDeg, o.startEpoch.c_str());
+        } else {
+            std::printf("propagate: Greenwich angle 0 deg at the start (integrate's default: no --start or "
+                        "--greenwich given)\n");
+        }
+    }
     return s;
 }
 
@@ -519,9 +534,11 @@ Orbit:
   --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
-                     correction; default 0 for --state and --kepler (integrate's
-                     default), the trajectory's Earth orientation for --from
-                     (as compare finds it)
+                     correction; for --state and --kepler by default the
+                     apparent sidereal time of --start's epoch (UT1 taken as
+                     UTC), without --start 0 (integrate's default); the
+                     trajectory's Earth orientation for --from (as compare
+                     finds it)
   --precision P      extended (default: the batch program's 80-bit path) or
                      fast (double on reduced angles, within some 1e-10 km)
 
