@@ -120,8 +120,11 @@ StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
         FastElementsToState(o.fast, a.l, a.g, a.h, x.position, x.velocity);
     else
         ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
-    if (o.corrections != Corrections::none)
+    if (o.corrections != Corrections::none) {
+        const Vector3 dv = ZonalRatesVelocity(o.zonal.correction.rates, o.zonal.orbit, x.position, x.velocity);
         AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
+        for (int k = 0; k < 3; ++k) x.velocity[k] += dv[k];
+    }
     return x;
 }
 

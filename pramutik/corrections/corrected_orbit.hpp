@@ -109,12 +109,10 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
 // either side of it).
 // Notes:
 //   1. The velocity is the two-centre orbit's at the advanced angles plus the
-//      rates of the zonal drift and of the tesseral displacement. Without
-//      corrections it is the derivative of the position; with the zonal
-//      correction it leaves out the rate that the corrected frequencies give
-//      the position (the zonal rates of node and pericentre times r: measured
-//      1.7e-6 km/s for a 7000 km orbit at 50 deg); the tesseral part is the
-//      derivative of its displacement.
+//      rates of the zonal drift, of the zonal rates added to the frequencies
+//      (ZonalRatesVelocity, 1.7e-6 km/s for a 7000 km orbit at 50 deg) and of
+//      the tesseral displacement: the derivative of the position (within
+//      5e-8 km/s of a central difference, tests/pramutik/corrections).
 //   2. t must be finite (unchecked on this one-time call; StatesAt checks).
 StateVector StateAt(const CorrectedOrbit& orbit, extended t);
 // The position alone: the position of StateAt, bit for bit.

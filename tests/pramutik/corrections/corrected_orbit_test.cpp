@@ -54,10 +54,10 @@ TEST(CorrectedOrbit, PlainOrbitIsTheTwoCentreOrbitBitForBit) {
 
 // The velocity against the central difference of the position (h = 0.125 s:
 // truncation n^3 r h^2/6 ~ 2e-8 km/s, rounding 1e-12 km/h ~ 1e-11 km/s), on
-// both sides of the start. The plain orbit's velocity is the derivative; the
-// zonal correction's leaves out the rate that its corrected frequencies give
-// the position (the zonal rates of node and pericentre times r, measured
-// 1.7e-6 km/s on this orbit); the tesseral correction's own part, the
+// both sides of the start. The plain orbit's velocity is the derivative; so
+// is the zonal correction's, with the rate that its corrected frequencies give
+// the position (the zonal rates of node and pericentre times r, 1.7e-6 km/s on
+// this orbit, once left out); the tesseral correction's own part, the
 // difference to the zonal orbit, is the derivative of its displacement (a
 // tesseral rate left out would miss some 1e-3 km/s here, test below).
 TEST(CorrectedOrbit, VelocityIsTheDerivativeOfThePosition) {
@@ -75,7 +75,7 @@ TEST(CorrectedOrbit, VelocityIsTheDerivativeOfThePosition) {
         const StateVector p = StateAt(plain, t), z = StateAt(zonal, t), zt = StateAt(both, t);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EXT_NEAR(p.velocity[k], derivative(plain, t, k), 5e-8L);
-            EXPECT_EXT_NEAR(z.velocity[k], derivative(zonal, t, k), 5e-6L);
+            EXPECT_EXT_NEAR(z.velocity[k], derivative(zonal, t, k), 5e-8L);
             EXPECT_EXT_NEAR(zt.velocity[k] - z.velocity[k], derivative(both, t, k) - derivative(zonal, t, k), 5e-8L);
         }
     }
