@@ -285,7 +285,8 @@ int Run(const CompareOptions& o) {
     const Trajectory tr = ReadTrajectory(o.trajectoryFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
-                o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+                DataFileLabel(o.modelFile, o.modelDefaulted).c_str(), constants.mu, constants.re, constants.c,
+                constants.sigma);
     std::shared_ptr<const TesseralCorrection> kept;
     if (tesseral) {
         SetEarthOrientation(tr, o, corrections);
@@ -421,7 +422,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "no trajectory file given (see --help)";
         return false;
     }
-    if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
+    if (!modelGiven) {
+        o.modelFile = DefaultDataFile(o.modelFile);
+        o.modelDefaulted = true;
+    }
     if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
         message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
         return false;

@@ -324,7 +324,7 @@ StartEpoch EpochOfStart(const PropagateOptions& o, const Start& start) {
 int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
     const GravityModel model = ReadModel(o);
-    std::printf("propagate: model %s\n", o.modelFile.c_str());
+    std::printf("propagate: model %s\n", DataFileLabel(o.modelFile, o.modelDefaulted).c_str());
     CorrectionSettings corrections = o.corrections;
     corrections.threads = static_cast<int>(o.threads);
     Start start = MakeStart(o, model, corrections);
@@ -378,7 +378,10 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     }
     if (o.days * 86400 / o.step > MaxRecords)
         return fail("--days and --step give more than " + ShowReal(MaxRecords) + " states");
-    if (!given.model) o.modelFile = DefaultDataFile(o.modelFile);
+    if (!given.model) {
+        o.modelFile = DefaultDataFile(o.modelFile);
+        o.modelDefaulted = true;
+    }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.oemFile, "--oem"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) continue;
