@@ -10,10 +10,13 @@
 //     (root mean square of |dr| over the records) in the rms: the start is
 //     then fixed to a millionth of the residual; or
 //  2. the fit stands at the rounding level of the Jacobian: the sum of squares
-//     fell by less than 1e-8 of itself over the last two accepted steps (and
-//     may then find no step that lowers it at all; with fewer than two steps
-//     behind it, or a larger fall, a fit that finds none has not converged),
-//     and the Gauss-Newton step is small against the
+//     fell by less than 1e-8 of itself over the last two iterations (two
+//     accepted steps, or the last accepted one and one that found no lower
+//     sum), or no step lowers it and the Gauss-Newton step could lower it by
+//     at most (gn/rms)^2 <= 1e-8 of itself (a fit of residuals near the
+//     positions' rounding: gn is a noise of some 1e-10 km); otherwise a fit
+//     that finds no lower sum has not converged (NoDescent); and the
+//     Gauss-Newton step is small against the
 //     position noise, below 1e-3 rms. The forward-difference Jacobian carries
 //     the rounding of the positions divided by the difference step (the
 //     corrections computed in double bring some 1e-12 km), so the computed
@@ -652,11 +655,15 @@ struct LevenbergMarquardt {
         if (const auto status = ConvergenceOf(gn, rms, RecentFall()))
             return Converge(*status, iteration - 1, gn, RecentFall());
         if (!TakeDampedStep(problem, l, x)) {
-            // No step lowers the sum: the rounding level only when the sum
-            // stood still over this iteration and the last step (the last two
-            // iterations) and the Gauss-Newton step is small.
-            if (StandsStill(LastStepFall()) && AtRoundingLevel(gn, rms))
+            // No step lowers the sum: the rounding level only when the
+            // Gauss-Newton step is small and the sum stood still over this
+            // iteration and the last step (the last two iterations), or that
+            // step could not lower it by more than standing still allows.
+            const extended possible = (gn / rms) * (gn / rms);
+            if (AtRoundingLevel(gn, rms) && (StandsStill(LastStepFall()) || StandsStill(possible))) {
+                result.possibleFall = possible;
                 return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn, LastStepFall());
+            }
             result.iterations = iteration;
             return Fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step "
                                               "would move the positions by " + ShowReal(gn) + " km rms (rms " +

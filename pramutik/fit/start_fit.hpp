@@ -17,11 +17,12 @@
 //
 // Convergence: the fit has converged when the Gauss-Newton step would move the
 // fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
-// sum of squares fell by less than 1e-8 of itself over the last two accepted
-// steps (and then perhaps no step lowers it) while that step is below 1e-3 rms
+// sum of squares fell by less than 1e-8 of itself over the last two
+// iterations, or no step lowers it and the Gauss-Newton step could lower it by
+// at most 1e-8 of itself, while that step is below 1e-3 rms
 // (ConvergedAtRounding: the floor of the forward differences' rounding). No
-// step that lowers the sum before it stood still is NoDescent, however small
-// the Gauss-Newton step. The fit's resolution is
+// step that lowers the sum before that is NoDescent, however small the
+// Gauss-Newton step. The fit's resolution is
 // that Gauss-Newton change: a start that moves the positions by less is the
 // same fitted start.
 //
@@ -95,6 +96,7 @@
 // P. J. Davis, Interpolation and Approximation (1963), ch. 3 (the Lagrange
 // remainder).
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -189,9 +191,12 @@ struct FitResult {
     extended rms = 0;        // km, at the fitted start
     extended rmsFirst = 0;   // km, at the first state
     extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
-    // Relative fall of the sum of squares over the last two accepted steps
-    // (at most 1e-8 when ConvergedAtRounding); NaN before there were two.
+    // Relative fall of the sum of squares over the last two iterations; NaN
+    // before there were two steps (at the first state, or after one step).
     extended sumChange = 0;
+    // With ConvergedAtRounding after no step lowered the sum: (gn/rms)^2, the
+    // most the Gauss-Newton step could lower it, relative; else NaN.
+    extended possibleFall = std::numeric_limits<extended>::quiet_NaN();
     std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
     // Orbit minus trajectory (km) at every fitted record: at the first state,

@@ -206,10 +206,14 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     "start moved by %.6Le km and %.6Le km/s\n",
                     fit.iterations, fit.evaluations, r.seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
                     std::sqrt(dv));
-        if (fit.status == FitStatus::ConvergedAtRounding)
+        if (fit.status == FitStatus::ConvergedAtRounding && fit.sumChange <= 1e-8L)
             std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
                         "itself over the last two iterations\n",
                         fit.sumChange);
+        else if (fit.status == FitStatus::ConvergedAtRounding)
+            std::printf("fit: converged at the rounding level of the Jacobian: no step lowers the sum of squares, and "
+                        "the Gauss-Newton step could lower it by at most %.3Le of itself\n",
+                        fit.possibleFall);
         std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
         std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
     } else {

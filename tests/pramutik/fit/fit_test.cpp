@@ -273,20 +273,25 @@ TEST(StartFit, FailuresHaveTheirStatus) {
     const OrbitBuilder mirror = [build, off](const StartState& s) { return build(Mirrored(s, off)); };
     // A corner at `near`: every orbit moves along the residual of `near` by
     // 1 km per km (or 1000 s km/s) of start moved, more than any step gains.
-    const PositionFunction atNear = build(near), trajectory = tr.at;
-    const OrbitBuilder cornered = [build, near, atNear, trajectory](const StartState& s) -> PositionFunction {
-        extended d2 = 0;
-        for (int j = 0; j < 3; ++j)
-            d2 += (s.r[j] - near.r[j]) * (s.r[j] - near.r[j]) + 1e6L * (s.v[j] - near.v[j]) * (s.v[j] - near.v[j]);
-        const extended d = std::sqrt(d2);
-        const PositionFunction p = build(s);
-        return [p, d, atNear, trajectory](extended t) {
-            Vector3 x = p(t);
-            const Vector3 y = atNear(t), z = trajectory(t);
-            for (int j = 0; j < 3; ++j) x[j] += d * (y[j] - z[j]);
-            return x;
+    const PositionFunction trajectory = tr.at;
+    auto cornerAt = [build, trajectory](const StartState& corner) -> OrbitBuilder {
+        const PositionFunction atCorner = build(corner);
+        return [build, corner, atCorner, trajectory](const StartState& s) -> PositionFunction {
+            extended d2 = 0;
+            for (int j = 0; j < 3; ++j)
+                d2 += (s.r[j] - corner.r[j]) * (s.r[j] - corner.r[j]) +
+                      1e6L * (s.v[j] - corner.v[j]) * (s.v[j] - corner.v[j]);
+            const extended d = std::sqrt(d2);
+            const PositionFunction p = build(s);
+            return [p, d, atCorner, trajectory](extended t) {
+                Vector3 x = p(t);
+                const Vector3 y = atCorner(t), z = trajectory(t);
+                for (int j = 0; j < 3; ++j) x[j] += d * (y[j] - z[j]);
+                return x;
+            };
         };
     };
+    const OrbitBuilder cornered = cornerAt(near);
     struct Case {
         const char* what;
         OrbitBuilder build;
@@ -319,6 +324,22 @@ TEST(StartFit, FailuresHaveTheirStatus) {
             EXPECT_LE(fit.gaussNewton, 1e-3L * fit.rmsFirst) << "a step as small as at the rounding level";
         }
     }
+
+    // The corner 1e-7 km beside the minimum: no step lowers the sum, but the
+    // Gauss-Newton step could lower it by at most (gn/rms)^2 < 1e-8 of
+    // itself, as at the positions' rounding: ConvergedAtRounding, the sum's
+    // fall over two iterations unknown (NaN), the possible fall given.
+    StartState nearer = minimum.start;
+    nearer.r[0] += 1e-7L;
+    FitSettings settings;
+    settings.jacobianBuild = cornerAt(nearer);
+    const FitResult fit = FitStartState(cornerAt(nearer), tr.t, tr.r, nearer, settings);
+    EXPECT_STREQ(FitStatusName(fit.status), "ConvergedAtRounding") << fit.failure;
+    EXPECT_GT(fit.gaussNewton, 1e-11L + 1e-6L * fit.rms) << "not Converged";
+    EXPECT_LE(fit.possibleFall, 1e-8L);
+    EXPECT_EXT_REL(fit.possibleFall, (fit.gaussNewton / fit.rms) * (fit.gaussNewton / fit.rms), 1e-15L);
+    EXPECT_TRUE(std::isnan(fit.sumChange));
+    EXPECT_EQ(fit.start.r, nearer.r);
 }
 
 // A term the same for every start, given to the comparison as its fixed term
