@@ -546,8 +546,8 @@ std::vector<Vector3> Differences(const Vec& f) {
 bool GaussNewtonConverged(extended gn, extended rms) { return gn <= 1e-11L + 1e-6L * rms; }
 bool AtRoundingLevel(extended gn, extended rms) { return gn <= 1e-3L * rms; }
 
-// The sum of squares stands still: it fell by at most 1e-8 of itself over the
-// last two accepted steps (NaN, not standing still, before there were two).
+// The sum of squares stands still: it fell by at most 1e-8 of itself (a NaN
+// fall, before there were steps to measure it, does not stand still).
 bool StandsStill(extended fall) { return fall <= 1e-8L; }
 
 // Converged or ConvergedAtRounding, or nothing: the tests of the header on the
@@ -583,8 +583,7 @@ struct LevenbergMarquardt {
     std::optional<Linearisation> last{};
 
     // The relative fall of the sum over the last two accepted steps; NaN
-    // before there were two (a fall from the first state would count the
-    // first, large step).
+    // before there were two (no fall to judge standing still by).
     extended RecentFall() const {
         return sums.size() < 3 ? std::numeric_limits<extended>::quiet_NaN() : (sums[sums.size() - 3] - x.S) / x.S;
     }
