@@ -90,7 +90,11 @@ Real Field(const Orbit& o) {
 
 StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended tau, Precision precision) {
     StateVector s = StateAfter(o.orbit, angles, tau, precision);
-    if (o.zonal) AddZonalDrift(*o.zonal, o.orbit.mu, o.orbit.nG, tau, s.position, s.velocity);
+    if (o.zonal) {
+        const Vector3 dv = ZonalRatesVelocity(o.zonal->rates, o.orbit, s.position, s.velocity);
+        AddZonalDrift(*o.zonal, o.orbit.mu, o.orbit.nG, tau, s.position, s.velocity);
+        for (int k = 0; k < 3; ++k) s.velocity[k] += dv[k];
+    }
     if (o.tesseral) {
         Vector3 dr, dv;
         TesseralCorrectionAt(*o.tesseral, o.tesseral->startTime + tau, dr, dv);
@@ -122,6 +126,9 @@ void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, c
     if (s.corrections == Corrections::zonalTesseral && !greenwich)
         throw py::value_error(std::string("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at ") +
                               at);
+    if (greenwich && !std::isfinite(greenwich->value))
+        throw py::value_error("greenwich needs a finite angle in degrees, not " +
+                              std::string(std::isnan(greenwich->value) ? "nan" : greenwich->value > 0 ? "inf" : "-inf"));
     if (greenwich) s.greenwichDeg = greenwich->value;
 }
 

@@ -4,9 +4,13 @@
 // DATADIR), so that the installed tree may be moved as a whole.
 #include "pramutik/base/installed_data.hpp"
 
+#include "pramutik/base/checksum.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -40,6 +44,29 @@ std::string InstalledDataFolder() {
     // PREFIX/bin/../share/pramutik as PREFIX/share/pramutik (bin is the real
     // folder of the running program, not a link, so ".." is its parent).
     return std::filesystem::path(programs + "/" + PRAMUTIK_DATA_FROM_PROGRAMS).lexically_normal().string();
+}
+
+std::string DataFileLabel(const std::string& path, bool defaulted) {
+    std::error_code error;
+    std::string shown = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) shown = path;
+    for (char& ch : shown)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    std::uint32_t crc = 0;
+    std::uintmax_t bytes = 0;
+    if (!FileCrc32(path, crc, bytes)) return shown + " (not readable)";
+    char sum[64];
+    std::snprintf(sum, sizeof sum, " (CRC-32 %08x, %ju bytes", static_cast<unsigned>(crc), bytes);
+    shown += sum;
+    if (defaulted) {
+        std::string name = std::filesystem::path(path).filename().string();
+        for (char& ch : name)
+            if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+        shown += path.find('/') == std::string::npos
+                     ? "; the current folder's " + name + ", read before the installed one"
+                     : std::string("; the installed one");
+    }
+    return shown + ")";
 }
 
 std::string DefaultDataFile(const std::string& name) {

@@ -21,6 +21,20 @@ namespace pramutik {
 //      --prefix P and then moved still finds its data.
 std::string DefaultDataFile(const std::string& name);
 
+// DataFileLabel: how a report names the data file a program read.
+// Given:
+//   path       the file as the program opened it
+//   defaulted  true when the user named no file (DefaultDataFile chose it)
+// Returned:
+//   "ABSOLUTE_PATH (CRC-32 1a2b3c4d, N bytes)", control characters of the path
+//   as '?'; when defaulted, "; the installed one" or, for the current folder's
+//   file, "; the current folder's NAME, read before the installed one" before
+//   the closing parenthesis.
+//   A file that cannot be read: its path and "(not readable)".
+// Notes: reads the whole file for its CRC-32 (checksum.hpp): some 2 ms for
+//   the shipped model.
+std::string DataFileLabel(const std::string& path, bool defaulted);
+
 // InstalledDataFolder: the installed data folder of the running program
 // (without a trailing slash), whether or not it exists; empty when the
 // program's own path cannot be read.

@@ -26,6 +26,20 @@ void CheckSettings(const CorrectionSettings& s) {
                                                     " is outside 2.." + std::to_string(MaxDegree));
 }
 
+// The tesseral correction set up from the model needs its tesseral table and
+// a finite Earth orientation.
+void CheckTesseralSetUp(const GravityModel& model, const CorrectionSettings& s) {
+    if (s.corrections != Corrections::zonalTesseral) return;
+    if (!(std::isfinite(s.greenwichDeg) && std::isfinite(s.greenwichTime)))
+        throw Error(ErrorCode::InvalidArgument, "the Greenwich angle " + ShowReal(s.greenwichDeg) + " deg at t = " +
+                                                    ShowReal(s.greenwichTime) + " s of the tesseral correction is not finite");
+    if (!model.tesseralLoaded && model.tesseral.empty())
+        throw Error(ErrorCode::InvalidArgument,
+                    "the tesseral correction needs the model's tesseral table, which this model was read without "
+                    "(ReadTwoCentreModel reads none: read the model with ReadGravityModel, or add the table with "
+                    "ReadTesseralHarmonics)");
+}
+
 std::shared_ptr<const TesseralCorrection> SetUpTesseral(const GravityModel& model, const CorrectedOrbit& orbit,
                                                        const StartState& start, const CorrectionSettings& s) {
     TesseralSettings set;
@@ -72,8 +86,10 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
     else
         o.zonal = BuildZonalCorrectedOrbit(model, s.degree, start.r, start.v);
     if (s.precision == Precision::fast) o.fast = NarrowOrbit(o.zonal.orbit);
-    if (s.corrections == Corrections::zonalTesseral)
+    if (s.corrections == Corrections::zonalTesseral) {
+        if (!kept) CheckTesseralSetUp(model, s);
         o.tesseral = kept ? std::move(kept) : SetUpTesseral(model, o, start, s);
+    }
     return o;
 }
 
@@ -93,8 +109,11 @@ StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
         FastElementsToState(o.fast, a.l, a.g, a.h, x.position, x.velocity);
     else
         ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
-    if (o.corrections != Corrections::none)
+    if (o.corrections != Corrections::none) {
+        const Vector3 dv = ZonalRatesVelocity(o.zonal.correction.rates, o.zonal.orbit, x.position, x.velocity);
         AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
+        for (int k = 0; k < 3; ++k) x.velocity[k] += dv[k];
+    }
     return x;
 }
 
@@ -138,6 +157,7 @@ void StatesAt(const CorrectedOrbit& o, std::span<const extended> t, std::span<St
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& s,
                                    std::shared_ptr<const TesseralCorrection> kept) {
     CheckSettings(s);
+    if (!kept) CheckTesseralSetUp(model, s);
     auto shared = std::make_shared<const GravityModel>(model);
     // The tesseral correction of the first start, shared by all later ones.
     auto fixed = std::make_shared<std::shared_ptr<const TesseralCorrection>>(std::move(kept));

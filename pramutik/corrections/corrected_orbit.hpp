@@ -78,7 +78,11 @@ struct CorrectedOrbit {
 //      Radial, Equatorial, Collision, Circular, NoConvergence) for a start
 //      outside the domain; with a correction those of BuildZonalCorrectedOrbit
 //      (InvalidArgument for a degree outside 2..70, Equatorial for an
-//      osculating ellipse without a node) and of MakeTesseralCorrection.
+//      osculating ellipse without a node); with zonalTesseral and no kept
+//      correction InvalidArgument for a model without its tesseral table
+//      (ReadTwoCentreModel reads none; the correction would be missing, a
+//      24 km error over 7 days of a low orbit) or a Greenwich angle or time
+//      that is not finite; then those of MakeTesseralCorrection.
 //   2. Keeping the tesseral correction of the first start while a fit moves
 //      the start avoids carrying the set-up's own rounding (some 1e-12 km)
 //      from one trial start to the next, 3e-7 km apart in the fit's
@@ -104,12 +108,10 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
 // either side of it).
 // Notes:
 //   1. The velocity is the two-centre orbit's at the advanced angles plus the
-//      rates of the zonal drift and of the tesseral displacement. Without
-//      corrections it is the derivative of the position; with the zonal
-//      correction it leaves out the rate that the corrected frequencies give
-//      the position (the zonal rates of node and pericentre times r: measured
-//      1.7e-6 km/s for a 7000 km orbit at 50 deg); the tesseral part is the
-//      derivative of its displacement.
+//      rates of the zonal drift, of the zonal rates added to the frequencies
+//      (ZonalRatesVelocity, 1.7e-6 km/s for a 7000 km orbit at 50 deg) and of
+//      the tesseral displacement: the derivative of the position (within
+//      5e-8 km/s of a central difference, tests/pramutik/corrections).
 //   2. t must be finite (unchecked on this one-time call; StatesAt checks).
 StateVector StateAt(const CorrectedOrbit& orbit, extended t);
 // The position alone: the position of StateAt, bit for bit.
@@ -125,8 +127,10 @@ void StatesAt(const CorrectedOrbit& orbit, std::span<const extended> t, std::spa
 // tesseral correction is `kept` when given, otherwise made at the first start
 // the builder is given and kept for all later ones (note 2 above). The
 // builder's orbits are safe to evaluate from several threads; the builder
-// itself is called from one thread at a time. Throws InvalidArgument for
-// a degree outside 2..70 with a correction at once, then as MakeCorrectedOrbit.
+// itself is called from one thread at a time. Throws InvalidArgument at once
+// for a degree outside 2..70 with a correction, and with zonalTesseral and no
+// kept correction for a model without its tesseral table or a Greenwich angle
+// that is not finite; then as MakeCorrectedOrbit.
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& settings,
                                    std::shared_ptr<const TesseralCorrection> kept = nullptr);
 

@@ -87,10 +87,29 @@ void AddZonalDrift(const ZonalCorrection& c, extended mu, extended nG, extended 
     }
 }
 
+Vector3 ZonalRatesVelocity(const ZonalRates& rates, const EulerOrbit& orbit, const Vector3& r, const Vector3& v) {
+    // w x r and z x r: the position turned about the orbit's normal (g) and
+    // about the polar axis (h).
+    const Vector3 h{r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
+    const extended hNorm = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+    const Vector3 w{h[0] / hNorm, h[1] / hNorm, h[2] / hNorm};
+    const Vector3 wr{w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2], w[0] * r[1] - w[1] * r[0]};
+    const Vector3 zr{-r[1], r[0], 0};
+    const extended nL = orbit.nL - rates.meanAnomaly, nG = orbit.nG - rates.pericentre, nH = orbit.nH - rates.node;
+    Vector3 dv;
+    for (int k = 0; k < 3; ++k) {
+        const extended drdl = (v[k] - nG * wr[k] - nH * zr[k]) / nL;
+        dv[k] = rates.meanAnomaly * drdl + rates.pericentre * wr[k] + rates.node * zr[k];
+    }
+    return dv;
+}
+
 void ZonalCorrectedState(const ZonalCorrectedOrbit& z, extended tau, Vector3& r, Vector3& v) {
     const EulerAngles a = AdvanceAngles(z.orbit, z.angles, tau);
     ElementsToState(z.orbit, a.l, a.g, a.h, r, v);
+    const Vector3 dv = ZonalRatesVelocity(z.correction.rates, z.orbit, r, v);
     AddZonalDrift(z.correction, z.orbit.mu, z.orbit.nG, tau, r, v);
+    for (int k = 0; k < 3; ++k) v[k] += dv[k];
 }
 
 } // namespace pramutik

@@ -37,13 +37,28 @@ ZonalCorrectedOrbit BuildZonalCorrectedOrbit(const GravityModel& model, int degr
 // (from the node) and of i,
 //     dz = push (e^(i nG tau) - 1)/(i nG),  di = iRate tau,
 // applied as the Kepler displacement of the orbit's osculating elements at tau.
-// The velocity carries the rate of the drift too.
+// The velocity carries the rate of the drift and that of the rates the
+// correction adds to the frequencies (ZonalRatesVelocity): it is the derivative
+// of the position within some 1e-8 km/s.
 // Notes: the orbit's domain (bound, not equatorial) applies; unchecked.
 // Accuracy (7 days, zonal field J2..J70, first state): 1 to 60 m on orbits from
 // 400 km to GEO, near-circular (osculating e from 1e-6) and low-inclination
 // (2 degrees) starts included. What is left out: the second-order terms J2 dJ_n
 // (in the rates and in the push) and the short-period terms of dU.
 void ZonalCorrectedState(const ZonalCorrectedOrbit& orbit, extended tau, Vector3& position, Vector3& velocity);
+
+// Given: the rates of the correction, the corrected orbit (its frequencies
+// nL, nG, nH with the rates in them), and the state (km, km/s) of its
+// ElementsToState at the advanced angles. Returned: the velocity (km/s) that
+// the rates give the position, which that state's velocity (the flow of the
+// orbit's own integrals) leaves out:
+//     dnL dr/dl + dnG dr/dg + dnH dr/dh,
+// dr/dh = z x r, dr/dg = w x r (w the unit normal of the orbit plane) and
+// dr/dl = (v - nG' w x r - nH' z x r)/nL' with the frequencies nX' before the
+// rates. Accuracy: dr/dg is the Kepler ellipse's, good to J2 (1e-3) of itself;
+// the sum, some 1.7e-6 km/s for a 7000 km orbit, within 1e-8 km/s.
+Vector3 ZonalRatesVelocity(const ZonalRates& rates, const EulerOrbit& orbit, const Vector3& position,
+                           const Vector3& velocity);
 
 // Given: the correction, mu (km^3/s^2), the time tau (s) since the start, and
 // the state (km, km/s) of the corrected orbit's frequencies at tau. Returned:

@@ -10,8 +10,13 @@
 //     (root mean square of |dr| over the records) in the rms: the start is
 //     then fixed to a millionth of the residual; or
 //  2. the fit stands at the rounding level of the Jacobian: the sum of squares
-//     fell by less than 1e-8 of itself over the last two iterations (or no
-//     step lowers it at all), and the Gauss-Newton step is small against the
+//     fell by less than 1e-8 of itself over the last two iterations (two
+//     accepted steps, or the last accepted one and one that found no lower
+//     sum), or no step lowers it and the Gauss-Newton step could lower it by
+//     at most (gn/rms)^2 <= 1e-8 of itself (a fit of residuals near the
+//     positions' rounding: gn is a noise of some 1e-10 km); otherwise a fit
+//     that finds no lower sum has not converged (NoDescent); and the
+//     Gauss-Newton step is small against the
 //     position noise, below 1e-3 rms. The forward-difference Jacobian carries
 //     the rounding of the positions divided by the difference step (the
 //     corrections computed in double bring some 1e-12 km), so the computed
@@ -23,7 +28,8 @@
 // where the residuals are rounding, at once. A converged fit keeps its start.
 // A real failure has a status (FitStatus) and a reason: a start parameter that
 // does not move the positions, a rank-deficient Jacobian, no step that lowers
-// the sum while the Gauss-Newton step is still large, or maxIterations
+// the sum while the Gauss-Newton step is still large or the sum still
+// falling, or maxIterations
 // Jacobians without convergence.
 //
 // Jacobian by forward differences. Error analysis of the step h_j of unknown
@@ -57,7 +63,19 @@
 // the records alone and are computed once per fit, as lambda_k prod_{q != k}
 // (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
 // barycentric denominators); the columns at the nodes are the forward
-// differences above, or central ones on the Jacobian's own path.
+// differences above, or central ones on the Jacobian's own path. The window
+// is centred on the record's interval but for the 8 intervals at either end,
+// where it holds the first or last 16 nodes. The interpolated column is
+// sum_k w_k x_k, so an error of the columns at the nodes comes to the record
+// at most multiplied by the Lebesgue constant sum_k |w_k|: 5.8 for evenly
+// spaced nodes and the record in the middle interval, but it grows without
+// bound when the window's nodes are unevenly spaced (16 records close
+// together near an end beside wide interior spacings) or when the record is
+// in an outer interval of an evenly spaced window (512). The node spacing
+// therefore grows from Theta/4 at either end by a fifth of the phase to the
+// nearer end up to Theta: computed for record spacings from Theta/2 to
+// Theta/600 the Lebesgue constant stays below 13 and max |prod (s - s_k)|/16!
+// below the middle-interval bound C16 Theta^16 of the header.
 #include "pramutik/fit/start_fit.hpp"
 
 #include <Eigen/Dense>
@@ -66,6 +84,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,10 +200,11 @@ JacobianNodes EveryRecord(std::size_t m) {
     return n;
 }
 
-// Nodes no further apart in phase than the spacing, every record a node within
-// window/2 spacings of either end (so that every window is centred); no
-// interpolation when the records are themselves further apart than the spacing
-// anywhere, or when it would not save half of the records.
+// Nodes no further apart in phase than the spacing theta in the middle, and
+// closing up towards either end, theta/4 + d/5 at a phase d from the nearer
+// end (see the derivation above); no interpolation when the records are
+// themselves further apart than theta anywhere, or when it would not save half
+// of the records.
 JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     const std::size_t m = r.size();
     constexpr int W = JacobianNodes::window;
@@ -193,13 +213,15 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     const extended theta = NodeSpacing(r);
     for (std::size_t i = 1; i < m; ++i)
         if (!(s[i] - s[i - 1] <= theta)) return EveryRecord(m);
-    const extended edge = (W / 2) * theta;
     JacobianNodes n;
     n.nodes.push_back(0);
-    for (std::size_t i = 1; i < m; ++i) {
-        const bool atEnd = s[i] <= edge || s[m - 1] - s[i] <= edge || i == m - 1;
-        if (atEnd || s[i + 1] - s[n.nodes.back()] > theta) n.nodes.push_back(i);
+    for (std::size_t i = 1; i + 1 < m; ++i) {
+        // Record i is a node when the next one is further from the last node
+        // than the spacing there.
+        const extended d = std::max(std::min(s[n.nodes.back()], s[m - 1] - s[i + 1]), 0.0L);
+        if (s[i + 1] - s[n.nodes.back()] > std::min(theta, theta / 4 + d / 5)) n.nodes.push_back(i);
     }
+    n.nodes.push_back(m - 1);
     if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
     n.interpolated = true;
     n.first.resize(m);
@@ -494,12 +516,16 @@ std::vector<Vector3> Differences(const Vec& f) {
 bool GaussNewtonConverged(extended gn, extended rms) { return gn <= 1e-11L + 1e-6L * rms; }
 bool AtRoundingLevel(extended gn, extended rms) { return gn <= 1e-3L * rms; }
 
+// The sum of squares stands still: it fell by at most 1e-8 of itself (a NaN
+// fall, before there were steps to measure it, does not stand still).
+bool StandsStill(extended fall) { return fall <= 1e-8L; }
+
 // Converged or ConvergedAtRounding, or nothing: the tests of the header on the
 // Gauss-Newton change gn (km) at an iterate of the given rms (km), whose sum of
-// squares fell by `fall` of itself over the last two iterations.
+// squares fell by `fall` of itself over the last two accepted steps.
 std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall) {
     if (GaussNewtonConverged(gn, rms)) return FitStatus::Converged;
-    if (fall <= 1e-8L && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
+    if (StandsStill(fall) && AtRoundingLevel(gn, rms)) return FitStatus::ConvergedAtRounding;
     return std::nullopt;
 }
 
@@ -526,8 +552,15 @@ struct LevenbergMarquardt {
     // above), and a new Jacobian is formed only when they fail.
     std::optional<Linearisation> last{};
 
-    // The relative fall of the sum over the last two iterations (1 before there are two).
-    extended RecentFall() const { return sums.size() < 3 ? 1.0L : (sums[sums.size() - 3] - x.S) / x.S; }
+    // The relative fall of the sum over the last two accepted steps; NaN
+    // before there were two (no fall to judge standing still by).
+    extended RecentFall() const {
+        return sums.size() < 3 ? std::numeric_limits<extended>::quiet_NaN() : (sums[sums.size() - 3] - x.S) / x.S;
+    }
+    // The relative fall of the last accepted step; NaN before there was one.
+    extended LastStepFall() const {
+        return sums.size() < 2 ? std::numeric_limits<extended>::quiet_NaN() : (sums[sums.size() - 2] - x.S) / x.S;
+    }
 
     void Report(int iteration, extended gn) {
         const FitIteration it{iteration, Rms(x.f), x.lambda, gn, problem.evaluations};
@@ -555,11 +588,12 @@ struct LevenbergMarquardt {
         return false;
     }
 
-    bool Converge(FitStatus status, int iterations, extended gn) {
+    // fall: the relative fall of the sum over the last two iterations.
+    bool Converge(FitStatus status, int iterations, extended gn, extended fall) {
         result.status = status;
         result.iterations = iterations;
         result.gaussNewton = gn;
-        result.sumChange = RecentFall();
+        result.sumChange = fall;
         return false;
     }
 
@@ -570,7 +604,8 @@ struct LevenbergMarquardt {
         const extended rms = Rms(x.f);
         if (last && settings.reuseJacobian) {
             const extended gn = ProjectedChange(*last, x.f) / sqrtM;
-            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+            if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall()))
+                return Converge(*status, iteration - 1, gn, RecentFall());
         }
         const Mat J = Jacobian(problem, x.p, x.f, steps);
         for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
@@ -585,9 +620,18 @@ struct LevenbergMarquardt {
         // range of J, |Q^T f| in total.
         const extended gn = l.qtf.norm() / sqrtM;
         result.gaussNewton = gn;
-        if (const auto status = ConvergenceOf(gn, rms, RecentFall())) return Converge(*status, iteration - 1, gn);
+        if (const auto status = ConvergenceOf(gn, rms, RecentFall()))
+            return Converge(*status, iteration - 1, gn, RecentFall());
         if (!TakeDampedStep(problem, l, x)) {
-            if (AtRoundingLevel(gn, rms)) return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn);
+            // No step lowers the sum: the rounding level only when the
+            // Gauss-Newton step is small and the sum stood still over this
+            // iteration and the last step (the last two iterations), or that
+            // step could not lower it by more than standing still allows.
+            const extended possible = (gn / rms) * (gn / rms);
+            if (AtRoundingLevel(gn, rms) && (StandsStill(LastStepFall()) || StandsStill(possible))) {
+                result.possibleFall = possible;
+                return Converge(FitStatus::ConvergedAtRounding, iteration - 1, gn, LastStepFall());
+            }
             result.iterations = iteration;
             return Fail(FitStatus::NoDescent, "no step lowers the sum of squares any more, while the Gauss-Newton step "
                                               "would move the positions by " + ShowReal(gn) + " km rms (rms " +

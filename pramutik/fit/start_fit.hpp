@@ -17,9 +17,12 @@
 //
 // Convergence: the fit has converged when the Gauss-Newton step would move the
 // fitted positions by less than 1e-11 km + 1e-6 rms (Converged), or when the
-// sum of squares fell by less than 1e-8 of itself over the last two iterations
-// (or no step lowers it) while that step is below 1e-3 rms (ConvergedAtRounding:
-// the floor of the forward differences' rounding). The fit's resolution is
+// sum of squares fell by less than 1e-8 of itself over the last two
+// iterations, or no step lowers it and the Gauss-Newton step could lower it by
+// at most 1e-8 of itself, while that step is below 1e-3 rms
+// (ConvergedAtRounding: the floor of the forward differences' rounding). No
+// step that lowers the sum before that is NoDescent, however small the
+// Gauss-Newton step. The fit's resolution is
 // that Gauss-Newton change: a start that moves the positions by less is the
 // same fitted start.
 //
@@ -56,9 +59,14 @@
 //    equidistant nodes; with Theta = min(0.4, 1.5/K), beta^K = 1e-11, the sum
 //    over k stays within 1.2e-10 of a column for e up to 0.9 (largest for
 //    near-circular orbits, which take Theta = 0.37 rad, 5 to 6 records at 60 s
-//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). The
-//    records within 8 Theta of either end are all nodes (centred windows).
-//    The Jacobian is evaluated at every record when the records are further
+//    for a low orbit; 4e-12 to 1e-11 for e from 0.1 to 0.9). Towards
+//    either end, where the windows are off-centre, the nodes close up to a
+//    spacing of Theta/4 + d/5 at a phase d from the nearer end: the same
+//    remainder bound, and the rounding of the columns at the nodes grows by
+//    at most 13 (the Lebesgue constant of the windows) whatever the sampling,
+//    so that a trajectory sampled densely is fitted to the same minimum
+//    (every record near the ends a node gave windows of 16 unevenly spaced
+//    nodes: a factor 350 at 60 s, 5e8 at 6 s). The Jacobian is evaluated at every record when the records are further
 //    apart than Theta anywhere, or when fewer than half of them would be left
 //    out.
 //  - reuseJacobian: the convergence tests at a new start are made with the
@@ -71,9 +79,10 @@
 // (tests/pramutik/fit, 1 to 2 days in the zonal field J2..J8): the fitted
 // orbits of test orbits 1, 4 and 6 lie some 4e-10, 2e-11 and 1e-10 km apart
 // (rms), their rms equal to 1e-9. On the main job's file (7 days, 10,081
-// records, 2,089 nodes) the fitted starts move by 1e-8 to 3e-8 km, within the
-// Gauss-Newton change of 2e-8 km at which the full fit stopped; the rms are
-// the same to their 11 printed digits.
+// records, 2,028 nodes) the fitted orbits lie 2e-8 to 3e-8 km apart (rms),
+// within the resolution of 5e-7 km, and the rms are the same to their 11
+// printed digits; so they are with 100,801 and 1,008,001 records (1,782 and
+// some 1,780 nodes; scripts/dense_fit.sh).
 //
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they
@@ -87,6 +96,7 @@
 // P. J. Davis, Interpolation and Approximation (1963), ch. 3 (the Lagrange
 // remainder).
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -164,7 +174,7 @@ enum class FitStatus {
     ConvergedAtRounding, // the sum of squares stands still at the Jacobian's rounding level
     FrozenParameter,    // a start parameter does not move the orbit's positions
     RankDeficient,      // the records do not fix the six start parameters
-    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large
+    NoDescent,          // no step lowers the sum while the Gauss-Newton step is large or the sum still falls
     IterationLimit,     // maxIterations Jacobians without convergence
 };
 
@@ -181,7 +191,12 @@ struct FitResult {
     extended rms = 0;        // km, at the fitted start
     extended rmsFirst = 0;   // km, at the first state
     extended gaussNewton = 0; // km, the last Gauss-Newton change (below the tolerance when converged)
-    extended sumChange = 0;   // relative fall of the sum of squares over the last two iterations
+    // Relative fall of the sum of squares over the last two iterations; NaN
+    // before there were two steps (at the first state, or after one step).
+    extended sumChange = 0;
+    // With ConvergedAtRounding after no step lowered the sum: (gn/rms)^2, the
+    // most the Gauss-Newton step could lower it, relative; else NaN.
+    extended possibleFall = std::numeric_limits<extended>::quiet_NaN();
     std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
     // Orbit minus trajectory (km) at every fitted record: at the first state,

@@ -256,7 +256,10 @@ bool ParseIntegrationOptions(const std::vector<std::string>& args, IntegrationOp
         if (!ReadOne(in, option, options, message)) return false;
     }
     if (options.help || options.version) return true;
-    if (!given.count("--model")) options.modelFile = DefaultDataFile(options.modelFile);
+    if (!given.count("--model")) {
+        options.modelFile = DefaultDataFile(options.modelFile);
+        options.modelDefaulted = true;
+    }
     if (options.order < 0) options.order = options.degree;
     return CheckValues(options, given, message);
 }

@@ -20,6 +20,7 @@ struct IntegrationOptions {
     bool help = false;
     bool version = false; // --version
     std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
+    bool modelDefaulted = false;        // no --model given: DefaultDataFile chose modelFile
     std::string outputFile = "pramutik.rgp";
     std::string oemFile; // empty: no OEM
 

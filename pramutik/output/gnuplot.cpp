@@ -7,6 +7,8 @@
 #include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/stop_signals.hpp"
 
+#include "pramutik/base/checksum.hpp"
+
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -50,21 +52,6 @@ bool PngSize(const std::string& file, int& width, int& height) {
 
 namespace {
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
-    // The CRC of PNG chunks (ISO 3309, the polynomial 0xedb88320 reflected).
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    for (std::size_t k = 0; k < size; ++k) crc = table[(crc ^ data[k]) & 0xff] ^ (crc >> 8);
-    return crc;
-}
-
 std::uint32_t BigEndian(const unsigned char* b) {
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
@@ -85,7 +72,7 @@ bool PngComplete(const std::string& file) {
         if (length > bytes.size() - at - 12) return false;
         const unsigned char* type = b + at + 4;
         if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
-        const std::uint32_t crc = Crc32(type, 4 + std::size_t{length}, 0xffffffffu) ^ 0xffffffffu;
+        const std::uint32_t crc = Crc32Update(type, 4 + std::size_t{length}, 0xffffffffu) ^ 0xffffffffu;
         if (crc != BigEndian(type + 4 + length)) return false;
         at += 12 + std::size_t{length};
         if (std::memcmp(type, "IEND", 4) == 0) return at == bytes.size();

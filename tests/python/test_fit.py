@@ -196,6 +196,9 @@ def test_bad_corrections_raise_value_error(model, trajectory):
             call(corrections="zonal+tesseral")
         with pytest.raises(ValueError, match="greenwich is the Earth's orientation"):
             call(corrections="zonal", greenwich=10)
+        for angle in (float("nan"), float("inf"), -float("inf")):
+            with pytest.raises(ValueError, match="greenwich needs a finite angle in degrees"):
+                call(corrections="zonal+tesseral", greenwich=angle)
         with pytest.raises(TypeError):
             call(corrections=3)
     with pytest.raises(ValueError, match="zonal_correction asks for the zonal correction"):

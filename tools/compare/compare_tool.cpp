@@ -165,10 +165,14 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     "start moved by %.6Le km and %.6Le km/s\n",
                     fit.iterations, fit.evaluations, r.seconds, fit.rms, fit.rmsFirst, fit.gaussNewton, std::sqrt(dr),
                     std::sqrt(dv));
-        if (fit.status == FitStatus::ConvergedAtRounding)
+        if (fit.status == FitStatus::ConvergedAtRounding && fit.sumChange <= 1e-8L)
             std::printf("fit: converged at the rounding level of the Jacobian: the sum of squares fell by %.3Le of "
                         "itself over the last two iterations\n",
                         fit.sumChange);
+        else if (fit.status == FitStatus::ConvergedAtRounding)
+            std::printf("fit: converged at the rounding level of the Jacobian: no step lowers the sum of squares, and "
+                        "the Gauss-Newton step could lower it by at most %.3Le of itself\n",
+                        fit.possibleFall);
         std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
         std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
     } else {
@@ -246,7 +250,8 @@ int Run(const CompareOptions& o) {
     const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
-                o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
+                DataFileLabel(o.modelFile, o.modelDefaulted).c_str(), constants.mu, constants.re, constants.c,
+                constants.sigma);
     std::shared_ptr<const TesseralCorrection> kept;
     if (s.corrections == Corrections::zonalTesseral) {
         SetEarthOrientation(tr, s);
@@ -272,7 +277,9 @@ int Run(const CompareOptions& o) {
                    stdout);
     }
     WriteCompareOutputs(o, tr, r, s.corrections, correction);
-    return 0;
+    // A fit that did not converge is reported above; its exit status says so.
+    const bool plainFailed = zonal && !r.plain.fit.converged();
+    return r.c.fit.converged() && !plainFailed ? 0 : 3;
 }
 
 } // namespace
@@ -383,7 +390,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         message = "no trajectory file given (see --help)";
         return false;
     }
-    if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
+    if (!modelGiven) {
+        o.modelFile = DefaultDataFile(o.modelFile);
+        o.modelDefaulted = true;
+    }
     if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
         message = "--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral";
         return false;
@@ -534,7 +544,9 @@ An output named by a link goes to the link's target; one named by a device or
 a pipe is written into it.
 )" + GrammarAndExitStatusHelp("bad input or a failed output (a full disk or device, a PNG that gnuplot could "
                                  "not finish, a report that cannot be written to standard output; no output "
-                                 "file is left behind)");
+                                 "file is left behind)",
+                                 "3 a fit that did not converge (the comparison from the first state is "
+                                 "written, without fitted columns)");
 }
 
 int RunCompareTool(const std::vector<std::string>& args) {

@@ -16,6 +16,7 @@ struct CompareOptions {
     bool help = false;
     bool version = false;   // --version
     std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
+    bool modelDefaulted = false;        // no --model given: DefaultDataFile chose modelFile
     extended fitDays = 0;   // 0: the whole trajectory
     std::string csvFile;    // empty: none
     std::string plotFile;   // empty: none

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pramutik/base/installed_data.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/version.hpp"
@@ -148,7 +149,7 @@ std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField&
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
         FieldDescription(o, f),
-        "model file " + OneLineText(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
+        "model file " + OneLineText(DataFileLabel(o.modelFile, o.modelDefaulted)) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),

@@ -191,6 +191,21 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySett
     }
     settings.greenwichTime = 0;
     CheckTimes(o, 0, EpochOfStart(o, nullptr));
+    if (settings.corrections == Corrections::zonalTesseral && !o.greenwichGiven) {
+        // The Earth's orientation at the start: that of --start's epoch, as
+        // compare takes an OEM's; without an epoch integrate's default 0.
+        if (!o.startEpoch.empty()) {
+            std::string why;
+            if (!ApparentSiderealTimeDeg(o.startEpoch, "UTC", settings.greenwichDeg, why))
+                throw Error(ErrorCode::InvalidArgument, "--start " + o.startEpoch + ": " + why);
+            std::printf("propagate: Greenwich angle %.10Lg deg at the start, the apparent sidereal time of --start "
+                        "%s (UT1 taken as UTC)\n",
+                        settings.greenwichDeg, o.startEpoch.c_str());
+        } else {
+            std::printf("propagate: Greenwich angle 0 deg at the start (integrate's default: no --start or "
+                        "--greenwich given)\n");
+        }
+    }
     return s;
 }
 
@@ -215,7 +230,7 @@ int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
     TheorySettings settings = TheoryOf(o);
     const GravityModel model = ReadTheoryModel(o.modelFile, settings);
-    std::printf("propagate: model %s\n", o.modelFile.c_str());
+    std::printf("propagate: model %s\n", DataFileLabel(o.modelFile, o.modelDefaulted).c_str());
     Start start = MakeStart(o, model, settings);
     const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
     EphemerisRequest q;
@@ -277,7 +292,10 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     }
     if (o.days * 86400 / o.step > MaxRecords)
         return fail("--days and --step give more than " + ShowReal(MaxRecords) + " states");
-    if (!given.model) o.modelFile = DefaultDataFile(o.modelFile);
+    if (!given.model) {
+        o.modelFile = DefaultDataFile(o.modelFile);
+        o.modelDefaulted = true;
+    }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.oemFile, "--oem"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) continue;
@@ -457,9 +475,11 @@ Orbit:
   --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
-                     correction; default 0 for --state and --kepler (integrate's
-                     default), the trajectory's Earth orientation for --from
-                     (as compare finds it)
+                     correction; for --state and --kepler by default the
+                     apparent sidereal time of --start's epoch (UT1 taken as
+                     UTC), without --start 0 (integrate's default); the
+                     trajectory's Earth orientation for --from (as compare
+                     finds it)
   --precision P      extended (default: the batch program's 80-bit path) or
                      fast (double on reduced angles, within some 1e-10 km)
 

@@ -20,6 +20,7 @@ struct PropagateOptions {
     bool help = false;
     bool version = false;
     std::string modelFile = "jgm3.dat"; // without --model: DefaultDataFile("jgm3.dat")
+    bool modelDefaulted = false;        // no --model given: DefaultDataFile chose modelFile
     // --corrections (default zonal+tesseral), --degree, --greenwich (deg at
     // the start; default 0, or the trajectory's Earth orientation with --from),
     // the path of the positions (--precision, default extended).

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pramutik/base/installed_data.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
@@ -578,6 +579,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
 
     unsigned threads = o.threads ? o.threads : AvailableCores();
     threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work.size())));
+    std::printf("study: model %s\n", DataFileLabel(integration.modelFile, integration.modelDefaulted).c_str());
     std::printf("study: %zu orbit%s%s, %s%s; %zu to run on %u thread%s%s\n", inShard, inShard == 1 ? "" : "s",
                 o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
                                 std::to_string(count) + ")").c_str()

@@ -11,6 +11,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/model/two_centre_model.hpp"
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
 #include "tests/support/extended_compare.hpp"
 
@@ -53,10 +54,10 @@ TEST(CorrectedOrbit, PlainOrbitIsTheTwoCentreOrbitBitForBit) {
 
 // The velocity against the central difference of the position (h = 0.125 s:
 // truncation n^3 r h^2/6 ~ 2e-8 km/s, rounding 1e-12 km/h ~ 1e-11 km/s), on
-// both sides of the start. The plain orbit's velocity is the derivative; the
-// zonal correction's leaves out the rate that its corrected frequencies give
-// the position (the zonal rates of node and pericentre times r, measured
-// 1.7e-6 km/s on this orbit); the tesseral correction's own part, the
+// both sides of the start. The plain orbit's velocity is the derivative; so
+// is the zonal correction's, with the rate that its corrected frequencies give
+// the position (the zonal rates of node and pericentre times r, 1.7e-6 km/s on
+// this orbit, once left out); the tesseral correction's own part, the
 // difference to the zonal orbit, is the derivative of its displacement (a
 // tesseral rate left out would miss some 1e-3 km/s here, test below).
 TEST(CorrectedOrbit, VelocityIsTheDerivativeOfThePosition) {
@@ -74,7 +75,7 @@ TEST(CorrectedOrbit, VelocityIsTheDerivativeOfThePosition) {
         const StateVector p = StateAt(plain, t), z = StateAt(zonal, t), zt = StateAt(both, t);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EXT_NEAR(p.velocity[k], derivative(plain, t, k), 5e-8L);
-            EXPECT_EXT_NEAR(z.velocity[k], derivative(zonal, t, k), 5e-6L);
+            EXPECT_EXT_NEAR(z.velocity[k], derivative(zonal, t, k), 5e-8L);
             EXPECT_EXT_NEAR(zt.velocity[k] - z.velocity[k], derivative(both, t, k) - derivative(zonal, t, k), 5e-8L);
         }
     }
@@ -181,6 +182,47 @@ TEST(CorrectedOrbit, RefusesBadInput) {
         }
     }
     EXPECT_THROW(CorrectedOrbitBuilder(m, degreeOne), Error);
+
+    // The tesseral correction of a model read without its tesseral table
+    // (ReadTwoCentreModel) would be none at all, 24 km over 7 days of a low
+    // orbit; that of a Greenwich angle or time that is not finite, NaN states.
+    // Both are refused by the orbit and at once by the builder; with a kept
+    // correction the table is not needed.
+    const GravityModel twoCentre = ReadTwoCentreModel(std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat");
+    CorrectionSettings nanAngle = With(Corrections::zonalTesseral), infiniteTime = nanAngle;
+    nanAngle.greenwichDeg = std::numeric_limits<extended>::quiet_NaN();
+    infiniteTime.greenwichTime = std::numeric_limits<extended>::infinity();
+    struct SetUpCase {
+        const char* what;
+        const GravityModel& model;
+        CorrectionSettings settings;
+        const char* message;
+    };
+    const SetUpCase setUps[] = {
+        {"no tesseral table", twoCentre, With(Corrections::zonalTesseral), "needs the model's tesseral table"},
+        {"NaN Greenwich angle", m, nanAngle, "is not finite"},
+        {"infinite Greenwich time", m, infiniteTime, "is not finite"},
+    };
+    for (const SetUpCase& c : setUps) {
+        SCOPED_TRACE(c.what);
+        for (int builder = 0; builder < 2; ++builder) {
+            try {
+                if (builder)
+                    (void)CorrectedOrbitBuilder(c.model, c.settings);
+                else
+                    (void)MakeCorrectedOrbit(c.model, s, c.settings);
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.code(), ErrorCode::InvalidArgument) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+        }
+    }
+    const CorrectedOrbit first = MakeCorrectedOrbit(m, s, With(Corrections::zonalTesseral));
+    const CorrectedOrbit kept = MakeCorrectedOrbit(twoCentre, s, With(Corrections::zonalTesseral), first.tesseral);
+    EXPECT_EQ(PositionAt(kept, s.t0 + 3600), PositionAt(first, s.t0 + 3600));
+    EXPECT_NO_THROW((void)CorrectedOrbitBuilder(twoCentre, With(Corrections::zonalTesseral), first.tesseral));
+    EXPECT_NO_THROW((void)MakeCorrectedOrbit(twoCentre, s, With(Corrections::zonal)));
 }
 
 TEST(CorrectedOrbit, NamesOfTheCorrections) {

@@ -142,6 +142,206 @@ TEST(StartFit, CheaperJacobianFindsTheSameStart) {
     }
 }
 
+// The rms distance (km) of two starts' orbits over the records.
+extended OrbitsApart(const OrbitBuilder& build, const StartState& a, const StartState& b, std::span<const extended> t) {
+    const PositionFunction pa = build(a), pb = build(b);
+    extended sum = 0;
+    for (const extended x : t) {
+        const Vector3 p = pa(x), q = pb(x);
+        for (int j = 0; j < 3; ++j) sum += (p[j] - q[j]) * (p[j] - q[j]);
+    }
+    return std::sqrt(sum / static_cast<extended>(t.size()));
+}
+
+// A trajectory made in memory: the two-centre orbit of a low start (test
+// orbit 1's kind, a = 7016 km) plus a term of 0.5 km at periods of 0.3 to
+// 0.7 h, left as residual at the minimum, sampled every `step` s over
+// `hours`.
+struct Synthetic {
+    StartState truth{0, {-2206.0L, 3799.4L, 5464.3L}, {-6.53L, -3.774L, 0.0L}};
+    std::vector<extended> t;
+    std::vector<Vector3> r;
+    PositionFunction at;
+    Synthetic(extended step, extended hours) {
+        const PositionFunction orbit = ModelBuilder()(truth);
+        at = [orbit](extended x) {
+            Vector3 p = orbit(x);
+            p[0] += 0.5L * std::sin(x / 1000);
+            p[1] += 0.4L * std::cos(x / 1700);
+            p[2] += 0.3L * std::sin(x / 2500);
+            return p;
+        };
+        for (extended x = 0; x <= 3600 * hours + 1e-9L; x += step) {
+            t.push_back(x);
+            r.push_back(at(x));
+        }
+    }
+    // A first state 1 km and 1 m/s off the orbit's.
+    StartState First() const {
+        StartState first = truth;
+        first.r[0] += 1.0L;
+        first.v[1] -= 1e-3L;
+        return first;
+    }
+};
+
+// A fit finds the same minimum whatever the sampling: 6 hours of the
+// synthetic trajectory every 60 s (361 records, the columns interpolated
+// between 84 nodes) and every 3 s (7201 records, 73 nodes, 0.009 of the node
+// spacing in phase between records). At each sampling the minimum is the
+// forward-difference fit at every record; the fit with interpolated columns,
+// on the fit's path and (as the tools fit) by central differences on the fast
+// path, must converge to it within the fit's resolution (orbits 1e-11 km +
+// 1e-6 rms apart). Nodes at every record near the ends made windows whose
+// interpolation amplified the columns' rounding by some 1e8 at 3 s: the fit
+// stopped without descent. The two samplings' minima differ only by the sum
+// over the records (8e-4 of the rms here).
+TEST(StartFit, DenseSamplingFindsTheSameMinimum) {
+    const OrbitConstants k = ReadOrbitConstants(ModelFile);
+    const OrbitBuilder build = ModelBuilder();
+    extended rmsOf[2] = {};
+    int n = 0;
+    for (const extended step : {60.0L, 3.0L}) {
+        SCOPED_TRACE("records every " + std::to_string(static_cast<double>(step)) + " s");
+        const Synthetic tr(step, 6);
+        const StartState first = tr.First();
+        FitSettings every;
+        every.jacobianRecords = JacobianRecords::every;
+        FitSettings cheap;
+        cheap.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
+        cheap.jacobianPrecision = Precision::fast;
+        const FitResult minimum = FitStartState(build, tr.t, tr.r, first, every);
+        ASSERT_STREQ(FitStatusName(minimum.status), "Converged") << minimum.failure;
+        EXPECT_GT(minimum.rms, 0.2L);
+        const FitSettings forward;
+        for (const FitSettings* s : {static_cast<const FitSettings*>(&cheap), &forward}) {
+            SCOPED_TRACE(s == &cheap ? "central differences on the fast path" : "forward differences");
+            const FitResult fit = FitStartState(build, tr.t, tr.r, first, *s);
+            ASSERT_STREQ(FitStatusName(fit.status), "Converged") << fit.failure;
+            EXPECT_LT(2 * fit.jacobianNodes, tr.t.size()) << "the columns are interpolated";
+            EXPECT_EXT_REL(fit.rms, minimum.rms, 1e-10L);
+            const extended apart = OrbitsApart(build, fit.start, minimum.start, tr.t);
+            EXPECT_LT(apart, 1e-11L + 1e-6L * minimum.rms) << "the fitted orbits are " << static_cast<double>(apart) << " km apart";
+        }
+        rmsOf[n++] = minimum.rms;
+    }
+    EXPECT_EXT_REL(rmsOf[1], rmsOf[0], 3e-3L);
+}
+
+// The start with p - first mirrored through the first state: its orbits move
+// the other way.
+StartState Mirrored(const StartState& s, const StartState& first) {
+    StartState m = s;
+    for (int j = 0; j < 3; ++j) {
+        m.r[j] = 2 * first.r[j] - s.r[j];
+        m.v[j] = 2 * first.v[j] - s.v[j];
+    }
+    return m;
+}
+
+// Every way a fit fails has its status and keeps the first state, on crafted
+// problems over 6 hours of the synthetic trajectory every 60 s:
+//  - a builder that ignores the start's vz: FrozenParameter;
+//  - a builder that sees only x + y of the start position: RankDeficient;
+//  - a Jacobian that points the other way (its builder mirrors the start
+//    through the first state), from 1 km off: no step lowers the sum while the
+//    Gauss-Newton step is large, NoDescent;
+//  - a sum with a corner at a first state 1e-5 km beside the minimum (central
+//    differences do not see it): no step lowers the sum at once, while the
+//    Gauss-Newton step is below 1e-3 rms, but the sum never stood still:
+//    NoDescent, not ConvergedAtRounding;
+//  - one iteration allowed from 1 km off: IterationLimit.
+TEST(StartFit, FailuresHaveTheirStatus) {
+    const Synthetic tr(60, 6);
+    const OrbitBuilder build = ModelBuilder();
+    const StartState off = tr.First();
+    const FitResult minimum = FitStartState(build, tr.t, tr.r, off);
+    ASSERT_TRUE(minimum.converged()) << minimum.failure;
+    StartState near = minimum.start;
+    near.r[0] += 1e-5L;
+    const OrbitBuilder frozen = [build](const StartState& s) {
+        StartState q = s;
+        q.v[2] = 0;
+        return build(q);
+    };
+    const OrbitBuilder sum = [build](const StartState& s) {
+        StartState q = s;
+        q.r[0] = s.r[0] + s.r[1] + 3799.4L;
+        q.r[1] = -3799.4L;
+        return build(q);
+    };
+    const OrbitBuilder mirror = [build, off](const StartState& s) { return build(Mirrored(s, off)); };
+    // A corner at `near`: every orbit moves along the residual of `near` by
+    // 1 km per km (or 1000 s km/s) of start moved, more than any step gains.
+    const PositionFunction trajectory = tr.at;
+    auto cornerAt = [build, trajectory](const StartState& corner) -> OrbitBuilder {
+        const PositionFunction atCorner = build(corner);
+        return [build, corner, atCorner, trajectory](const StartState& s) -> PositionFunction {
+            extended d2 = 0;
+            for (int j = 0; j < 3; ++j)
+                d2 += (s.r[j] - corner.r[j]) * (s.r[j] - corner.r[j]) +
+                      1e6L * (s.v[j] - corner.v[j]) * (s.v[j] - corner.v[j]);
+            const extended d = std::sqrt(d2);
+            const PositionFunction p = build(s);
+            return [p, d, atCorner, trajectory](extended t) {
+                Vector3 x = p(t);
+                const Vector3 y = atCorner(t), z = trajectory(t);
+                for (int j = 0; j < 3; ++j) x[j] += d * (y[j] - z[j]);
+                return x;
+            };
+        };
+    };
+    const OrbitBuilder cornered = cornerAt(near);
+    struct Case {
+        const char* what;
+        OrbitBuilder build;
+        StartState first;
+        OrbitBuilder jacobian;
+        int maxIterations;
+        FitStatus status;
+    };
+    const Case cases[] = {
+        {"vz ignored", frozen, off, nullptr, 50, FitStatus::FrozenParameter},
+        {"x + y only", sum, off, nullptr, 50, FitStatus::RankDeficient},
+        {"Jacobian the other way", build, off, mirror, 50, FitStatus::NoDescent},
+        {"a corner at the first state", cornered, near, cornered, 50, FitStatus::NoDescent},
+        {"one iteration", build, off, nullptr, 1, FitStatus::IterationLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FitSettings settings;
+        settings.maxIterations = c.maxIterations;
+        settings.jacobianBuild = c.jacobian;
+        const FitResult fit = FitStartState(c.build, tr.t, tr.r, c.first, settings);
+        EXPECT_STREQ(FitStatusName(fit.status), FitStatusName(c.status)) << fit.failure;
+        EXPECT_FALSE(fit.converged());
+        EXPECT_FALSE(fit.failure.empty());
+        EXPECT_EQ(fit.start.r, c.first.r);
+        EXPECT_EQ(fit.start.v, c.first.v);
+        EXPECT_TRUE(fit.fittedDifferences.empty());
+        if (c.first.r == near.r) {
+            EXPECT_EQ(fit.iterations, 1);
+            EXPECT_LE(fit.gaussNewton, 1e-3L * fit.rmsFirst) << "a step as small as at the rounding level";
+        }
+    }
+
+    // The corner 1e-7 km beside the minimum: no step lowers the sum, but the
+    // Gauss-Newton step could lower it by at most (gn/rms)^2 < 1e-8 of
+    // itself, as at the positions' rounding: ConvergedAtRounding, the sum's
+    // fall over two iterations unknown (NaN), the possible fall given.
+    StartState nearer = minimum.start;
+    nearer.r[0] += 1e-7L;
+    FitSettings settings;
+    settings.jacobianBuild = cornerAt(nearer);
+    const FitResult fit = FitStartState(cornerAt(nearer), tr.t, tr.r, nearer, settings);
+    EXPECT_STREQ(FitStatusName(fit.status), "ConvergedAtRounding") << fit.failure;
+    EXPECT_GT(fit.gaussNewton, 1e-11L + 1e-6L * fit.rms) << "not Converged";
+    EXPECT_LE(fit.possibleFall, 1e-8L);
+    EXPECT_EXT_REL(fit.possibleFall, (fit.gaussNewton / fit.rms) * (fit.gaussNewton / fit.rms), 1e-15L);
+    EXPECT_TRUE(std::isnan(fit.sumChange));
+    EXPECT_EQ(fit.start.r, nearer.r);
+}
+
 // A term the same for every start, given to the comparison as its fixed term
 // (evaluated once per record), gives the comparison of a builder that adds it
 // to every orbit, to the bit: the fit, its start and every residual, with the
@@ -247,6 +447,8 @@ TEST(StartFit, ConvergesAtTheRoundingLevelAndKeepsItsStart) {
     const FitResult noisy = FitStartState(NoisyBuilder(1e-9L), tr.t, tr.r, first);
     ASSERT_TRUE(noisy.converged()) << FitStatusName(noisy.status) << ": " << noisy.failure;
     EXPECT_EQ(noisy.status, FitStatus::ConvergedAtRounding);
+    EXPECT_LE(noisy.sumChange, 1e-8L) << "the sum stood still over the last two iterations";
+    EXPECT_GE(noisy.sumChange, 0);
     EXPECT_GT(noisy.gaussNewton, 1e-11L + 1e-6L * noisy.rms) << "the strict tolerance is out of reach";
     EXPECT_LE(noisy.gaussNewton, 1e-3L * noisy.rms) << "and the step is small against the position noise";
     EXPECT_NE(noisy.start.r, first.r) << "the fitted start is kept";

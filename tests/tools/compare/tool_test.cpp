@@ -95,6 +95,38 @@ TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     EXPECT_EQ(DailyTable(c, "fitted").find("fitted"), std::string::npos);
 }
 
+// A fit that does not converge is flagged by the exit status 3: a
+// trajectory of an object standing still (every record at the first state's
+// position) cannot be followed by an orbit, no step lowers the sum
+// (NoDescent). The comparison from the first state is written all the same.
+TEST(CompareProgram, AFitThatDoesNotConvergeExitsWithStatus3) {
+    TempFolder folder;
+    const std::string good = Integrate(folder, "good.rgp", {"--field", "two-centre", "--days", "0.125", "--step", "300"});
+    std::ifstream in(good);
+    std::string text, line, position, velocity;
+    int afterMarker = -1;
+    while (std::getline(in, line)) {
+        if (afterMarker >= 0) {
+            // t, then the position and velocity lines of the first record, every time
+            if (afterMarker % 3 == 1 && position.empty()) position = line;
+            if (afterMarker % 3 == 2 && velocity.empty()) velocity = line;
+            if (afterMarker % 3 == 1) line = position;
+            if (afterMarker % 3 == 2) line = velocity;
+            ++afterMarker;
+        }
+        text += line + "\n";
+        if (line.find("step by step numeric") != std::string::npos) afterMarker = 0;
+    }
+    const std::string still = folder / "still.rgp", csv = folder / "still.csv";
+    std::ofstream(still) << text;
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", csv, still});
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_NE(run.out.find("fit: did not converge (NoDescent"), std::string::npos) << run.out;
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 38u);
+    EXPECT_EQ(rows[0].size(), 5u) << "no fitted columns";
+}
+
 // A results file whose integration stopped (integrate's last line says so) is
 // compared up to its stop, with a warning on standard error.
 TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {

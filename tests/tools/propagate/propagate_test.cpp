@@ -10,6 +10,7 @@
 #include "tests/support/extended_compare.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tests/tools/propagate/propagate_support.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace propagate_test {
@@ -182,6 +183,53 @@ TEST(Propagate, OemReadsBackThroughComparesReader) {
 
 // Refused command lines (exit 2) and inputs (exit 1), each named, and no
 // output left behind.
+// The tesseral correction of a state at a real epoch takes the Earth's
+// orientation of that epoch: with --start and no --greenwich the angle is the
+// apparent sidereal time of --start (the states those of --greenwich at that
+// angle, to the bit), and they follow an integration with the Earth at that
+// angle over half a day (0.007 km measured), where the angle 0 at the same
+// epoch (what propagate took before) is off by 8.5 km.
+TEST(Propagate, TesseralCorrectionTakesTheAngleOfTheStartEpoch) {
+    TemporaryFolder folder("propagate");
+    const std::string epoch = "2024-03-01T00:00:00";
+    extended g = 0;
+    std::string why;
+    ASSERT_TRUE(ApparentSiderealTimeDeg(epoch, "UTC", g, why)) << why;
+    char angle[64];
+    std::snprintf(angle, sizeof angle, "%.21Lg", g);
+    const std::vector<std::string> state = {"--state", "-2206.0", "3799.4", "5464.3", "-6.53", "-3.774", "0.0"};
+    const std::string rgp = folder / "earth.rgp";
+    std::vector<std::string> integrate = {"--model", ModelFile, "--output", rgp, "--days", "0.5", "--step", "600",
+                                          "--greenwich", angle};
+    integrate.insert(integrate.end(), state.begin(), state.end());
+    ASSERT_EQ(RunIntegrateTool(integrate), 0);
+    const Trajectory tr = ReadTrajectory(rgp);
+    auto run = [&](std::vector<std::string> extra, const std::string& csv) {
+        std::vector<std::string> args = state;
+        args.insert(args.end(), {"--days", "0.5", "--step", "600", "--csv", folder / csv});
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = Propagate(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::make_pair(r, ReadCsv(folder / csv));
+    };
+    const auto [atEpoch, a] = run({"--start", epoch}, "epoch.csv");
+    const auto [given, b] = run({"--greenwich", angle}, "given.csv");
+    const auto [zero, c] = run({"--start", epoch, "--greenwich", "0"}, "zero.csv");
+    EXPECT_NE(atEpoch.out.find("the apparent sidereal time of --start " + epoch), std::string::npos) << atEpoch.out;
+    ASSERT_EQ(a.numbers.size(), tr.t.size());
+    ASSERT_EQ(b.numbers.size(), tr.t.size());
+    ASSERT_EQ(c.numbers.size(), tr.t.size());
+    const std::size_t x = a.Column("x_km"), xb = b.Column("x_km"), xc = c.Column("x_km");
+    extended largest = 0, largestZero = 0;
+    for (std::size_t i = 0; i < tr.t.size(); ++i) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(a.numbers[i][x + k], b.numbers[i][xb + k]) << i;
+        largest = std::fmax(largest, Distance(tr.r[i], a.numbers[i], x));
+        largestZero = std::fmax(largestZero, Distance(tr.r[i], c.numbers[i], xc));
+    }
+    EXPECT_LT(largest, 0.05L);
+    EXPECT_GT(largestZero, 20 * largest);
+}
+
 TEST(Propagate, RefusesBadInput) {
     TemporaryFolder folder("propagate");
     const std::string csv = folder / "out.csv";
