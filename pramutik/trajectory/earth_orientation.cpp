@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "pramutik/base/number_text.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 

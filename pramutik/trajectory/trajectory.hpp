@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 
