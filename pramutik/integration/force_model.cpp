@@ -1,0 +1,130 @@
+// The force model at a time: nodes, their interpolation, and the sum of the forces.
+//
+// Cubic Hermite interpolation of the Moon and Sun between nodes a, b (spacing
+// h, s = (t - t_a)/h):
+//     p(s) = (2s^3 - 3s^2 + 1) p_a + (s^3 - 2s^2 + s) h v_a + (3s^2 - 2s^3) p_b + (s^3 - s^2) h v_b,
+// whose error is h^4/384 |p''''| at most: 8 mm for the Moon at h = 1 h
+// (|p''''| ~ r n^4), beside what the ephemeris's velocity adds.
+//
+// The field in the GCRS: r(ITRS) = W R3(ERA) C r(GCRS), a(GCRS) is the
+// transpose applied to the Earth-fixed acceleration. UT1 = TT - (TT - UT1).
+#include "pramutik/integration/force_model.hpp"
+
+#include <cmath>
+
+#include "pramutik/base/vector3.hpp"
+#include "pramutik/forces/earth_rotation.hpp"
+#include "pramutik/forces/lunisolar_ephemeris.hpp"
+#include "pramutik/forces/radiation_pressure.hpp"
+#include "pramutik/forces/third_body.hpp"
+
+namespace pramutik {
+
+namespace {
+
+void MakeNode(const ForceModel& m, long long index, EnvironmentNode& node) {
+    node.index = index;
+    const extended second = m.epochSecondTT + static_cast<extended>(index) * m.nodeSpacing;
+    node.c = CelestialToIntermediate(m.epochMjdTT, second);
+    node.w = PolarMotion(m.xp, m.yp, m.epochMjdTT, second);
+    const BodyState moon = MoonState(m.epochMjdTT, second);
+    const BodyState sun = SunState(m.epochMjdTT, second);
+    node.moonR = moon.r;
+    node.moonV = moon.v;
+    node.sunR = sun.r;
+    node.sunV = sun.v;
+}
+
+Vector3 Hermite(const Vector3& pa, const Vector3& va, const Vector3& pb, const Vector3& vb, extended h, extended s) {
+    const extended s2 = s * s, s3 = s2 * s;
+    const extended h00 = 2 * s3 - 3 * s2 + 1, h10 = (s3 - 2 * s2 + s) * h, h01 = 3 * s2 - 2 * s3, h11 = (s3 - s2) * h;
+    return {h00 * pa[0] + h10 * va[0] + h01 * pb[0] + h11 * vb[0], h00 * pa[1] + h10 * va[1] + h01 * pb[1] + h11 * vb[1],
+            h00 * pa[2] + h10 * va[2] + h01 * pb[2] + h11 * vb[2]};
+}
+
+Rotation Linear(const Rotation& a, const Rotation& b, extended s) {
+    Rotation m;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) m[i][k] = a[i][k] + s * (b[i][k] - a[i][k]);
+    return m;
+}
+
+// One Newton step towards the nearest orthogonal matrix, M (3 I - M^T M)/2:
+// ERFA's double matrices and their interpolation are orthogonal to 1e-16,
+// which would scale the central attraction by as much; after the step, to the
+// square of that.
+Rotation Orthogonal(const Rotation& m) {
+    const Rotation g = Product(Transpose(m), m);
+    Rotation k;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) k[i][j] = ((i == j ? 3.0L : 0.0L) - g[i][j]) * 0.5L;
+    return Product(m, k);
+}
+
+// The terrestrial matrix and the pole from C and W at t s after the epoch.
+void Orient(const ForceModel& m, const Rotation& c, const Rotation& w, extended t, Environment& env) {
+    const CalendarTime ut1 = TTDay(m.epochMjdTT, m.epochSecondTT + t - m.ttMinusUt1);
+    const extended era = EarthRotationAngle(ut1.mjd, ut1.second);
+    env.terrestrial = Orthogonal(Product(w, Product(AxesAboutZ(era), c)));
+    env.pole = {c[2][0], c[2][1], c[2][2]}; // the CIP: the third row of C
+}
+
+} // namespace
+
+void EnvironmentAt(const ForceModel& m, EnvironmentCache& cache, extended t, Environment& env) {
+    const extended h = m.nodeSpacing;
+    const long long k = static_cast<long long>(std::floor(t / h));
+    if (!cache.valid || cache.a.index != k) {
+        if (cache.valid && cache.b.index == k) {
+            cache.a = cache.b;
+            MakeNode(m, k + 1, cache.b);
+        } else if (cache.valid && cache.a.index == k + 1) {
+            cache.b = cache.a;
+            MakeNode(m, k, cache.a);
+        } else {
+            MakeNode(m, k, cache.a);
+            MakeNode(m, k + 1, cache.b);
+        }
+        cache.valid = true;
+    }
+    const extended s = (t - static_cast<extended>(k) * h) / h;
+    const EnvironmentNode& a = cache.a;
+    const EnvironmentNode& b = cache.b;
+    env.moon = Hermite(a.moonR, a.moonV, b.moonR, b.moonV, h, s);
+    env.sun = Hermite(a.sunR, a.sunV, b.sunR, b.sunV, h, s);
+    Orient(m, Linear(a.c, b.c, s), Linear(a.w, b.w, s), t, env);
+}
+
+void ExactEnvironmentAt(const ForceModel& m, extended t, Environment& env) {
+    const extended second = m.epochSecondTT + t;
+    env.moon = MoonState(m.epochMjdTT, second).r;
+    env.sun = SunState(m.epochMjdTT, second).r;
+    Orient(m, CelestialToIntermediate(m.epochMjdTT, second), PolarMotion(m.xp, m.yp, m.epochMjdTT, second), t, env);
+}
+
+Vector3 PerturbingAcceleration(const ForceModel& m, const ForceField& field, const Environment& env, const Vector3& r,
+                               const Vector3& v) {
+    Vector3 a = {0, 0, 0};
+    const ForceSelection& f = m.forces;
+    if (f.moon) a = Sum(a, ThirdBodyAcceleration(MoonGM, env.moon, r));
+    if (f.sun) a = Sum(a, ThirdBodyAcceleration(SunGM, env.sun, r));
+    if (f.tides) {
+        a = Sum(a, SolidTideAcceleration(m.k2, field.re, MoonGM, env.moon, r));
+        a = Sum(a, SolidTideAcceleration(m.k2, field.re, SunGM, env.sun, r));
+    }
+    if (f.srp) a = Sum(a, SolarRadiationAcceleration(m.srpAreaMass, r, env.sun));
+    if (f.drag)
+        a = Sum(a, AtmosphericDrag(m.atmosphere, m.dragAreaMass, r, v, env.sun, env.pole, EarthRotationRate));
+    return a;
+}
+
+Vector3 ModelAcceleration(const ForceModel& m, const ForceField& field, const Environment& env, const Vector3& r,
+                          const Vector3& v) {
+    const Vector3 rFixed = Rotate(env.terrestrial, r);
+    const Vector3 aFixed = Acceleration(field, 0.0L, rFixed);
+    const Vector3 a = Rotate(Transpose(env.terrestrial), aFixed);
+    if (!m.forces.Any()) return a;
+    return Sum(a, PerturbingAcceleration(m, field, env, r, v));
+}
+
+} // namespace pramutik

@@ -1,0 +1,91 @@
+#pragma once
+// The forces beside the Earth's field and the real epoch that they need: the
+// Moon and the Sun (point masses, indirect), radiation pressure (cannonball,
+// conical shadow), drag (Harris-Priester, co-rotating), the solid tide
+// (degree 2, one k2), and the Earth-fixed field turned with the ITRS-GCRS
+// rotation (IAU 2006/2000A) at the epoch's time instead of at a constant rate.
+// The inertial frame is then the GCRS.
+//
+// The slowly varying parts are taken on nodes `nodeSpacing` seconds apart (an
+// hour by default) and interpolated: the geocentric Moon and Sun by cubic
+// Hermite interpolation on their positions and velocities, the
+// celestial-to-intermediate and polar-motion matrices linearly. The Earth
+// rotation angle is formed at every evaluation. Measured against the direct
+// evaluation over 3 days (tests/pramutik/integration/force_model_test.cpp):
+// the Moon's place within 1.1 m (ERFA's own velocity differs from its
+// position's derivative by 3 mm/s), the Sun's within 8 mm, the terrestrial
+// matrix within 2e-11 rad (0.14 mm at 7000 km); against the ephemerides' own
+// errors (the Moon's 6 km rms) this is nothing. The terrestrial matrix is made
+// orthogonal to extended precision at every evaluation (one Newton step).
+//
+// Thread safety: a ForceModel is read only; each propagator keeps its own
+// EnvironmentCache.
+#include "pramutik/base/extended.hpp"
+#include "pramutik/earth/time_frames.hpp"
+#include "pramutik/forces/atmosphere.hpp"
+#include "pramutik/forces/solid_tides.hpp"
+#include "pramutik/integration/force_field.hpp"
+
+namespace pramutik {
+
+struct ForceSelection {
+    bool moon = false, sun = false, srp = false, drag = false, tides = false;
+    bool Any() const { return moon || sun || srp || drag || tides; }
+};
+
+struct ForceModel {
+    ForceSelection forces;
+    extended srpAreaMass = 0;  // Cr A/m (m^2/kg)
+    extended dragAreaMass = 0; // Cd A/m (m^2/kg)
+    HarrisPriester atmosphere;
+    extended k2 = TideLoveNumberK2;
+    // The moment of t = 0 in TT.
+    long long epochMjdTT = 0;
+    extended epochSecondTT = 0;
+    // TT - UT1 (s), held over the run, and the pole's xp, yp (rad).
+    extended ttMinusUt1 = 0;
+    extended xp = 0, yp = 0;
+    extended nodeSpacing = 3600; // s
+};
+
+// The slowly varying parts at one node.
+struct EnvironmentNode {
+    long long index = 0; // the node at t = index * nodeSpacing
+    Rotation c{};        // celestial to intermediate
+    Rotation w{};        // polar motion
+    Vector3 moonR{}, moonV{}, sunR{}, sunV{};
+};
+
+// The two nodes about the last time asked for.
+struct EnvironmentCache {
+    bool valid = false;
+    EnvironmentNode a, b;
+};
+
+// Everything the forces need at one time.
+struct Environment {
+    Rotation terrestrial{}; // v(ITRS) = terrestrial v(GCRS)
+    Vector3 pole{};         // the Earth's rotation axis (the CIP) in the GCRS
+    Vector3 moon{}, sun{};  // km, geocentric, GCRS
+};
+
+// Given: the model, a cache, a time t (s after the epoch, TT). Returned: the
+// environment at t from the nodes about it (made and kept in the cache when
+// t leaves the cached pair).
+void EnvironmentAt(const ForceModel& model, EnvironmentCache& cache, extended t, Environment& env);
+
+// The same from ERFA directly, without nodes: the reference of the
+// interpolation.
+void ExactEnvironmentAt(const ForceModel& model, extended t, Environment& env);
+
+// Given: the model, the Earth's field, the environment at t and the
+// satellite's GCRS state r (km), v (km/s). Returned: the acceleration (km/s^2)
+// of the field turned with the Earth and of the forces selected.
+Vector3 ModelAcceleration(const ForceModel& model, const ForceField& field, const Environment& env, const Vector3& r,
+                          const Vector3& v);
+
+// The forces selected alone, without the Earth's field.
+Vector3 PerturbingAcceleration(const ForceModel& model, const ForceField& field, const Environment& env,
+                               const Vector3& r, const Vector3& v);
+
+} // namespace pramutik
