@@ -6,14 +6,17 @@
 // whose error is h^4/384 |p''''| at most: 8 mm for the Moon at h = 1 h
 // (|p''''| ~ r n^4), beside what the ephemeris's velocity adds.
 //
-// The field in the GCRS: r(ITRS) = W R3(ERA) C r(GCRS), a(GCRS) is the
-// transpose applied to the Earth-fixed acceleration. UT1 = TT - (TT - UT1).
+// The field in the GCRS: r_GCRS = Q R3(-ERA) W r_ITRS = M r_ITRS, and the
+// acceleration a_GCRS = M a_ITRS(M^T r_GCRS). From a node a at t_a,
+//     Q_a R3(-ERA(t)) = (Q R)_a R3(-dERA),  dERA = omega ((t - t_a) + (u(t) - u_a)),
+// u = UT1 - TT interpolated linearly between the nodes; the two nodes'
+// matrices so carried to t and W are interpolated linearly in s.
 #include "pramutik/integration/force_model.hpp"
 
 #include <cmath>
 
 #include "pramutik/base/vector3.hpp"
-#include "pramutik/forces/earth_rotation.hpp"
+#include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/forces/lunisolar_ephemeris.hpp"
 #include "pramutik/forces/radiation_pressure.hpp"
 #include "pramutik/forces/third_body.hpp"
@@ -22,11 +25,19 @@ namespace pramutik {
 
 namespace {
 
+TerrestrialRotation RotationAt(const ForceModel& m, extended second) {
+    if (m.eop) return TerrestrialToCelestial(m.epochMjdTT, second, m.eop.get());
+    return TerrestrialToCelestialAt(m.epochMjdTT, second, m.ut1MinusTT, m.xp, m.yp);
+}
+
 void MakeNode(const ForceModel& m, long long index, EnvironmentNode& node) {
     node.index = index;
     const extended second = m.epochSecondTT + static_cast<extended>(index) * m.nodeSpacing;
-    node.c = CelestialToIntermediate(m.epochMjdTT, second);
-    node.w = PolarMotion(m.xp, m.yp, m.epochMjdTT, second);
+    const TerrestrialRotation rotation = RotationAt(m, second);
+    node.qr = rotation.celestialFromTirs;
+    node.w = rotation.tirsFromTerrestrial;
+    node.ut1MinusTT = rotation.ut1MinusTai - 32.184L;
+    node.omega = rotation.omega;
     const BodyState moon = MoonState(m.epochMjdTT, second);
     const BodyState sun = SunState(m.epochMjdTT, second);
     node.moonR = moon.r;
@@ -61,12 +72,17 @@ Rotation Orthogonal(const Rotation& m) {
     return Product(m, k);
 }
 
-// The terrestrial matrix and the pole from C and W at t s after the epoch.
-void Orient(const ForceModel& m, const Rotation& c, const Rotation& w, extended t, Environment& env) {
-    const CalendarTime ut1 = TTDay(m.epochMjdTT, m.epochSecondTT + t - m.ttMinusUt1);
-    const extended era = EarthRotationAngle(ut1.mjd, ut1.second);
-    env.terrestrial = Orthogonal(Product(w, Product(AxesAboutZ(era), c)));
-    env.pole = {c[2][0], c[2][1], c[2][2]}; // the CIP: the third row of C
+// R3(-angle): v' = R3(-angle) v turns v by +angle about z.
+Rotation TurnAboutZ(extended angle) {
+    const extended c = std::cos(angle), s = std::sin(angle);
+    return Rotation{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+// The terrestrial matrix and the pole from M = Q R W.
+void Orient(const Rotation& celestialFromTerrestrial, Environment& env) {
+    env.terrestrial = Orthogonal(Transpose(celestialFromTerrestrial));
+    // The CIP, z of the TIRS and the CIRS, in the GCRS: M e_z up to polar motion's W.
+    env.pole = {celestialFromTerrestrial[0][2], celestialFromTerrestrial[1][2], celestialFromTerrestrial[2][2]};
 }
 
 } // namespace
@@ -92,14 +108,19 @@ void EnvironmentAt(const ForceModel& m, EnvironmentCache& cache, extended t, Env
     const EnvironmentNode& b = cache.b;
     env.moon = Hermite(a.moonR, a.moonV, b.moonR, b.moonV, h, s);
     env.sun = Hermite(a.sunR, a.sunV, b.sunR, b.sunV, h, s);
-    Orient(m, Linear(a.c, b.c, s), Linear(a.w, b.w, s), t, env);
+    // Each node's Q R carried to t by the Earth rotation angle's change.
+    const extended u = a.ut1MinusTT + s * (b.ut1MinusTT - a.ut1MinusTT);
+    const extended ta = static_cast<extended>(a.index) * h, tb = static_cast<extended>(b.index) * h;
+    const Rotation qa = Product(a.qr, TurnAboutZ(a.omega * ((t - ta) + (u - a.ut1MinusTT))));
+    const Rotation qb = Product(b.qr, TurnAboutZ(b.omega * ((t - tb) + (u - b.ut1MinusTT))));
+    Orient(Product(Linear(qa, qb, s), Linear(a.w, b.w, s)), env);
 }
 
 void ExactEnvironmentAt(const ForceModel& m, extended t, Environment& env) {
     const extended second = m.epochSecondTT + t;
     env.moon = MoonState(m.epochMjdTT, second).r;
     env.sun = SunState(m.epochMjdTT, second).r;
-    Orient(m, CelestialToIntermediate(m.epochMjdTT, second), PolarMotion(m.xp, m.yp, m.epochMjdTT, second), t, env);
+    Orient(RotationAt(m, second).celestialFromTerrestrial, env);
 }
 
 Vector3 PerturbingAcceleration(const ForceModel& m, const ForceField& field, const Environment& env, const Vector3& r,

@@ -8,9 +8,12 @@
 //
 // The slowly varying parts are taken on nodes `nodeSpacing` seconds apart (an
 // hour by default) and interpolated: the geocentric Moon and Sun by cubic
-// Hermite interpolation on their positions and velocities, the
-// celestial-to-intermediate and polar-motion matrices linearly. The Earth
-// rotation angle is formed at every evaluation. Measured against the direct
+// Hermite interpolation on their positions and velocities; the ITRS-GCRS
+// rotation (earth/terrestrial_frame.hpp) of each node is carried to the moment
+// by the Earth rotation angle's change since the node (its rate times the UT1
+// seconds, UT1 - TT linear between the nodes), and the two nodes' matrices
+// so carried are interpolated linearly: what is left is the precession-
+// nutation's and the pole's motion over the hour. Measured against the direct
 // evaluation over 3 days (tests/pramutik/integration/force_model_test.cpp):
 // the Moon's place within 1.1 m (ERFA's own velocity differs from its
 // position's derivative by 3 mm/s), the Sun's within 8 mm, the terrestrial
@@ -21,6 +24,9 @@
 // Thread safety: a ForceModel is read only; each propagator keeps its own
 // EnvironmentCache.
 #include "pramutik/base/extended.hpp"
+#include <memory>
+
+#include "pramutik/earth/eop_table.hpp"
 #include "pramutik/earth/time_frames.hpp"
 #include "pramutik/forces/atmosphere.hpp"
 #include "pramutik/forces/solid_tides.hpp"
@@ -42,8 +48,11 @@ struct ForceModel {
     // The moment of t = 0 in TT.
     long long epochMjdTT = 0;
     extended epochSecondTT = 0;
-    // TT - UT1 (s), held over the run, and the pole's xp, yp (rad).
-    extended ttMinusUt1 = 0;
+    // Earth orientation: UT1 and the pole from a table, or without one
+    // UT1 - TT held over the run (UT1 = UTC at the epoch) and the pole's xp,
+    // yp (rad).
+    std::shared_ptr<const EopTable> eop;
+    extended ut1MinusTT = 0;
     extended xp = 0, yp = 0;
     extended nodeSpacing = 3600; // s
 };
@@ -51,8 +60,10 @@ struct ForceModel {
 // The slowly varying parts at one node.
 struct EnvironmentNode {
     long long index = 0; // the node at t = index * nodeSpacing
-    Rotation c{};        // celestial to intermediate
-    Rotation w{};        // polar motion
+    Rotation qr{};       // r_GCRS = Q R r_TIRS at the node
+    Rotation w{};        // r_TIRS = W r_ITRS (polar motion)
+    extended ut1MinusTT = 0; // s
+    extended omega = 0;      // rad/s, the rate of the Earth rotation angle
     Vector3 moonR{}, moonV{}, sunR{}, sunV{};
 };
 
@@ -71,7 +82,8 @@ struct Environment {
 
 // Given: the model, a cache, a time t (s after the epoch, TT). Returned: the
 // environment at t from the nodes about it (made and kept in the cache when
-// t leaves the cached pair).
+// t leaves the cached pair). Throws pramutik::Error (InvalidArgument) for a
+// moment outside the Earth-orientation table.
 void EnvironmentAt(const ForceModel& model, EnvironmentCache& cache, extended t, Environment& env);
 
 // The same from ERFA directly, without nodes: the reference of the

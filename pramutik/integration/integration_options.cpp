@@ -3,6 +3,7 @@
 // initial state they choose.
 #include "pramutik/integration/integration_options.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "pramutik/base/installed_data.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/forces/third_body.hpp"
 #include "pramutik/earth/time_frames.hpp"
@@ -207,6 +209,15 @@ bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& 
         return in.Text(option, o.epoch);
     }
     if (option == "--time-scale") return in.Text(option, o.timeScale);
+    if (option == "--eop") return in.Text(option, o.eopFile);
+    if (option == "--from") {
+        std::string file;
+        if (!in.Text(option, file)) return false;
+        o.fromFiles.push_back(file);
+        o.initial = InitialStateKind::Cartesian;
+        return true;
+    }
+    if (option == "--satellite") return in.Text(option, o.satellite);
     if (option == "--forces") {
         std::string list;
         if (!in.Text(option, list)) return false;
@@ -225,6 +236,16 @@ bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& 
 bool CheckForces(const IntegrationOptions& o, const std::set<std::string>& given, std::string& message) {
     auto has = [&](const char* name) { return given.count(name) != 0; };
     if (has("--time-scale") && !o.realEpoch) return Fail(message, "--time-scale belongs to --epoch");
+    if (has("--eop") && !o.realEpoch && !has("--from")) return Fail(message, "--eop belongs to --epoch or --from");
+    if (has("--from")) {
+        for (const char* other : {"--epoch", "--time-scale", "--start", "--orbit", "--kepler", "--state", "--angles"})
+            if (has(other))
+                return Fail(message, std::string("--from takes the initial state and its epoch from the trajectory: ") +
+                                         other + " does not apply");
+    } else if (has("--satellite")) {
+        return Fail(message, "--satellite belongs to --from (an SP3 file)");
+    }
+    if (has("--eop") && o.eopFile.empty()) return Fail(message, "option --eop: the file name is empty");
     if (o.realEpoch) {
         TimeScale scale;
         extended gps;
@@ -237,18 +258,11 @@ bool CheckForces(const IntegrationOptions& o, const std::set<std::string>& given
         CalendarTime tt;
         extended ttMinusUtc;
         if (!EpochInTT(o, tt, ttMinusUtc, message)) return false;
-        const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
-        for (extended t : {o.startTime, tEnd}) {
-            const CalendarTime at = TTDay(tt.mjd, tt.second + t);
-            if (at.mjd < 36934 || at.mjd > 88433) // 1960-01-01 to 2100-12-31
-                return Fail(message, "the run from the epoch '" + o.epoch + "' leaves the years 1960 to 2100, where "
-                                     "UTC (for UT1) and the Moon's and the Sun's ephemerides hold");
-        }
     }
     const ForceSelection& f = o.forces;
-    if (f.Any() && !o.realEpoch)
-        return Fail(message, "--forces needs --epoch: the Moon's and the Sun's places, the shadow, the atmosphere's "
-                             "bulge and the tides are those of a real moment");
+    if (f.Any() && !o.realEpoch && !has("--from"))
+        return Fail(message, "--forces needs --epoch (or --from a trajectory with epochs): the Moon's and the Sun's "
+                             "places, the shadow, the atmosphere's bulge and the tides are those of a real moment");
     if (has("--srp-area-mass") != f.srp)
         return Fail(message, f.srp ? "the radiation pressure (--forces srp) needs --srp-area-mass (Cr A/m, m**2/kg)"
                                    : "--srp-area-mass belongs to the radiation pressure (--forces srp)");
@@ -357,8 +371,10 @@ bool ParseIntegrationOptions(const std::vector<std::string>& args, IntegrationOp
     std::set<std::string> given;
     while (in.next < args.size()) {
         const std::string option = args[in.next++];
-        if (option != "--help" && option != "-h" && option != "--version" && !given.insert(option).second)
+        if (option != "--help" && option != "-h" && option != "--version" && option != "--from" &&
+            !given.insert(option).second)
             return Fail(message, "option " + option + " is given twice");
+        if (option == "--from") given.insert(option); // repeated: SP3 files in time order
         if (!ReadOne(in, option, options, message)) return false;
     }
     if (options.help || options.version) return true;
@@ -384,7 +400,34 @@ std::string Num(extended x, int digits = 12) {
 
 } // namespace
 
+// The run's ends within the years 1960 to 2100.
+bool InYears(const IntegrationOptions& o, const CalendarTime& tt, std::string& message) {
+    const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+    for (extended t : {o.startTime, tEnd}) {
+        const CalendarTime at = TTDay(tt.mjd, tt.second + t);
+        if (at.mjd < 36934 || at.mjd > 88433) // 1960-01-01 to 2100-12-31
+            return Fail(message, "the run from the epoch '" + (IsOneLineText(o.epoch) ? o.epoch : std::string("?")) +
+                                     "' leaves the years 1960 to 2100, where UTC (for UT1) and the Moon's and the "
+                                     "Sun's ephemerides hold");
+    }
+    return true;
+}
+
+// TT - UTC at a moment in TT, from its UTC time tag.
+bool TTMinusUtc(const CalendarTime& tt, extended& ttMinusUtc, std::string& message) {
+    std::string tag, why;
+    CalendarTime utc;
+    if (!UtcTimeTag(tt.mjd, tt.second, tag, why) || !ParseCalendarTime(tag, utc, why) ||
+        !SecondsToTT(TimeScale::UTC, utc, ttMinusUtc, why))
+        return Fail(message, "option --epoch: the epoch has no UTC (" + why + "), which UT1 = UTC needs");
+    return true;
+}
+
 bool EpochInTT(const IntegrationOptions& o, CalendarTime& tt, extended& ttMinusUtc, std::string& message) {
+    if (o.hasEpochTT) {
+        tt = o.epochTT;
+        return TTMinusUtc(tt, ttMinusUtc, message) && InYears(o, tt, message);
+    }
     TimeScale scale;
     extended taiMinusGps;
     std::string why;
@@ -397,13 +440,7 @@ bool EpochInTT(const IntegrationOptions& o, CalendarTime& tt, extended& ttMinusU
     extended ttMinusScale;
     if (!SecondsToTT(scale, given, ttMinusScale, why)) return Fail(message, "option --epoch: " + why);
     tt = TTDay(given.mjd, given.second + ttMinusScale + taiMinusGps);
-    // TT - UTC at the epoch, from its UTC time tag.
-    std::string tag;
-    CalendarTime utc;
-    if (!UtcTimeTag(tt.mjd, tt.second, tag, why) || !ParseCalendarTime(tag, utc, why) ||
-        !SecondsToTT(TimeScale::UTC, utc, ttMinusUtc, why))
-        return Fail(message, "option --epoch: the epoch has no UTC (" + why + "), which UT1 = UTC needs");
-    return true;
+    return TTMinusUtc(tt, ttMinusUtc, message) && InYears(o, tt, message);
 }
 
 bool OemTimeLabel(const IntegrationOptions& o, std::string& timeSystem, CalendarEpoch& label, std::string& message) {
@@ -415,8 +452,8 @@ bool OemTimeLabel(const IntegrationOptions& o, std::string& timeSystem, Calendar
     label = {tt.mjd - Mjd1970, tt.second};
     CalendarTime given;
     std::string why;
-    ParseCalendarTime(o.epoch, given, why);
-    if (given.second >= 86400 || o.timeScale == "TDB") return true; // at a leap second; TDB
+    if (o.hasEpochTT || !ParseCalendarTime(o.epoch, given, why)) return true; // a trajectory's epoch: TT
+    if (given.second >= 86400 || o.timeScale == "TDB") return true;            // at a leap second; TDB
     if (o.timeScale == "UTC") {
         // TT - UTC at the run's ends from their UTC tags.
         const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
@@ -435,10 +472,24 @@ bool OemTimeLabel(const IntegrationOptions& o, std::string& timeSystem, Calendar
     return true;
 }
 
-bool MakeForceModel(const IntegrationOptions& o, ForceModel& m, std::string& message) {
+bool MakeForceModel(const IntegrationOptions& o, std::shared_ptr<const EopTable> eop, ForceModel& m,
+                    std::string& message) {
     CalendarTime tt;
     extended ttMinusUtc;
     if (!EpochInTT(o, tt, ttMinusUtc, message)) return false;
+    if (eop) {
+        // The table must hold the run's span (and an hour's node beyond either end).
+        const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+        try {
+            for (extended t : {std::min(o.startTime, tEnd) - 3600, std::max(o.startTime, tEnd) + 3600}) {
+                const CalendarTime at = TTDay(tt.mjd, tt.second + t);
+                InterpolateEop(*eop, at.mjd, at.second);
+            }
+        } catch (const Error& error) {
+            return Fail(message, "the Earth-orientation file '" + eop->file + "' does not cover the run: " +
+                                     error.message());
+        }
+    }
     m = ForceModel{};
     m.forces = o.forces;
     m.srpAreaMass = o.srpAreaMass;
@@ -446,8 +497,16 @@ bool MakeForceModel(const IntegrationOptions& o, ForceModel& m, std::string& mes
     m.atmosphere = o.atmosphere;
     m.epochMjdTT = tt.mjd;
     m.epochSecondTT = tt.second;
-    m.ttMinusUt1 = ttMinusUtc; // UT1 = UTC at the epoch
+    m.ut1MinusTT = -ttMinusUtc; // UT1 = UTC at the epoch, without a table
+    m.eop = std::move(eop);
     return true;
+}
+
+// A file name for a preamble line: control characters as '?'.
+std::string SafeName(std::string name) {
+    for (char& ch : name)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    return name;
 }
 
 std::string ForceModelDescription(const IntegrationOptions& o) {
@@ -456,8 +515,10 @@ std::string ForceModelDescription(const IntegrationOptions& o) {
     std::string message;
     EpochInTT(o, tt, ttMinusUtc, message);
     std::string text = "epoch of t = 0 s: " + o.epoch + " " + o.timeScale + " (MJD " + std::to_string(tt.mjd) + " + " +
-                       Num(tt.second, 15) + " s TT), the Earth turned by the IAU 2006/2000A ITRS-GCRS rotation (ERFA) "
-                       "with UT1 - UTC = 0 at the epoch and no polar motion; forces:";
+                       Num(tt.second, 15) + " s TT), the Earth turned by the IAU 2006/2000A ITRS-GCRS rotation (ERFA) " +
+                       (o.eopFile.empty() ? std::string("with UT1 - UTC = 0 at the epoch and no polar motion")
+                                          : "with UT1 and polar motion from " + SafeName(o.eopFile)) +
+                       "; forces:";
     const ForceSelection& f = o.forces;
     if (!f.Any()) return text + " none";
     std::string list;

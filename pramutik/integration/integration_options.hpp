@@ -60,6 +60,15 @@ struct IntegrationOptions {
     extended srpAreaMass = 0;      // --srp-area-mass: Cr A/m (m^2/kg)
     extended dragAreaMass = 0;     // --drag-area-mass: Cd A/m (m^2/kg)
     HarrisPriester atmosphere;     // --density-scale, --bulge-exponent
+    std::string eopFile;           // --eop: Earth-orientation table; empty: UT1 = UTC, no polar motion
+    // --from FILE (repeated for SP3 files in time order) and --satellite ID:
+    // the initial state and epoch are a trajectory's first (the program reads
+    // it and fills `state`, `startTime` and, for a trajectory with epochs in a
+    // celestial frame, `epochTT`).
+    std::vector<std::string> fromFiles;
+    std::string satellite;
+    bool hasEpochTT = false; // the epoch given in TT by a trajectory, not by --epoch
+    CalendarTime epochTT;
 };
 
 // Fills `options` from the arguments (without the program name); false with a
@@ -89,10 +98,13 @@ bool MakeInitialState(const IntegrationOptions& options, const GravityModel& mod
 // UTC at the epoch).
 bool EpochInTT(const IntegrationOptions& options, CalendarTime& tt, extended& ttMinusUtc, std::string& message);
 
-// Given: options with a real epoch and the run's span. Returned: the force
-// model of the options at that epoch (UT1 = UTC at the epoch, held over the run,
-// and no polar motion); false with the reason as EpochInTT.
-bool MakeForceModel(const IntegrationOptions& options, ForceModel& model, std::string& message);
+// Given: options with a real epoch; the Earth-orientation table read from
+// options.eopFile (nullptr without one). Returned: the force model of the
+// options at that epoch (without a table UT1 = UTC at the epoch, held over the
+// run, and no polar motion); false with the reason as EpochInTT, or when the
+// run's span leaves the table's (the message names the moment and the file).
+bool MakeForceModel(const IntegrationOptions& options, std::shared_ptr<const EopTable> eop, ForceModel& model,
+                    std::string& message);
 
 // Given: options with a real epoch. Returned: the OEM's TIME_SYSTEM and the
 // calendar label of t = 0 in it: the scale of --epoch for TT, TAI and GPS, and

@@ -16,6 +16,10 @@
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/version.hpp"
+#include "pramutik/earth/eop_table.hpp"
+#include "pramutik/earth/time_frames.hpp"
+#include "pramutik/trajectory/sp3.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -366,6 +370,53 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Fo
     return 0;
 }
 
+// --from: the first state and epoch of the trajectory into the options. A
+// trajectory with epochs in a celestial frame (an OEM in EME2000, GCRF, ICRF
+// or TEME, an SP3 file) gives the epoch (in TT) and its first state turned
+// from the readers' true equator and equinox of the first epoch back into the
+// GCRS; one without (a results file, an OEM of integrate's model frame) gives
+// its first state and time as they stand, without an epoch.
+bool StartFromTrajectory(IntegrationOptions& o, const EopTable* eop, std::string& description, std::string& message) try {
+    const Trajectory tr = ReadTrajectories(o.fromFiles, o.satellite, eop);
+    if (tr.t.empty()) {
+        message = "the trajectory '" + o.fromFiles[0] + "' holds no state";
+        return false;
+    }
+    Vector3 r = tr.r[0], v = tr.v[0];
+    const bool celestial = tr.hasEpoch && tr.frame != ModelFrameName;
+    if (celestial) {
+        const Rotation toTrue = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
+        r = Rotate(Transpose(toTrue), r);
+        v = Rotate(Transpose(toTrue), v);
+        o.realEpoch = true;
+        o.hasEpochTT = true;
+        o.epochTT = tr.firstEpochTT;
+        o.timeScale = "TT";
+        o.epoch = FormatEpochPlus(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second);
+        o.startTime = 0;
+    } else {
+        if (o.forces.Any() || !o.eopFile.empty()) {
+            message = "the trajectory '" + o.fromFiles[0] +
+                      "' has no epochs in a celestial frame, which --forces and --eop need";
+            return false;
+        }
+        o.startTime = tr.t[0];
+    }
+    for (int k = 0; k < 3; ++k) {
+        o.state[k] = r[k];
+        o.state[k + 3] = v[k];
+    }
+    o.initial = InitialStateKind::Cartesian;
+    description = "the first state of " + PreambleName(o.fromFiles[0]) +
+                  (o.fromFiles.size() > 1 ? " (and " + std::to_string(o.fromFiles.size() - 1) + " more files)" : "") +
+                  (o.satellite.empty() ? "" : ", satellite " + PreambleName(o.satellite)) +
+                  (celestial ? ", epoch " + o.epoch + " TT, in the GCRS" : ", t = " + Num(o.startTime, 15) + " s");
+    return true;
+} catch (const Error& error) {
+    message = std::string("--from: ") + error.what();
+    return false;
+}
+
 } // namespace
 
 int RunIntegrateTool(const std::vector<std::string>& args) {
@@ -384,16 +435,26 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         return 0;
     }
 
+    std::shared_ptr<const EopTable> eop;
+    if (!o.eopFile.empty()) try {
+            eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
+        } catch (const Error& error) {
+            return Refuse(std::string("the Earth-orientation file: ") + error.what());
+        }
+    std::string fromDescription;
+    if (!o.fromFiles.empty() && !StartFromTrajectory(o, eop.get(), fromDescription, message)) return Refuse(message);
+
     GravityModel model;
     if (!LoadModel(o, model, message)) return Refuse(message);
     const std::unique_ptr<ForceField> field = std::make_unique<ForceField>(MakeField(o, model));
     // With an epoch: the field turned with the Earth and the forces chosen.
     ForceModel forceModel;
-    if (o.realEpoch && !MakeForceModel(o, forceModel, message)) return Refuse(message);
+    if (o.realEpoch && !MakeForceModel(o, eop, forceModel, message)) return Refuse(message);
 
     Vector3 r, v;
     std::string initial;
     if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
+    if (!fromDescription.empty()) initial = fromDescription;
 
     // No refusal on the way leaves output behind.
     const StopSignals stopSignals;
@@ -456,6 +517,13 @@ Initial state (one of):
   --kepler A E I NODE PERI MEAN
                           Keplerian elements: a (km), e, angles in degrees
   --state X Y Z VX VY VZ  Cartesian state in km and km/s, inertial equatorial frame
+                          (the GCRS with --epoch)
+  --from FILE             the first state of a trajectory: an OEM, a results file
+                          or SP3 files (--from repeated, in time order; with
+                          --satellite ID, and --eop for their Earth-fixed states).
+                          An OEM in a celestial frame or SP3 gives the epoch as
+                          well (the OEM written is then in TT); a results file or
+                          an OEM of integrate's own frame its time (--start)
   An orbit that is not bound or whose pericentre lies below the model's reference
   radius is refused; a trajectory that falls below it ends the run.
 
@@ -475,13 +543,17 @@ Integration:
 Real epoch and forces:
   --epoch YYYY-MM-DDThh:mm:ss[.f]   the moment of t = 0 (ISO 8601, 1900 to 2100;
                           UTC from 1960). The Earth-fixed field then turns with the
-                          IAU 2006/2000A ITRS-GCRS rotation (ERFA; UT1 = UTC at the
-                          epoch, no polar motion), the frame is the GCRS and the OEM
-                          is in GCRF with TT epochs. Without it, t = 0 is the OEM's
+                          IAU 2006/2000A ITRS-GCRS rotation (ERFA; without --eop
+                          UT1 = UTC at the epoch, no polar motion), the frame is the
+                          GCRS and the OEM is in GCRF in the epoch's time scale (TT
+                          across a leap second). Without it, t = 0 is the OEM's
                           label 2000-01-01T12:00:00 TT and the field turns at
                           --earth-rate from --greenwich.
   --time-scale NAME       UTC (default), TAI, TT, GPS or TDB: the scale of --epoch
                           (leap seconds from ERFA)
+  --eop FILE              Earth orientation (UT1 - UTC, polar motion) from an IERS
+                          finals2000A, EOP 14 or 20 C04 file or a plain table of
+                          MJD, xp, yp ("), UT1 - UTC (s); the run must lie inside it
   --forces LIST           moon,sun,srp,drag,tides (any of them, comma separated),
                           all or none (default none); each needs --epoch:
                           moon, sun  point masses from ERFA's ephemerides

@@ -30,7 +30,7 @@ ForceModel Epoch2027() {
     ForceModel m;
     m.epochMjdTT = 61408;
     m.epochSecondTT = 69.184L;
-    m.ttMinusUt1 = 69.184L - 0.0734L; // UT1 - UTC = +0.0734 s
+    m.ut1MinusTT = -69.184L + 0.0734L; // UT1 - UTC = +0.0734 s
     m.xp = 0.12L * Arcsec;
     m.yp = 0.35L * Arcsec;
     return m;
@@ -39,17 +39,16 @@ ForceModel Epoch2027() {
 } // namespace
 
 // ERFA's own celestial-to-terrestrial matrix (eraC2t06a, IAU 2006/2000A with
-// UT1 and polar motion) at several times: the factors C, ERA (in extended)
-// and W agree within 5e-14, the rounding of eraEra00's day count (JD - J2000,
-// some 1e4 days, held in double: 2e-12 d, times 0.0027 turns a day in the
-// angle, 3e-14 rad).
+// UT1 and polar motion) at several times, against the model's (the earth
+// layer's factors): within 5e-14, the rounding of the UT1 date's fraction in
+// double as the two split it (up to 40 days here: 7e-15 d, 4e-14 rad of ERA).
 TEST(ForceModel, TerrestrialMatrixMatchesErfa) {
     const ForceModel m = Epoch2027();
     for (extended t : {0.0L, 1234.5L, 86400.0L * 3.3L, -86400.0L * 40.0L}) {
         Environment env;
         ExactEnvironmentAt(m, t, env);
         const double ttDay = static_cast<double>((m.epochSecondTT + t) / 86400.0L);
-        const double ut1Day = static_cast<double>((m.epochSecondTT + t - m.ttMinusUt1) / 86400.0L);
+        const double ut1Day = static_cast<double>((m.epochSecondTT + t + m.ut1MinusTT) / 86400.0L);
         double rc2t[3][3];
         eraC2t06a(2400000.5 + 61408, ttDay, 2400000.5 + 61408, ut1Day, static_cast<double>(m.xp),
                   static_cast<double>(m.yp), rc2t);
