@@ -9,13 +9,15 @@
 // The height: with the geodetic latitude phi, the point's distance along the
 // normal from the ellipsoid is h = p cos(phi) + z sin(phi) - a sqrt(1 - e^2 sin^2 phi),
 // regular at the poles; phi is iterated from tan(phi) = z/(p (1 - e^2)) with
-// tan(phi) = (z + e^2 N sin(phi))/p, which converges by a factor of about
-// e^2 h/(N + h) < 1e-3 per pass above the surface.
+// tan(phi) = (z + e^2 N sin(phi))/p, cos and sin held as a unit vector (no
+// trigonometric function: square roots only), which converges by a factor of about
+// e^2 h/(N + h) per pass (1e-3 in a low orbit, 6e-3 at GEO) from a first
+// error of the latitude below e^2: two passes leave 2e-7 rad, and as the
+// distance along the normal is stationary in phi, 1e-9 km of height.
 #include "pramutik/forces/atmosphere.hpp"
 
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/vector3.hpp"
@@ -50,21 +52,45 @@ constexpr DensityRow Table[] = {
 };
 constexpr int Rows = static_cast<int>(std::size(Table));
 
-constexpr extended BulgeLag = 30.0L * std::numbers::pi_v<extended> / 180.0L;
+// cos and sin of the bulge's lag of 30 deg.
+constexpr extended CosLag = 0.866025403784438646763723170752936183L;
+constexpr extended SinLag = 0.5L;
+
+// The exponents ln(rho_i+1/rho_i)/(h_i+1 - h_i) of each row, once.
+struct ScaleRates {
+    extended min[Rows], max[Rows];
+};
+const ScaleRates& Rates() {
+    static const ScaleRates rates = [] {
+        ScaleRates r{};
+        for (int i = 0; i + 1 < Rows; ++i) {
+            r.min[i] = std::log(Table[i + 1].rhoMin / Table[i].rhoMin) / (Table[i + 1].h - Table[i].h);
+            r.max[i] = std::log(Table[i + 1].rhoMax / Table[i].rhoMax) / (Table[i + 1].h - Table[i].h);
+        }
+        return r;
+    }();
+    return rates;
+}
 
 } // namespace
 
 extended EllipsoidHeight(extended p, extended z) {
     const extended a = EllipsoidRadius;
     const extended e2 = EllipsoidFlattening * (2.0L - EllipsoidFlattening);
-    extended phi = std::atan2(z, p * (1.0L - e2));
-    for (int pass = 0; pass < 6; ++pass) {
-        const extended s = std::sin(phi);
+    // (cos phi, sin phi) as the unit vector along (p, z + e^2 N sin phi).
+    extended c = p * (1.0L - e2), s = z;
+    extended n = std::sqrt(c * c + s * s);
+    c /= n;
+    s /= n;
+    for (int pass = 0; pass < 2; ++pass) {
         const extended N = a / std::sqrt(1.0L - e2 * s * s);
-        phi = std::atan2(z + e2 * N * s, p);
+        c = p;
+        s = z + e2 * N * s;
+        n = std::sqrt(c * c + s * s);
+        c /= n;
+        s /= n;
     }
-    const extended s = std::sin(phi);
-    return p * std::cos(phi) + z * s - a * std::sqrt(1.0L - e2 * s * s);
+    return p * c + z * s - a * std::sqrt(1.0L - e2 * s * s);
 }
 
 extended HarrisPriesterDensity(const HarrisPriester& model, extended h, const Vector3& rHat,
@@ -75,18 +101,19 @@ extended HarrisPriesterDensity(const HarrisPriester& model, extended h, const Ve
     int i = 0;
     while (i + 2 < Rows && h >= Table[i + 1].h) ++i;
     const DensityRow& lo = Table[i];
-    const DensityRow& hi = Table[i + 1];
     const extended dh = h - lo.h;
-    const extended rhoMin = lo.rhoMin * std::exp(dh / (hi.h - lo.h) * std::log(hi.rhoMin / lo.rhoMin));
-    const extended rhoMax = lo.rhoMax * std::exp(dh / (hi.h - lo.h) * std::log(hi.rhoMax / lo.rhoMax));
+    const extended rhoMin = lo.rhoMin * std::exp(dh * Rates().min[i]);
+    const extended rhoMax = lo.rhoMax * std::exp(dh * Rates().max[i]);
     // The apex: sunHat turned by the lag about the pole.
-    const extended cl = std::cos(BulgeLag), sl = std::sin(BulgeLag);
     const Vector3 k = Cross(pole, sunHat);
-    const extended kp = Dot(pole, sunHat) * (1.0L - cl);
-    const Vector3 apex = {sunHat[0] * cl + k[0] * sl + pole[0] * kp, sunHat[1] * cl + k[1] * sl + pole[1] * kp,
-                          sunHat[2] * cl + k[2] * sl + pole[2] * kp};
-    const extended half = 0.5L * (1.0L + Dot(rHat, apex)); // cos^2(psi/2)
-    const extended bulge = std::pow(half > 0 ? half : 0.0L, 0.5L * static_cast<extended>(model.exponent));
+    const extended kp = Dot(pole, sunHat) * (1.0L - CosLag);
+    const Vector3 apex = {sunHat[0] * CosLag + k[0] * SinLag + pole[0] * kp,
+                          sunHat[1] * CosLag + k[1] * SinLag + pole[1] * kp,
+                          sunHat[2] * CosLag + k[2] * SinLag + pole[2] * kp};
+    const extended half = std::fmax(0.5L * (1.0L + Dot(rHat, apex)), 0.0L); // cos^2(psi/2)
+    // cos^n(psi/2) = half^(n/2): whole powers, and a root for odd n.
+    extended bulge = model.exponent % 2 == 0 ? 1.0L : std::sqrt(half);
+    for (int j = 0; j < model.exponent / 2; ++j) bulge *= half;
     // g/km^3 is 1e-12 kg/m^3.
     return model.densityScale * 1e-12L * (rhoMin + (rhoMax - rhoMin) * bulge);
 }

@@ -42,8 +42,8 @@ struct HarrisPriester {
 
 // Given: p = sqrt(x^2 + y^2) and z (km), coordinates about the Earth's polar
 // axis (in any frame with z along it). Returned: the height (km) above the
-// ellipsoid, along the normal, to about 1e-9 km (a fixed number of
-// iterations on the geodetic latitude, formed without p/cos(phi)).
+// ellipsoid, along the normal, to about 1e-9 km (two iterations on the
+// geodetic latitude, the height formed without p/cos(phi)).
 extended EllipsoidHeight(extended p, extended z);
 
 // Given: the model, the height h (km), the satellite's unit position rHat and

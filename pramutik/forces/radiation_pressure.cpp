@@ -24,11 +24,21 @@ namespace pramutik {
 extended ShadowFunction(const Vector3& r, const Vector3& rSun) {
     const extended rn = Norm(r);
     if (rn <= EarthShadowRadius) return 0;
+    // On the day side (r.r_sun >= 0) the Earth's disc, seen within 90 deg of
+    // the nadir, cannot reach the Sun's: no trigonometry for half the orbit.
+    if (Dot(r, rSun) >= 0) return 1;
     const Vector3 s = Difference(rSun, r);
     const extended sn = Norm(s);
-    const extended a = std::asin(SunRadius / sn);
-    const extended b = std::asin(EarthShadowRadius / rn);
-    const extended c = std::acos(std::clamp(-Dot(r, s) / (rn * sn), -1.0L, 1.0L));
+    // The limits c >= a + b and c <= b - a in cosines (c, a, b within 0..pi/2
+    // and 0..pi): the sines are the radii over the distances.
+    const extended sa = SunRadius / sn, sb = EarthShadowRadius / rn;
+    const extended ca = std::sqrt(1.0L - sa * sa), cb = std::sqrt(1.0L - sb * sb);
+    const extended cc = std::clamp(-Dot(r, s) / (rn * sn), -1.0L, 1.0L);
+    if (cc <= ca * cb - sa * sb) return 1;                  // cos c <= cos(a + b)
+    if (sb >= sa && cc >= cb * ca + sb * sa) return 0;      // cos c >= cos(b - a)
+    const extended a = std::asin(sa);
+    const extended b = std::asin(sb);
+    const extended c = std::acos(cc);
     if (c >= a + b) return 1;
     if (c <= b - a) return 0;
     if (c <= a - b) return 1.0L - (b * b) / (a * a);

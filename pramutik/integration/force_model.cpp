@@ -25,6 +25,20 @@ namespace pramutik {
 
 namespace {
 
+// One Newton step towards the nearest orthogonal matrix, M (3 I - M^T M)/2:
+// ERFA's double matrices are orthogonal to 1e-16, which would scale the
+// central attraction by as much; after the step, to the square of that. The
+// nodes are made orthogonal once; between them the linear interpolation of
+// two matrices an angle delta apart (3e-9 rad an hour, the precession-
+// nutation's) departs from orthogonality by delta^2/8 only.
+Rotation Orthogonal(const Rotation& m) {
+    const Rotation g = Product(Transpose(m), m);
+    Rotation k;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) k[i][j] = ((i == j ? 3.0L : 0.0L) - g[i][j]) * 0.5L;
+    return Product(m, k);
+}
+
 TerrestrialRotation RotationAt(const ForceModel& m, extended second) {
     if (m.eop) return TerrestrialToCelestial(m.epochMjdTT, second, m.eop.get());
     return TerrestrialToCelestialAt(m.epochMjdTT, second, m.ut1MinusTT, m.xp, m.yp);
@@ -34,8 +48,8 @@ void MakeNode(const ForceModel& m, long long index, EnvironmentNode& node) {
     node.index = index;
     const extended second = m.epochSecondTT + static_cast<extended>(index) * m.nodeSpacing;
     const TerrestrialRotation rotation = RotationAt(m, second);
-    node.qr = rotation.celestialFromTirs;
-    node.w = rotation.tirsFromTerrestrial;
+    node.qr = Orthogonal(rotation.celestialFromTirs);
+    node.w = Orthogonal(rotation.tirsFromTerrestrial);
     node.ut1MinusTT = rotation.ut1MinusTai - 32.184L;
     node.omega = rotation.omega;
     const BodyState moon = MoonState(m.epochMjdTT, second);
@@ -60,27 +74,43 @@ Rotation Linear(const Rotation& a, const Rotation& b, extended s) {
     return m;
 }
 
-// One Newton step towards the nearest orthogonal matrix, M (3 I - M^T M)/2:
-// ERFA's double matrices and their interpolation are orthogonal to 1e-16,
-// which would scale the central attraction by as much; after the step, to the
-// square of that.
-Rotation Orthogonal(const Rotation& m) {
-    const Rotation g = Product(Transpose(m), m);
-    Rotation k;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) k[i][j] = ((i == j ? 3.0L : 0.0L) - g[i][j]) * 0.5L;
-    return Product(m, k);
-}
-
 // R3(-angle): v' = R3(-angle) v turns v by +angle about z.
 Rotation TurnAboutZ(extended angle) {
     const extended c = std::cos(angle), s = std::sin(angle);
     return Rotation{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
 }
 
-// The terrestrial matrix and the pole from M = Q R W.
+// X R3(-x) for the Earth's turn x since a node, 0 <= x <= omega h (0.27 rad
+// for nodes an hour apart): the sine and cosine from their Taylor series to
+// the 20th power (the first term left out is below 0.3^21/21! = 2e-31) for
+// |x| <= 0.3, and the columns combined as the turn's zeros allow.
+Rotation TurnedAboutZ(const Rotation& X, extended x) {
+    extended c, s;
+    if (std::fabs(x) <= 0.3L) {
+        const extended x2 = x * x;
+        s = 1;
+        c = 1;
+        for (int k = 20; k >= 2; k -= 2) {
+            s = 1 - s * x2 / static_cast<extended>(k * (k + 1)); // sin x / x
+            c = 1 - c * x2 / static_cast<extended>(k * (k - 1)); // cos x
+        }
+        s *= x;
+    } else {
+        c = std::cos(x);
+        s = std::sin(x);
+    }
+    Rotation m;
+    for (int i = 0; i < 3; ++i) {
+        m[i][0] = c * X[i][0] + s * X[i][1];
+        m[i][1] = c * X[i][1] - s * X[i][0];
+        m[i][2] = X[i][2];
+    }
+    return m;
+}
+
+// The celestial matrix and the pole from M = Q R W.
 void Orient(const Rotation& celestialFromTerrestrial, Environment& env) {
-    env.terrestrial = Orthogonal(Transpose(celestialFromTerrestrial));
+    env.celestial = celestialFromTerrestrial;
     // The CIP, z of the TIRS and the CIRS, in the GCRS: M e_z up to polar motion's W.
     env.pole = {celestialFromTerrestrial[0][2], celestialFromTerrestrial[1][2], celestialFromTerrestrial[2][2]};
 }
@@ -102,25 +132,31 @@ void EnvironmentAt(const ForceModel& m, EnvironmentCache& cache, extended t, Env
             MakeNode(m, k + 1, cache.b);
         }
         cache.valid = true;
+        // Q_b R3(-ERA_b) turned back by ERA_b - ERA_a: Q_b R3(-ERA_a).
+        const EnvironmentNode& a = cache.a;
+        const EnvironmentNode& b = cache.b;
+        cache.qbAtA = Orthogonal(Product(b.qr, TurnAboutZ(-b.omega * (h + (b.ut1MinusTT - a.ut1MinusTT)))));
     }
     const extended s = (t - static_cast<extended>(k) * h) / h;
     const EnvironmentNode& a = cache.a;
     const EnvironmentNode& b = cache.b;
     env.moon = Hermite(a.moonR, a.moonV, b.moonR, b.moonV, h, s);
     env.sun = Hermite(a.sunR, a.sunV, b.sunR, b.sunV, h, s);
-    // Each node's Q R carried to t by the Earth rotation angle's change.
+    // Each node's Q R carried to t by the Earth rotation angle's change since
+    // node a: node b's is turned back to node a's angle once per pair (cache.qb),
+    // so that one turn about z serves both.
     const extended u = a.ut1MinusTT + s * (b.ut1MinusTT - a.ut1MinusTT);
-    const extended ta = static_cast<extended>(a.index) * h, tb = static_cast<extended>(b.index) * h;
-    const Rotation qa = Product(a.qr, TurnAboutZ(a.omega * ((t - ta) + (u - a.ut1MinusTT))));
-    const Rotation qb = Product(b.qr, TurnAboutZ(b.omega * ((t - tb) + (u - b.ut1MinusTT))));
-    Orient(Product(Linear(qa, qb, s), Linear(a.w, b.w, s)), env);
+    const extended ta = static_cast<extended>(a.index) * h;
+    const extended turn = a.omega * ((t - ta) + (u - a.ut1MinusTT));
+    const Rotation q = TurnedAboutZ(Linear(a.qr, cache.qbAtA, s), turn);
+    Orient(Product(q, Linear(a.w, b.w, s)), env);
 }
 
 void ExactEnvironmentAt(const ForceModel& m, extended t, Environment& env) {
     const extended second = m.epochSecondTT + t;
     env.moon = MoonState(m.epochMjdTT, second).r;
     env.sun = SunState(m.epochMjdTT, second).r;
-    Orient(RotationAt(m, second).celestialFromTerrestrial, env);
+    Orient(Orthogonal(RotationAt(m, second).celestialFromTerrestrial), env);
 }
 
 Vector3 PerturbingAcceleration(const ForceModel& m, const ForceField& field, const Environment& env, const Vector3& r,
@@ -141,9 +177,11 @@ Vector3 PerturbingAcceleration(const ForceModel& m, const ForceField& field, con
 
 Vector3 ModelAcceleration(const ForceModel& m, const ForceField& field, const Environment& env, const Vector3& r,
                           const Vector3& v) {
-    const Vector3 rFixed = Rotate(env.terrestrial, r);
-    const Vector3 aFixed = Acceleration(field, 0.0L, rFixed);
-    const Vector3 a = Rotate(Transpose(env.terrestrial), aFixed);
+    const Rotation& M = env.celestial;
+    const Vector3 rFixed = {M[0][0] * r[0] + M[1][0] * r[1] + M[2][0] * r[2],
+                            M[0][1] * r[0] + M[1][1] * r[1] + M[2][1] * r[2],
+                            M[0][2] * r[0] + M[1][2] * r[1] + M[2][2] * r[2]}; // M^T r
+    const Vector3 a = Rotate(M, EarthFixedAcceleration(field, rFixed));
     if (!m.forces.Any()) return a;
     return Sum(a, PerturbingAcceleration(m, field, env, r, v));
 }

@@ -18,8 +18,9 @@
 // the Moon's place within 1.1 m (ERFA's own velocity differs from its
 // position's derivative by 3 mm/s), the Sun's within 8 mm, the terrestrial
 // matrix within 2e-11 rad (0.14 mm at 7000 km); against the ephemerides' own
-// errors (the Moon's 6 km rms) this is nothing. The terrestrial matrix is made
-// orthogonal to extended precision at every evaluation (one Newton step).
+// errors (the Moon's 6 km rms) this is nothing. The nodes' matrices are made
+// orthogonal to extended precision (one Newton step), so that the rotation
+// leaves the central attraction's size alone to 1e-18.
 //
 // Thread safety: a ForceModel is read only; each propagator keeps its own
 // EnvironmentCache.
@@ -71,11 +72,12 @@ struct EnvironmentNode {
 struct EnvironmentCache {
     bool valid = false;
     EnvironmentNode a, b;
+    Rotation qbAtA{}; // node b's Q R turned back to node a's Earth rotation angle
 };
 
 // Everything the forces need at one time.
 struct Environment {
-    Rotation terrestrial{}; // v(ITRS) = terrestrial v(GCRS)
+    Rotation celestial{};   // v(GCRS) = celestial v(ITRS)
     Vector3 pole{};         // the Earth's rotation axis (the CIP) in the GCRS
     Vector3 moon{}, sun{};  // km, geocentric, GCRS
 };

@@ -54,7 +54,7 @@ TEST(ForceModel, TerrestrialMatrixMatchesErfa) {
                   static_cast<double>(m.yp), rc2t);
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(static_cast<double>(env.terrestrial[i][k]), rc2t[i][k], 5e-14)
+                EXPECT_NEAR(static_cast<double>(env.celestial[k][i]), rc2t[i][k], 5e-14)
                     << "t " << static_cast<double>(t) << " element " << i << k;
     }
 }
@@ -77,12 +77,12 @@ TEST(ForceModel, NodesInterpolateTheEphemerisAndTheRotation) {
         worstSun = std::max(worstSun, Norm(Difference(near.sun, exact.sun)));
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                worstMatrix = std::max(worstMatrix, std::fabs(near.terrestrial[i][j] - exact.terrestrial[i][j]));
+                worstMatrix = std::max(worstMatrix, std::fabs(near.celestial[i][j] - exact.celestial[i][j]));
         EnvironmentCache fresh;
         Environment again;
         EnvironmentAt(m, fresh, t, again);
         ASSERT_EQ(again.moon, near.moon);
-        ASSERT_EQ(again.terrestrial, near.terrestrial);
+        ASSERT_EQ(again.celestial, near.celestial);
     }
     EXPECT_LT(worstMoon, 2e-3L);
     EXPECT_LT(worstSun, 2e-5L);
