@@ -40,7 +40,11 @@ struct Case {
 
 std::vector<std::string> Wum() {
     std::vector<std::string> f;
-    for (int day = 97; day <= 104; ++day) f.push_back(Sp3 + "WUM0MGXFIN_2019" + std::to_string(day) + "0000_01D_15M_ORB.SP3");
+    for (int day = 97; day <= 104; ++day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "WUM0MGXFIN_2019%03d0000_01D_15M_ORB.SP3", day);
+        f.push_back(Sp3 + name);
+    }
     return f;
 }
 
@@ -119,8 +123,13 @@ int main(int argc, char** argv) try {
     for (const Case& c : cases) {
         if (!only.empty() && c.satellite != only) continue;
         const Trajectory tr = ReadSp3Files(c.files, c.satellite, eop.get());
-        std::string row = "| " + c.name + " | " + std::to_string(static_cast<double>(c.crAreaMass)).substr(0, 7) +
-                          (c.cdAreaMass > 0 ? ", " + std::to_string(static_cast<double>(c.cdAreaMass)).substr(0, 5) : "") + " |";
+        char parameters[64];
+        if (c.cdAreaMass > 0)
+            std::snprintf(parameters, sizeof parameters, "%.3Lg, %.3Lg (density x %.2Lg)", c.crAreaMass, c.cdAreaMass,
+                          c.densityScale);
+        else
+            std::snprintf(parameters, sizeof parameters, "%.3Lg", c.crAreaMass);
+        std::string row = "| " + c.name + " | " + parameters + " |";
         for (int k = 0; k < 7; ++k) {
             ForceModel m;
             m.epochMjdTT = tr.firstEpochTT.mjd;
