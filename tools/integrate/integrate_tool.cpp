@@ -211,7 +211,7 @@ std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField&
     const char* method = IntegratorName(o.integration.method);
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
-        FieldDescription(o, f),
+        PreambleName(FieldDescription(o, f)), // it may name the Earth-orientation file
         "model file " + PreambleName(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
@@ -398,6 +398,11 @@ bool StartFromTrajectory(IntegrationOptions& o, const EopTable* eop, std::string
         if (o.forces.Any() || !o.eopFile.empty()) {
             message = "the trajectory '" + o.fromFiles[0] +
                       "' has no epochs in a celestial frame, which --forces and --eop need";
+            return false;
+        }
+        if (!(std::fabs(tr.t[0]) <= 1e9L)) {
+            message = "the trajectory '" + o.fromFiles[0] + "' begins at t = " + Num(tr.t[0], 15) +
+                      " s, outside the +-1e9 s of a start time";
             return false;
         }
         o.startTime = tr.t[0];

@@ -152,6 +152,23 @@ TEST(Forces, FromLageos2FollowsThePublishedOrbitForADay) {
     EXPECT_LT(Distance(Rotate(toTrue, run[0].r), published.r[0]), 1e-12L);
 }
 
+// An Earth-orientation file named with the marker text and a line end: the
+// "force model:" line names it without either, and the batch reader finds
+// the preamble's ten lines.
+TEST(Forces, EopFileNameCannotEndThePreamble) {
+    TempFolder folder;
+    const std::string eopCopy = folder / "step by step numeric\neop.txt";
+    std::filesystem::copy_file(RealOrbits + "eop/eop.txt", eopCopy);
+    const std::string rgp = folder / "e.rgp";
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--degree", "2", "--days", "0.01", "--step", "72", "--output", rgp,
+                                "--epoch", "2018-07-30T00:00:00", "--eop", eopCopy}),
+              0);
+    int preamble = 0;
+    EXPECT_EQ(ReadWithTheSystemReader(rgp, preamble).size(), 13u);
+    EXPECT_EQ(preamble, 10);
+    EXPECT_NE(ReadAll(rgp).find("from " + std::string(folder / "step_by_step_numeric?eop.txt")), std::string::npos);
+}
+
 // Refusals of the real-world inputs: an epoch outside the Earth-orientation
 // file (named with the moment), --from a results file with forces (no epoch).
 TEST(Forces, RefusesWhatItCannotStandBehind) {
