@@ -169,6 +169,26 @@ TEST(Forces, EopFileNameCannotEndThePreamble) {
     EXPECT_NE(ReadAll(rgp).find("from " + std::string(folder / "step_by_step_numeric?eop.txt")), std::string::npos);
 }
 
+// The OEM in EME2000 on request: read back by the trajectory reader (which
+// turns EME2000 and GCRF each into the true equator and equinox of the first
+// epoch its own way) it is the GCRF OEM's trajectory, to ERFA's rounding.
+TEST(Forces, OemInEme2000IsTheGcrfOneTurned) {
+    TempFolder folder;
+    for (const char* frame : {"GCRF", "EME2000"})
+        ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--degree", "4", "--days", "0.02", "--step", "144", "--output",
+                                    folder / "x.rgp", "--oem", folder / (std::string(frame) + ".oem"), "--epoch",
+                                    "2027-01-03T06:00:00", "--oem-frame", frame}),
+                  0);
+    const Trajectory gcrf = ReadTrajectory(folder / "GCRF.oem"), eme = ReadTrajectory(folder / "EME2000.oem");
+    EXPECT_EQ(eme.frame, "EME2000");
+    ASSERT_EQ(gcrf.r.size(), eme.r.size());
+    for (std::size_t k = 0; k < gcrf.r.size(); ++k) {
+        EXPECT_LT(Distance(gcrf.r[k], eme.r[k]), 1e-11L) << k;
+        EXPECT_LT(Distance(gcrf.v[k], eme.v[k]), 1e-14L) << k;
+    }
+    EXPECT_GT(Distance(Vector3{0, 0, 0}, gcrf.r[0]), 6000.0L);
+}
+
 // Refusals of the real-world inputs: an epoch outside the Earth-orientation
 // file (named with the moment), --from a results file with forces (no epoch).
 TEST(Forces, RefusesWhatItCannotStandBehind) {
