@@ -125,7 +125,7 @@ TEST(Forces, FromAnOemContinuesTheSameRun) {
 
 // Lageos-2 from its first published state (ILRS SP3, UTC, Earth-fixed) with
 // the Earth-orientation table and every force, Cr A/m = 1.13 x 6.98e-4: over
-// the first day within 10 m of the published orbit (seen 2.8 m; the 70 x 70
+// the first day within 10 m of the published orbit (seen 3.2 m; the 70 x 70
 // field alone leaves 0.39 km). The comparison in the true equator of the
 // first epoch, where the SP3 reader puts the published states.
 TEST(Forces, FromLageos2FollowsThePublishedOrbitForADay) {
