@@ -25,4 +25,9 @@ inline Vector3 Unit(const Vector3& a) {
     return {a[0] / n, a[1] / n, a[2] / n};
 }
 
+// a + b, a - b, k a
+inline Vector3 Sum(const Vector3& a, const Vector3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline Vector3 Difference(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vector3 Scaled(extended k, const Vector3& a) { return {k * a[0], k * a[1], k * a[2]}; }
+
 } // namespace pramutik

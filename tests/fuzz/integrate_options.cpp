@@ -1,7 +1,8 @@
 // Fuzzing integrate's options: the input is the command line, arguments
 // separated by NUL bytes. Properties: a refusal says why; an accepted command
 // line has at least one output step, OEM epochs of the form
-// YYYY-MM-DDThh:mm:ss.ffffff and OEM values without control characters.
+// YYYY-MM-DDThh:mm:ss.ffffff (a real epoch's in its scale or TT) and OEM
+// values without control characters.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(OutputSteps(o) >= 1, "accepted command line without an output step");
     if (!o.oemFile.empty()) {
         CalendarEpoch epoch;
-        fuzz::Require(ParseCalendarEpoch(o.epoch, epoch), "accepted epoch does not parse");
+        if (o.realEpoch) { // a real epoch: the OEM's label in its time system
+            std::string timeSystem;
+            fuzz::Require(OemTimeLabel(o, timeSystem, epoch, message), "accepted real epoch without an OEM label");
+            fuzz::Require(timeSystem == "TT" || timeSystem == o.timeScale, "OEM time system of another scale");
+        } else {
+            fuzz::Require(ParseCalendarEpoch(o.epoch, epoch), "accepted epoch does not parse");
+        }
         const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
         fuzz::Require(IsOemTime(FormatEpochPlus(epoch, o.startTime)) && IsOemTime(FormatEpochPlus(epoch, tEnd)),
                       "OEM time out of form");
