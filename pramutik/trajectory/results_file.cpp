@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pramutik/base/number_text.hpp"
+
 namespace pramutik {
 
 namespace {
@@ -65,11 +67,7 @@ bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long
     return true;
 }
 
-std::string FormatResultsNumber(extended x) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.19Le", x);
-    return text;
-}
+std::string FormatResultsNumber(extended x) { return ScientificText(x, 19); }
 
 bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -175,12 +173,15 @@ bool WriteOemHeader(std::FILE* f, const OemHeader& header) {
 
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
                     const Vector3& v) {
-    char text[512];
     // 20 significant digits, as in the results file: the OEM carries the same
     // extended values, so both files give the same comparison.
-    std::snprintf(text, sizeof text, "%s %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n",
-                  FormatEpochPlus(epoch, t).c_str(), r[0], r[1], r[2], v[0], v[1], v[2]);
-    return Put(f, text);
+    std::string text = FormatEpochPlus(epoch, t);
+    for (const Vector3* part : {&r, &v})
+        for (extended c : *part) {
+            text += ' ';
+            AppendScientific(text, c, 19);
+        }
+    return Put(f, text + "\n");
 }
 
 } // namespace pramutik

@@ -176,19 +176,24 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
 
 // A CSV row: t, the UTC tag when there is one, the state (17 significant digits).
 std::string CsvRow(extended t, const std::string* tag, const StateVector& x) {
-    char time[64], state[256];
-    std::snprintf(time, sizeof time, "%.16Le", t);
-    std::snprintf(state, sizeof state, ",%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", x.position[0], x.position[1],
-                  x.position[2], x.velocity[0], x.velocity[1], x.velocity[2]);
-    return std::string(time) + (tag ? "," + *tag : "") + state;
+    std::string row = ScientificText(t, 16) + (tag ? "," + *tag : "");
+    for (const Vector3* part : {&x.position, &x.velocity})
+        for (extended c : *part) {
+            row += ',';
+            AppendScientific(row, c, 16);
+        }
+    return row + "\n";
 }
 
 // An OEM data line: the epoch and the state (20 significant digits, as integrate writes).
 std::string OemRow(const std::string& epoch, const StateVector& x) {
-    char state[256];
-    std::snprintf(state, sizeof state, " %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n", x.position[0], x.position[1],
-                  x.position[2], x.velocity[0], x.velocity[1], x.velocity[2]);
-    return epoch + state;
+    std::string row = epoch;
+    for (const Vector3* part : {&x.position, &x.velocity})
+        for (extended c : *part) {
+            row += ' ';
+            AppendScientific(row, c, 19);
+        }
+    return row + "\n";
 }
 
 struct Output {
