@@ -115,6 +115,28 @@ void BM_PositionCorrectionOnly(benchmark::State& state) {
     }
 }
 
+// The element corrections alone (the sum over the terms, with the rates or
+// without), in registers of 2, 4 or 8 lanes (the same bits in each).
+void BM_TesseralSum(benchmark::State& state) {
+    const Start s = StartOf(static_cast<int>(state.range(0)));
+    const TesseralCorrection tc = MakeTesseralCorrection(Model(), s.orbit, s.angles, s.r, s.v, {});
+    const SumLanes lanes = state.range(1) == 8 ? SumLanes::Eight : state.range(1) == 4 ? SumLanes::Four : SumLanes::Two;
+    const bool rates = state.range(2) != 0;
+    if (!ProcessorHasLanes(lanes)) {
+        state.SkipWithError("the processor has no registers of this width");
+        return;
+    }
+    extended t = 0;
+    for (auto _ : state) {
+        double dE[6], dEdot[6];
+        TesseralElementCorrections(tc, t, dE, rates ? dEdot : nullptr, lanes);
+        benchmark::DoNotOptimize(dE);
+        benchmark::DoNotOptimize(dEdot);
+        t = t < 7 * 86400 ? t + 61 : 0;
+    }
+    state.counters["terms"] = static_cast<double>(tc.terms.size());
+}
+
 } // namespace
 
 } // namespace pramutik
@@ -126,5 +148,7 @@ BENCHMARK(BM_CorrectedState)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(ben
 BENCHMARK(BM_CorrectedStateFast)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionCorrectionOnly)->Arg(1)->Arg(5)->Arg(6)->ArgName("orbit")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_TesseralSum)->ArgsProduct({{1, 6}, {2, 4, 8}, {0, 1}})->ArgNames({"orbit", "lanes", "rates"})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
