@@ -50,6 +50,8 @@ std::shared_ptr<const TesseralCorrection> SetUpTesseral(const GravityModel& mode
         MakeTesseralCorrection(model, orbit.zonal.orbit, orbit.zonal.angles, start.r, start.v, set));
 }
 
+StateVector TwoCentreStateAt(const CorrectedOrbit& o, extended t);
+
 } // namespace
 
 const char* CorrectionsName(Corrections c) {
@@ -71,7 +73,8 @@ bool ParseCorrections(std::string_view text, Corrections& c) {
 }
 
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s,
-                                  std::shared_ptr<const TesseralCorrection> kept) {
+                                  std::shared_ptr<const TesseralCorrection> kept,
+                                  std::shared_ptr<const TesseralDenseOutput> keptDense) {
     if (!std::isfinite(start.t0))
         throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
     CorrectedOrbit o;
@@ -85,18 +88,41 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
     if (s.precision == Precision::fast) o.fast = NarrowOrbit(o.zonal.orbit);
     if (s.corrections == Corrections::zonalTesseral)
         o.tesseral = kept ? std::move(kept) : SetUpTesseral(model, o, start, s);
+    if (o.tesseral && s.dense == DenseOutput::tesseral) {
+        o.denseKind = DenseOutput::tesseral;
+        o.dense = keptDense ? std::move(keptDense)
+                            : std::make_shared<const TesseralDenseOutput>(
+                                  MakeTesseralDenseOutput(*o.tesseral, s.denseBegin, s.denseEnd, s.denseSettings));
+    }
+    if (o.tesseral && s.dense == DenseOutput::corrections) {
+        // the corrected state minus the two-centre state, at the nodes
+        const auto displacement = [&o](extended t, double f[6]) {
+            const StateVector plain = TwoCentreStateAt(o, t), full = StateAt(o, t);
+            for (int k = 0; k < 3; ++k) {
+                f[k] = static_cast<double>(full.position[k] - plain.position[k]);
+                f[3 + k] = static_cast<double>(full.velocity[k] - plain.velocity[k]);
+            }
+        };
+        o.dense = std::make_shared<const TesseralDenseOutput>(
+            MakeDenseOutput(*o.tesseral, displacement, s.denseBegin, s.denseEnd, s.denseSettings));
+        o.denseKind = DenseOutput::corrections;
+    }
     return o;
 }
 
+CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s,
+                                  std::shared_ptr<const TesseralCorrection> kept) {
+    return MakeCorrectedOrbit(model, start, s, std::move(kept), nullptr);
+}
+
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s) {
-    return MakeCorrectedOrbit(model, start, s, nullptr);
+    return MakeCorrectedOrbit(model, start, s, nullptr, nullptr);
 }
 
 namespace {
 
-// The two-centre state at t with the zonal drift added: the corrected state
-// before the tesseral correction.
-StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
+// The two-centre state at t, at the corrected frequencies.
+StateVector TwoCentreStateAt(const CorrectedOrbit& o, extended t) {
     const extended tau = t - o.t0;
     const EulerAngles a = AdvanceAngles(o.zonal.orbit, o.zonal.angles, tau);
     StateVector x;
@@ -104,18 +130,51 @@ StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
         FastElementsToState(o.fast, a.l, a.g, a.h, x.position, x.velocity);
     else
         ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
-    if (o.corrections != Corrections::none)
-        AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
     return x;
+}
+
+// The two-centre state at t with the zonal drift added: the corrected state
+// before the tesseral correction.
+StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
+    StateVector x = TwoCentreStateAt(o, t);
+    if (o.corrections != Corrections::none)
+        AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, t - o.t0, x.position, x.velocity);
+    return x;
+}
+
+// The state from the dense output of the whole corrections: false outside its
+// span (x untouched).
+bool DenseStateAt(const CorrectedOrbit& o, extended t, StateVector& x) {
+    if (o.denseKind != DenseOutput::corrections) return false;
+    Vector3 dr, dv;
+    if (!TesseralDenseAt(*o.dense, t, dr, dv)) return false;
+    x = TwoCentreStateAt(o, t);
+    for (int k = 0; k < 3; ++k) {
+        x.position[k] += dr[k];
+        x.velocity[k] += dv[k];
+    }
+    return true;
+}
+
+// The direct tesseral displacement at t, or the tesseral dense output's.
+void TesseralAt(const CorrectedOrbit& o, extended t, Vector3& dr, Vector3& dv) {
+    if (o.denseKind != DenseOutput::tesseral || !TesseralDenseAt(*o.dense, t, dr, dv))
+        TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+}
+void TesseralPositionAt(const CorrectedOrbit& o, extended t, Vector3& dr) {
+    if (o.denseKind != DenseOutput::tesseral || !TesseralDensePositionAt(*o.dense, t, dr))
+        TesseralPositionCorrectionAt(*o.tesseral, t, dr);
 }
 
 } // namespace
 
 StateVector StateAt(const CorrectedOrbit& o, extended t) {
-    StateVector x = ZonalStateAt(o, t);
+    StateVector x;
+    if (DenseStateAt(o, t, x)) return x;
+    x = ZonalStateAt(o, t);
     if (o.tesseral) {
         Vector3 dr, dv;
-        TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+        TesseralAt(o, t, dr, dv);
         for (int k = 0; k < 3; ++k) {
             x.position[k] += dr[k];
             x.velocity[k] += dv[k];
@@ -127,10 +186,12 @@ StateVector StateAt(const CorrectedOrbit& o, extended t) {
 // The tesseral position correction alone (no forward-mode velocity): the same
 // position as StateAt's bit for bit, as the position sums are the same.
 Vector3 PositionAt(const CorrectedOrbit& o, extended t) {
+    StateVector x;
+    if (DenseStateAt(o, t, x)) return x.position;
     Vector3 r = ZonalStateAt(o, t).position;
     if (o.tesseral) {
         Vector3 dr;
-        TesseralPositionCorrectionAt(*o.tesseral, t, dr);
+        TesseralPositionAt(o, t, dr);
         for (int k = 0; k < 3; ++k) r[k] += dr[k];
     }
     return r;
@@ -152,9 +213,15 @@ OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSe
     auto shared = std::make_shared<const GravityModel>(model);
     // The tesseral correction of the first start, shared by all later ones.
     auto fixed = std::make_shared<std::shared_ptr<const TesseralCorrection>>(std::move(kept));
-    return [shared, s, fixed](const StartState& start) -> PositionFunction {
-        auto orbit = std::make_shared<const CorrectedOrbit>(MakeCorrectedOrbit(*shared, start, s, *fixed));
+    // Its dense output, made with the first orbit that has it.
+    auto fixedDense = std::make_shared<std::shared_ptr<const TesseralDenseOutput>>();
+    CorrectionSettings shareable = s;
+    if (shareable.dense == DenseOutput::corrections) shareable.dense = DenseOutput::tesseral;
+    return [shared, s = shareable, fixed, fixedDense](const StartState& start) -> PositionFunction {
+        auto orbit =
+            std::make_shared<const CorrectedOrbit>(MakeCorrectedOrbit(*shared, start, s, *fixed, *fixedDense));
         if (orbit->tesseral && !*fixed) *fixed = orbit->tesseral;
+        if (orbit->dense && !*fixedDense) *fixedDense = orbit->dense;
         return [orbit](extended t) { return PositionAt(*orbit, t); };
     };
 }
