@@ -95,12 +95,18 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
                                   MakeTesseralDenseOutput(*o.tesseral, s.denseBegin, s.denseEnd, s.denseSettings));
     }
     if (o.tesseral && s.dense == DenseOutput::corrections) {
-        // the corrected state minus the two-centre state, at the nodes
+        // the corrected state minus the two-centre state, at the nodes: the
+        // drift (from the one two-centre state) and the tesseral sum
         const auto displacement = [&o](extended t, double f[6]) {
-            const StateVector plain = TwoCentreStateAt(o, t), full = StateAt(o, t);
+            const StateVector plain = TwoCentreStateAt(o, t);
+            StateVector full = plain;
+            AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, t - o.t0, full.position,
+                          full.velocity);
+            Vector3 dr, dv;
+            TesseralCorrectionAt(*o.tesseral, t, dr, dv);
             for (int k = 0; k < 3; ++k) {
-                f[k] = static_cast<double>(full.position[k] - plain.position[k]);
-                f[3 + k] = static_cast<double>(full.velocity[k] - plain.velocity[k]);
+                f[k] = static_cast<double>((full.position[k] - plain.position[k]) + dr[k]);
+                f[3 + k] = static_cast<double>((full.velocity[k] - plain.velocity[k]) + dv[k]);
             }
         };
         o.dense = std::make_shared<const TesseralDenseOutput>(

@@ -130,11 +130,17 @@ TesseralDenseOutput MakeDenseOutput(const TesseralCorrection& tc, const Displace
     d.tEnd = tEnd;
     if (tc.terms.empty() || tEnd == tBegin || tc.rateL == 0) return d;
     const extended period = 2 * std::numbers::pi_v<extended> / std::fabs(static_cast<extended>(tc.rateL));
-    const extended longest = period / s.piecesPerRevolution;
-    d.pieces = static_cast<int>(std::ceil((tEnd - tBegin) / longest));
-    d.pieceLength = (tEnd - tBegin) / d.pieces;
+    // Pieces of at most the given fraction of a revolution, halved while the
+    // series asks for a degree above FirstDegreeLimit (eccentric orbits,
+    // whose terms reach high multiples of the mean motion).
+    constexpr int FirstDegreeLimit = 64;
+    for (extended longest = period / s.piecesPerRevolution;; longest /= 2) {
+        d.pieces = static_cast<int>(std::ceil((tEnd - tBegin) / longest));
+        d.pieceLength = (tEnd - tBegin) / d.pieces;
+        d.firstDegree = DegreeFromSeries(tc, static_cast<double>(d.pieceLength / 2), s);
+        if (d.firstDegree <= FirstDegreeLimit || longest < period / 1024) break;
+    }
     const extended h = d.pieceLength / 2;
-    d.firstDegree = DegreeFromSeries(tc, static_cast<double>(h), s);
     d.degree.assign(static_cast<std::size_t>(d.pieces), 0);
     d.offset.assign(static_cast<std::size_t>(d.pieces), 0);
     double startValues[6], endValues[6];

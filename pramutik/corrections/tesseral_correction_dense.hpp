@@ -7,7 +7,8 @@
 // correction).
 //
 // Method. The span is cut into equal pieces of at most a fraction of a
-// revolution; on each piece dr and dv are interpolated by polynomials of
+// revolution (shorter where the series would ask for a degree above 64); on
+// each piece dr and dv are interpolated by polynomials of
 // degree N at the N + 1 Chebyshev-Lobatto points (the pieces share their end
 // points), held as Chebyshev coefficients and evaluated by Clenshaw's
 // recurrence. N is chosen from the series: the fastest frequency of dr is

@@ -278,7 +278,8 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
             for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
             StatesAt(orbit, t, x);
             for (std::size_t k = 0; k < t.size(); ++k) {
-                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0) : FormatEpochPlus(j2000, t[k]);
+                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0)
+                                        : oem.file ? FormatEpochPlus(j2000, t[k]) : std::string();
                 if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, x[k]));
                 if (oem.file) {
                     StateVector y = x[k];
@@ -319,15 +320,22 @@ int Run(const PropagateOptions& o) {
     corrections.threads = static_cast<int>(o.threads);
     Start start = MakeStart(o, model, corrections);
     const StartEpoch epoch = EpochOfStart(o, start);
-    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
     Grid g;
     g.t0 = start.state.t0;
     g.step = o.step;
     g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
+    corrections.denseBegin = g.t0;
+    corrections.denseEnd = g.At(g.count - 1);
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
                 CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
                 g.count, g.count == 1 ? "" : "s", g.step, o.days);
+    if (orbit.dense)
+        std::printf("propagate: dense output of the corrections: %d pieces of %.6Lg s, degree up to %d, %zu direct "
+                    "sums (%d piece%s summed directly)\n",
+                    orbit.dense->pieces, orbit.dense->pieceLength, orbit.dense->highestDegree, orbit.dense->directSums,
+                    orbit.dense->directPieces, orbit.dense->directPieces == 1 ? "" : "s");
     if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
     WriteStates(o, g, epoch, orbit, start.source);
     for (const std::string* file : {&o.csvFile, &o.oemFile})
@@ -421,6 +429,9 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
     } else if (a == "--precision") {
         if (v != "fast" && v != "extended") return fail("--precision needs 'fast' or 'extended', not '" + v + "'");
         o.corrections.precision = v == "fast" ? Precision::fast : Precision::extended;
+    } else if (a == "--tesseral-sum") {
+        if (v != "direct" && v != "dense") return fail("--tesseral-sum needs 'direct' or 'dense', not '" + v + "'");
+        o.corrections.dense = v == "dense" ? DenseOutput::corrections : DenseOutput::none;
     } else if (a == "--from") {
         o.trajectoryFile = v;
         o.start = StartKind::Trajectory;
@@ -529,6 +540,10 @@ Orbit:
                      (as compare finds it)
   --precision P      extended (default: the batch program's 80-bit path) or
                      fast (double on reduced angles, within some 1e-10 km)
+  --tesseral-sum S   direct (default: the tesseral series summed at every
+                     state) or dense (the corrections' displacement from
+                     Chebyshev pieces over the span, within 1e-7 km and
+                     1e-9 km/s of direct; for many states)
 
 Output:
   --days D           span from the start, days (> 0; required)
