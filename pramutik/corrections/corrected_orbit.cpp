@@ -88,30 +88,26 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
     if (s.precision == Precision::fast) o.fast = NarrowOrbit(o.zonal.orbit);
     if (s.corrections == Corrections::zonalTesseral)
         o.tesseral = kept ? std::move(kept) : SetUpTesseral(model, o, start, s);
-    if (o.tesseral && s.dense == DenseOutput::tesseral) {
-        o.denseKind = DenseOutput::tesseral;
+    if (o.tesseral && s.dense != DenseOutput::none) {
+        o.denseKind = s.dense;
         o.dense = keptDense ? std::move(keptDense)
                             : std::make_shared<const TesseralDenseOutput>(
                                   MakeTesseralDenseOutput(*o.tesseral, s.denseBegin, s.denseEnd, s.denseSettings));
     }
     if (o.tesseral && s.dense == DenseOutput::corrections) {
-        // the corrected state minus the two-centre state, at the nodes: the
-        // drift (from the one two-centre state) and the tesseral sum
-        const auto displacement = [&o](extended t, double f[6]) {
+        // the drifted state minus the two-centre state, at the nodes
+        const auto drift = [&o](extended t, double f[6]) {
             const StateVector plain = TwoCentreStateAt(o, t);
             StateVector full = plain;
             AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, t - o.t0, full.position,
                           full.velocity);
-            Vector3 dr, dv;
-            TesseralCorrectionAt(*o.tesseral, t, dr, dv);
             for (int k = 0; k < 3; ++k) {
-                f[k] = static_cast<double>((full.position[k] - plain.position[k]) + dr[k]);
-                f[3 + k] = static_cast<double>((full.velocity[k] - plain.velocity[k]) + dv[k]);
+                f[k] = static_cast<double>(full.position[k] - plain.position[k]);
+                f[3 + k] = static_cast<double>(full.velocity[k] - plain.velocity[k]);
             }
         };
-        o.dense = std::make_shared<const TesseralDenseOutput>(
-            MakeDenseOutput(*o.tesseral, displacement, s.denseBegin, s.denseEnd, s.denseSettings));
-        o.denseKind = DenseOutput::corrections;
+        o.denseWhole = std::make_shared<const TesseralDenseOutput>(SumOfDenseOutputs(
+            *o.dense, MakeDenseOutput(*o.tesseral, drift, false, s.denseBegin, s.denseEnd, s.denseSettings)));
     }
     return o;
 }
@@ -149,11 +145,10 @@ StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
 }
 
 // The state from the dense output of the whole corrections: false outside its
-// span (x untouched).
-bool DenseStateAt(const CorrectedOrbit& o, extended t, StateVector& x) {
-    if (o.denseKind != DenseOutput::corrections) return false;
+// span or in a piece left to the direct sums (x untouched).
+bool WholeDenseStateAt(const CorrectedOrbit& o, extended t, StateVector& x) {
     Vector3 dr, dv;
-    if (!TesseralDenseAt(*o.dense, t, dr, dv)) return false;
+    if (!o.denseWhole || !TesseralDenseAt(*o.denseWhole, t, dr, dv)) return false;
     x = TwoCentreStateAt(o, t);
     for (int k = 0; k < 3; ++k) {
         x.position[k] += dr[k];
@@ -162,21 +157,19 @@ bool DenseStateAt(const CorrectedOrbit& o, extended t, StateVector& x) {
     return true;
 }
 
-// The direct tesseral displacement at t, or the tesseral dense output's.
+// The direct tesseral displacement at t, or the dense output's.
 void TesseralAt(const CorrectedOrbit& o, extended t, Vector3& dr, Vector3& dv) {
-    if (o.denseKind != DenseOutput::tesseral || !TesseralDenseAt(*o.dense, t, dr, dv))
-        TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+    if (!o.dense || !TesseralDenseAt(*o.dense, t, dr, dv)) TesseralCorrectionAt(*o.tesseral, t, dr, dv);
 }
 void TesseralPositionAt(const CorrectedOrbit& o, extended t, Vector3& dr) {
-    if (o.denseKind != DenseOutput::tesseral || !TesseralDensePositionAt(*o.dense, t, dr))
-        TesseralPositionCorrectionAt(*o.tesseral, t, dr);
+    if (!o.dense || !TesseralDensePositionAt(*o.dense, t, dr)) TesseralPositionCorrectionAt(*o.tesseral, t, dr);
 }
 
 } // namespace
 
 StateVector StateAt(const CorrectedOrbit& o, extended t) {
     StateVector x;
-    if (DenseStateAt(o, t, x)) return x;
+    if (WholeDenseStateAt(o, t, x)) return x;
     x = ZonalStateAt(o, t);
     if (o.tesseral) {
         Vector3 dr, dv;
@@ -193,7 +186,7 @@ StateVector StateAt(const CorrectedOrbit& o, extended t) {
 // position as StateAt's bit for bit, as the position sums are the same.
 Vector3 PositionAt(const CorrectedOrbit& o, extended t) {
     StateVector x;
-    if (DenseStateAt(o, t, x)) return x.position;
+    if (WholeDenseStateAt(o, t, x)) return x.position;
     Vector3 r = ZonalStateAt(o, t).position;
     if (o.tesseral) {
         Vector3 dr;

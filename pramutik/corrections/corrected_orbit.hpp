@@ -73,10 +73,13 @@ struct CorrectedOrbit {
     // The tesseral correction (null without it); shared by the orbits made
     // from the same first orbit.
     std::shared_ptr<const TesseralCorrection> tesseral;
-    // The dense output (null: the direct sums at every time): of the
-    // tesseral displacement (shared likewise) or of the corrections' whole.
+    // The dense outputs (null: the direct sums at every time): of the
+    // tesseral displacement (shared likewise), and with
+    // DenseOutput::corrections of the whole, the zonal drift added to it (the
+    // orbit's own).
     DenseOutput denseKind = DenseOutput::none;
     std::shared_ptr<const TesseralDenseOutput> dense;
+    std::shared_ptr<const TesseralDenseOutput> denseWhole;
 };
 
 // MakeCorrectedOrbit: the corrected orbit through a start state.
@@ -90,12 +93,13 @@ struct CorrectedOrbit {
 //   kept      (second form) a tesseral correction to use instead of making
 //             one: that of an orbit made before (CorrectedOrbit::tesseral)
 //   keptDense (third form) the tesseral dense output of that kept
-//             correction (CorrectedOrbit::dense, DenseOutput::tesseral), to
-//             use instead of making one
+//             correction (CorrectedOrbit::dense), to use instead of making
+//             one
 // Returned: the orbit; with zonalTesseral its tesseral correction is set up
 // here (Greenwich angle greenwichDeg + earthRate (t0 - greenwichTime)) unless
 // one is kept, and with settings.dense its dense output over the span (the
-// tesseral one unless one is kept; MakeDenseOutput's errors for a bad span).
+// tesseral one unless one is kept, and with DenseOutput::corrections that of
+// the drift; MakeDenseOutput's errors for a bad span).
 // Notes:
 //   1. Throws pramutik::Error, in this order: InvalidArgument for a
 //      non-finite t0; the errors of OrbitOfState (orbit_state.hpp: NotBound,
@@ -156,7 +160,7 @@ void StatesAt(const CorrectedOrbit& orbit, std::span<const extended> t, std::spa
 // builder's orbits are safe to evaluate from several threads; the builder
 // itself is called from one thread at a time. With settings.dense (either
 // kind), the tesseral dense output of that correction is made once too and
-// shared (the zonal drift, the start's own, is summed for each). Throws InvalidArgument for
+// shared (the zonal drift, the start's own, is summed directly for each). Throws InvalidArgument for
 // a degree outside 2..70 with a correction at once, then as MakeCorrectedOrbit.
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& settings,
                                    std::shared_ptr<const TesseralCorrection> kept = nullptr);

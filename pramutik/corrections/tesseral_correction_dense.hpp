@@ -8,11 +8,12 @@
 //
 // Method. The span is cut into equal pieces of at most a fraction of a
 // revolution (shorter where the series would ask for a degree above 64); on
-// each piece dr and dv are interpolated by polynomials of
-// degree N at the N + 1 Chebyshev-Lobatto points (the pieces share their end
-// points), held as Chebyshev coefficients and evaluated by Clenshaw's
-// recurrence. N is chosen from the series: the fastest frequency of dr is
-// below omega = max |nu_k| + n (the terms' frequencies, moved by the orbit's
+// each piece dr is interpolated by the polynomial of odd degree N = 2M + 1
+// that takes its values and its rates dv at the M + 1 Chebyshev-Lobatto
+// points (Hermite interpolation; the pieces share their end points), held as
+// Chebyshev coefficients, dv as the coefficients of its derivative, both
+// evaluated by Clenshaw's recurrence. N is chosen from the series: the
+// fastest frequency of dr is below omega = max |nu_k| + n (the terms' frequencies, moved by the orbit's
 // own turning in the Kepler map), and the Chebyshev coefficients of
 // e^(i omega t) on a piece of half-length h are 2 J_k(omega h), below
 // 2 (omega h / 2)^k / k!: the degree where the terms' amplitudes times that
@@ -29,12 +30,12 @@
 // their sum, which the last two kept exceed); the rounding of the
 // interpolation in double adds some N u |dr| (below 1e-14 km). Measured at
 // 2,000 times over 2 days of test orbits 1, 5 and 6 at 70 x 70 with the
-// defaults (1e-7 km, 1e-9 km/s): at most 6e-9 km and 1.6e-10 km/s
+// defaults (1e-7 km, 1e-9 km/s): at most 3.5e-9 km and 6.6e-11 km/s; with
+// the zonal drift added (the corrected orbit's whole, over 25 h) at most
+// 5.5e-9 km and 1.1e-10 km/s
 // (tests/tools/integrate/tesseral_dense_test.cpp; docs/speed.md).
 //
-// Cost. Set-up: N + 1 direct sums per piece less the shared end points (test
-// orbit 1, eight pieces a revolution: degree 25, one sum every 29 s of the
-// span); a state: one Clenshaw recurrence of degree N in six components
+// Cost. Set-up: (N + 1) / 2 direct sums per piece less the shared end points; a state: one Clenshaw recurrence of degree N in six components
 // (bench/tesseral_bench.cpp, docs/speed.md). Memory: 48 (N + 1) bytes a piece.
 //
 // Thread safety: made on one thread; a made output is read-only and may be
@@ -87,13 +88,26 @@ TesseralDenseOutput MakeTesseralDenseOutput(const TesseralCorrection& correction
 using DisplacementFunction = std::function<void(extended t, double f[6])>;
 
 // MakeDenseOutput: the same pieces for another displacement along the orbit
-// of the correction (for example the corrected orbit's zonal drift plus the
-// tesseral displacement): the pieces and the first degree from the
-// correction's series as above, each piece checking its own coefficients.
-// Given, Returned, Notes: as MakeTesseralDenseOutput; f is called at the
-// nodes, in order of time, on the calling thread.
+// of the correction (for example the corrected orbit's zonal drift): the
+// pieces and the first degree from the correction's series as above, each
+// piece checking its own coefficients.
+// Given:    as MakeTesseralDenseOutput; f, called at the nodes in order of
+//           time on the calling thread; derivative: true when f's dv is the
+//           time derivative of its dr (the tesseral displacement: Hermite
+//           interpolation on both, half the nodes), false when not (the
+//           zonal drift, whose velocity leaves out part of the position's
+//           rate: dr and dv each interpolated from their values).
+// Returned, Notes: as MakeTesseralDenseOutput.
 TesseralDenseOutput MakeDenseOutput(const TesseralCorrection& correction, const DisplacementFunction& f,
-                                    extended tBegin, extended tEnd, const TesseralDenseSettings& settings = {});
+                                    bool derivative, extended tBegin, extended tEnd,
+                                    const TesseralDenseSettings& settings = {});
+
+// SumOfDenseOutputs: one dense output of the sum of two made over the same
+// span with the same correction and settings (so the same pieces): per
+// piece the coefficients added, of the higher degree; a piece that either
+// leaves to the direct sum is left to it.
+// Notes: throws pramutik::Error (InvalidArgument) when the pieces differ.
+TesseralDenseOutput SumOfDenseOutputs(const TesseralDenseOutput& a, const TesseralDenseOutput& b);
 
 // TesseralDenseAt: dr (km) and dv (km/s) at t from the pieces.
 // Returned: true with dr, dv when t lies in the span and its piece is

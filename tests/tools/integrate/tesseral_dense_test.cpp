@@ -128,6 +128,8 @@ TEST(TesseralDense, TheCorrectionsWholeStayWithinTheTolerancesOfTheDirectState) 
         const CorrectedOrbit dense = MakeCorrectedOrbit(model, start, set, direct.tesseral);
         ASSERT_EQ(dense.denseKind, DenseOutput::corrections);
         EXPECT_EQ(dense.dense->directPieces, 0);
+        ASSERT_TRUE(dense.denseWhole);
+        EXPECT_EQ(dense.denseWhole->directPieces, 0);
         double worstR = 0, worstV = 0;
         for (int i = 0; i < 400; ++i) {
             const extended t = -3600 + 90000.0L * static_cast<extended>(random() % 1000000) / 1000000;
