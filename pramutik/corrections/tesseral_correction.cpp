@@ -703,28 +703,26 @@ PhasePowers PowersAt(const TesseralCorrection& tc, extended tau) {
 typedef double Lanes4 __attribute__((vector_size(32)));
 typedef double Lanes8 __attribute__((vector_size(64)));
 
-// Always inlined into the functions of their width, so that no vector wider
-// than SSE2's crosses a call (GCC's note on the vector ABI does not apply).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// Always inlined into the functions of their width, and no vector passed or
+// returned by value, so that none wider than SSE2's crosses a call.
 template <typename V>
-[[gnu::always_inline]] inline V Load(const double* c) {
-    V v;
+[[gnu::always_inline]] inline void Load(V& v, const double* c) {
     std::memcpy(&v, c, sizeof v);
-    return v;
 }
 
 template <typename V>
-[[gnu::always_inline]] inline V Splat(double x) {
-    V v;
+[[gnu::always_inline]] inline void Splat(V& v, double x) {
     for (std::size_t i = 0; i < sizeof v / sizeof x; ++i) v[i] = x;
-    return v;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+
+// s += c_re zr - c_im zi over the lanes of V from the coefficients at re, im.
+template <typename V>
+[[gnu::always_inline]] inline void AddTerm(V& s, const double* re, const double* im, const V& zr, const V& zi) {
+    V a, b;
+    Load(a, re);
+    Load(b, im);
+    s += a * zr - b * zi;
+}
 
 template <typename V>
 [[gnu::always_inline]] inline void Spill(const V& v, double* out, int count) {
@@ -753,13 +751,13 @@ void SumTerms2(const TesseralCorrection& tc, const PhasePowers& P, double out[12
         double re, im;
         PhaseOf<Pericentre>(k, P, re, im);
         const Lanes zr = {re, re}, zi = {im, im};
-        s0 += Load<Lanes>(k.re) * zr - Load<Lanes>(k.im) * zi;
-        s1 += Load<Lanes>(k.re + 2) * zr - Load<Lanes>(k.im + 2) * zi;
-        s2 += Load<Lanes>(k.re + 4) * zr - Load<Lanes>(k.im + 4) * zi;
+        AddTerm(s0, k.re, k.im, zr, zi);
+        AddTerm(s1, k.re + 2, k.im + 2, zr, zi);
+        AddTerm(s2, k.re + 4, k.im + 4, zr, zi);
         if constexpr (Rates) {
-            d0 += Load<Lanes>(k.rateRe) * zr - Load<Lanes>(k.rateIm) * zi;
-            d1 += Load<Lanes>(k.rateRe + 2) * zr - Load<Lanes>(k.rateIm + 2) * zi;
-            d2 += Load<Lanes>(k.rateRe + 4) * zr - Load<Lanes>(k.rateIm + 4) * zi;
+            AddTerm(d0, k.rateRe, k.rateIm, zr, zi);
+            AddTerm(d1, k.rateRe + 2, k.rateIm + 2, zr, zi);
+            AddTerm(d2, k.rateRe + 4, k.rateIm + 4, zr, zi);
         }
     }
     Spill(s0, out, 2), Spill(s1, out + 2, 2), Spill(s2, out + 4, 2);
@@ -776,14 +774,16 @@ __attribute__((target("avx"))) void SumTerms4(const TesseralCorrection& tc, cons
     for (const TesseralSeriesTerm& k : tc.terms) {
         double re, im;
         PhaseOf<Pericentre>(k, P, re, im);
-        const Lanes4 zr = Splat<Lanes4>(re), zi = Splat<Lanes4>(im);
-        a0 += Load<Lanes4>(k.re) * zr - Load<Lanes4>(k.im) * zi;
+        Lanes4 zr, zi;
+        Splat(zr, re);
+        Splat(zi, im);
+        AddTerm(a0, k.re, k.im, zr, zi);
         if constexpr (Rates) {
-            a1 += Load<Lanes4>(k.re + 4) * zr - Load<Lanes4>(k.im + 4) * zi;
-            a2 += Load<Lanes4>(k.re + 8) * zr - Load<Lanes4>(k.im + 8) * zi;
+            AddTerm(a1, k.re + 4, k.im + 4, zr, zi);
+            AddTerm(a2, k.re + 8, k.im + 8, zr, zi);
         } else {
             const Lanes zr2 = {re, re}, zi2 = {im, im};
-            s2 += Load<Lanes>(k.re + 4) * zr2 - Load<Lanes>(k.im + 4) * zi2;
+            AddTerm(s2, k.re + 4, k.im + 4, zr2, zi2);
         }
     }
     Spill(a0, out, 4);
@@ -801,10 +801,14 @@ __attribute__((target("avx512f"))) void SumTerms8(const TesseralCorrection& tc, 
     for (const TesseralSeriesTerm& k : tc.terms) {
         double re, im;
         PhaseOf<Pericentre>(k, P, re, im);
-        const Lanes8 zr = Splat<Lanes8>(re), zi = Splat<Lanes8>(im);
-        const Lanes4 zr4 = Splat<Lanes4>(re), zi4 = Splat<Lanes4>(im);
-        a0 += Load<Lanes8>(k.re) * zr - Load<Lanes8>(k.im) * zi;
-        a1 += Load<Lanes4>(k.re + 8) * zr4 - Load<Lanes4>(k.im + 8) * zi4;
+        Lanes8 zr, zi;
+        Lanes4 zr4, zi4;
+        Splat(zr, re);
+        Splat(zi, im);
+        Splat(zr4, re);
+        Splat(zi4, im);
+        AddTerm(a0, k.re, k.im, zr, zi);
+        AddTerm(a1, k.re + 8, k.im + 8, zr4, zi4);
     }
     Spill(a0, out, 8);
     Spill(a1, out + 8, 4);
