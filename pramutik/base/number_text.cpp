@@ -204,25 +204,47 @@ void QuotientBig(u64 m, int e, int k, u128& q, Fraction& f) {
     f = c < 0 ? Fraction::BelowHalf : c == 0 ? Fraction::Half : Fraction::AboveHalf;
 }
 
-// The P digits of d (d < 10^20) as D.DDD...
+// "00" to "99".
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[std::size_t(2 * i)] = static_cast<char>('0' + i / 10);
+        t[std::size_t(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// The eight digits of v < 10^8 at p.
+inline void WriteEight(char* p, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) {
+        const std::uint32_t r = v % 100;
+        v /= 100;
+        std::memcpy(p + 2 * i, DigitPairs.data() + 2 * r, 2);
+    }
+}
+
+// The P digits of d (d < 10^20) as D.DDD...: three independent runs of eight
+// digits (d below 10^19 after its 20th digit is taken off).
 char* WriteDigits(char* out, u128 d, int P) {
-    char digits[24];
     int lead = 0; // a 20th digit, the one that takes d past 64 bits
     if (P == 20)
         while (d >= Pow10[19]) {
             d -= Pow10[19];
             ++lead;
         }
-    u64 low = static_cast<u64>(d);
-    for (int i = P - 1; i >= (P == 20 ? 1 : 0); --i) {
-        digits[i] = static_cast<char>('0' + low % 10);
-        low /= 10;
-    }
-    if (P == 20) digits[0] = static_cast<char>('0' + lead);
-    *out++ = digits[0];
+    u64 v = static_cast<u64>(d);
+    char digits[25];
+    constexpr u64 E8 = 100000000;
+    WriteEight(digits + 16, static_cast<std::uint32_t>(v % E8));
+    v /= E8;
+    WriteEight(digits + 8, static_cast<std::uint32_t>(v % E8));
+    WriteEight(digits, static_cast<std::uint32_t>(v / E8));
+    if (P == 20) digits[4] = static_cast<char>('0' + lead); // digits[5..23] hold the other 19
+    const char* first = digits + 24 - P;
+    *out++ = first[0];
     if (P > 1) {
         *out++ = '.';
-        std::memcpy(out, digits + 1, static_cast<std::size_t>(P - 1));
+        std::memcpy(out, first + 1, static_cast<std::size_t>(P - 1));
         out += P - 1;
     }
     return out;

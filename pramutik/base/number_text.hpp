@@ -45,7 +45,7 @@ constexpr std::size_t ScientificTextSize = 32;
 //           digitsAfterPoint below 0 is taken as 0, above 19 as 19.
 // Notes:    pure, thread-safe, no allocation. Exact: for the magnitudes of the
 //           output files (1e-21 to 1e17 at 16 digits, 1e-18 to 1e19 at 19) in
-//           fixed 192-bit integer arithmetic, some 5 times faster than
+//           fixed 192-bit integer arithmetic, some 7 times faster than
 //           snprintf (bench/number_text_bench.cpp); beyond those in big-integer
 //           arithmetic over the whole extended range. The identity with
 //           snprintf is tested on edge cases, ties and random values
