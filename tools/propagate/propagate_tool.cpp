@@ -174,26 +174,29 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
         std::printf("  day %3d  %.4Le\n", d.day, d.dr);
 }
 
-// A CSV row: t, the UTC tag when there is one, the state (17 significant digits).
-std::string CsvRow(extended t, const std::string* tag, const StateVector& x) {
-    std::string row = ScientificText(t, 16) + (tag ? "," + *tag : "");
+// A CSV row, appended to `rows`: t, the UTC tag when there is one, the state
+// (17 significant digits).
+void AddCsvRow(std::string& rows, extended t, const std::string* tag, const StateVector& x) {
+    AppendScientific(rows, t, 16);
+    if (tag) rows += "," + *tag;
     for (const Vector3* part : {&x.position, &x.velocity})
         for (extended c : *part) {
-            row += ',';
-            AppendScientific(row, c, 16);
+            rows += ',';
+            AppendScientific(rows, c, 16);
         }
-    return row + "\n";
+    rows += '\n';
 }
 
-// An OEM data line: the epoch and the state (20 significant digits, as integrate writes).
-std::string OemRow(const std::string& epoch, const StateVector& x) {
-    std::string row = epoch;
+// An OEM data line, appended to `rows`: the epoch and the state (20
+// significant digits, as integrate writes).
+void AddOemRow(std::string& rows, const std::string& epoch, const StateVector& x) {
+    rows += epoch;
     for (const Vector3* part : {&x.position, &x.velocity})
         for (extended c : *part) {
-            row += ' ';
-            AppendScientific(row, c, 19);
+            rows += ' ';
+            AppendScientific(rows, c, 19);
         }
-    return row + "\n";
+    rows += '\n';
 }
 
 struct Output {
@@ -271,22 +274,27 @@ void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, 
         constexpr long long Block = 4096;
         std::vector<extended> t;
         std::vector<StateVector> x;
+        std::string csvRows, oemRows; // the rows of a block, written at once
         for (long long k0 = 0; k0 < g.count; k0 += Block) {
             const long long n = std::min(Block, g.count - k0);
             t.resize(static_cast<std::size_t>(n));
             x.resize(t.size());
             for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
             StatesAt(orbit, t, x);
+            csvRows.clear();
+            oemRows.clear();
             for (std::size_t k = 0; k < t.size(); ++k) {
                 const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0)
                                         : oem.file ? FormatEpochPlus(j2000, t[k]) : std::string();
-                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, x[k]));
+                if (csv.file) AddCsvRow(csvRows, t[k], e.given ? &tag : nullptr, x[k]);
                 if (oem.file) {
                     StateVector y = x[k];
                     if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                    oem.Put(OemRow(tag, y));
+                    AddOemRow(oemRows, tag, y);
                 }
             }
+            if (csv.file) csv.Put(csvRows);
+            if (oem.file) oem.Put(oemRows);
         }
         close(csv);
         close(oem);
