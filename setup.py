@@ -1,9 +1,10 @@
-"""The Python module pramutik, built by the project's CMake.
+"""The Python package pramutik, its module built by the project's CMake.
 
-setuptools calls CMake instead of compiling: the module is the target
-pramutik_python of python/CMakeLists.txt, built with the library exactly as
-the C++ programs are (long double, -ffp-contract=off), for the interpreter
-that runs this script. The version is the CMake project's. See pyproject.toml.
+setuptools calls CMake instead of compiling: the package's compiled module
+pramutik._pramutik is the target pramutik_python of python/CMakeLists.txt,
+built with the library exactly as the C++ programs are (long double,
+-ffp-contract=off), for the interpreter that runs this script, and installed
+stripped of its debugging sections beside the package's model data/jgm3.dat. The version is the CMake project's. See pyproject.toml.
 
 Environment:
     PRAMUTIK_CMAKE_BUILD_DIR  a build folder to reuse: one configured for this
@@ -65,13 +66,21 @@ class CMakeBuild(build_ext):
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)))
         subprocess.run([cmake, "--build", build_dir, "--target", "pramutik_python", "--parallel", jobs],
                        check=True)
-        built = glob.glob(os.path.join(build_dir, "python", "pramutik*.so"))
+        built = glob.glob(os.path.join(build_dir, "python", "pramutik", "_pramutik*.so"))
         if len(built) != 1:
-            raise RuntimeError(f"{build_dir}/python holds {len(built)} modules pramutik*.so, not one "
+            raise RuntimeError(f"{build_dir}/python/pramutik holds {len(built)} modules _pramutik*.so, not one "
                                "(was the module configured? it needs numpy, pybind11 and Python's headers)")
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(built[0], target)
+        # Without the debugging sections: the same code, a tenth of the size.
+        strip = shutil.which("strip")
+        if strip is not None:
+            subprocess.run([strip, "--strip-unneeded", target], check=True)
+        # The model that Model() reads by default, inside the package.
+        data = os.path.join(os.path.dirname(target), "data")
+        os.makedirs(data, exist_ok=True)
+        shutil.copyfile(ROOT / "data" / "jgm3.dat", os.path.join(data, "jgm3.dat"))
 
 
 # setuptools' own files (its build folder and the egg-info) go beside the
@@ -82,9 +91,12 @@ os.makedirs(SETUP_BUILD, exist_ok=True)
 
 setup(
     version=project_version(),
-    packages=[],  # the module alone: no folder of the source is a Python package
+    # The package pramutik: python/pramutik/__init__.py, the compiled module
+    # pramutik._pramutik and the model data/jgm3.dat (both from build_ext).
+    packages=["pramutik"],
+    package_dir={"pramutik": "python/pramutik"},
     py_modules=[],
-    ext_modules=[Extension("pramutik", sources=[])],
+    ext_modules=[Extension("pramutik._pramutik", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": SETUP_BUILD}, "egg_info": {"egg_base": SETUP_BUILD}},
     zip_safe=False,

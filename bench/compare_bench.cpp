@@ -6,7 +6,7 @@
 // plain orbit beside it; the reported residuals on the fast path), with the
 // fit's Jacobian as it was made before (forward differences on the fit's path
 // at every record, a new Jacobian at every start) and as compare makes it now
-// (WithFastJacobian, interpolated, start_fit.hpp); arguments: corrections (0
+// (CompareTheory, theory.hpp: interpolated, start_fit.hpp); arguments: corrections (0
 // none, 1 zonal, 2 zonal and tesseral) and the Jacobian (0 before, 1 now).
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // to measure before and after alternately.
@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
@@ -75,7 +75,7 @@ void BM_FitSevenDaysAt60s(benchmark::State& state) {
     int iterations = 0;
     for (auto _ : state) {
         const FitResult fit = FitStartState(build, tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, settings);
-        if (!fit.converged) state.SkipWithError("the fit did not converge");
+        if (!fit.converged()) state.SkipWithError("the fit did not converge");
         iterations = fit.iterations;
         benchmark::DoNotOptimize(fit.start);
     }
@@ -100,27 +100,21 @@ CorrectionSettings CorrectionsOf(int kind, const Trajectory& tr) {
 // record; without, the Jacobian as before (forward differences at every record).
 Comparison CompareAs(const GravityModel& model, const CorrectionSettings& corrections, const Trajectory& tr,
                      bool now) {
+    if (now) {
+        TheorySettings s;
+        s.corrections = corrections.corrections;
+        s.greenwichDeg = corrections.greenwichDeg;
+        s.greenwichTime = corrections.greenwichTime;
+        s.threads = 1;
+        s.precision = corrections.precision;
+        s.residualPrecision = corrections.precision;
+        return CompareTheory(model, s, tr.t, tr.r, tr.v, 0);
+    }
     ComparisonSettings settings;
     settings.fit.threads = 1;
-    OrbitBuilder build = CorrectedOrbitBuilder(model, corrections);
-    if (now) {
-        settings.fit = WithFastJacobian(settings.fit, model, corrections);
-        if (corrections.corrections == Corrections::zonalTesseral) {
-            auto tc = MakeCorrectedOrbit(model, {tr.t[0], tr.r[0], tr.v[0]}, corrections).tesseral;
-            CorrectionSettings orbit = corrections;
-            orbit.corrections = Corrections::zonal;
-            build = CorrectedOrbitBuilder(model, orbit);
-            settings.fixedTerm = [tc](extended t) {
-                Vector3 dr;
-                TesseralPositionCorrectionAt(*tc, t, dr);
-                return dr;
-            };
-        }
-    } else {
-        settings.fit.jacobianRecords = JacobianRecords::every;
-        settings.fit.reuseJacobian = false;
-    }
-    return CompareWithOrbit(build, tr.t, tr.r, tr.v, settings);
+    settings.fit.jacobianRecords = JacobianRecords::every;
+    settings.fit.reuseJacobian = false;
+    return CompareWithOrbit(CorrectedOrbitBuilder(model, corrections), tr.t, tr.r, tr.v, settings);
 }
 
 void BM_Compare(benchmark::State& state) {
@@ -139,7 +133,7 @@ void BM_Compare(benchmark::State& state) {
     for (auto _ : state) {
         c = CompareAs(model, corrections, tr, now);
         if (zonal) plain = CompareAs(model, none, tr, now);
-        if (!c.fit.converged || (zonal && !plain.fit.converged))
+        if (!c.fit.converged() || (zonal && !plain.fit.converged()))
             state.SkipWithError("the fit did not converge");
         benchmark::DoNotOptimize(c.fit.start);
     }

@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source_dir/data/jgm3.dat" "$work/"
 cd "$work"
-"$build/tools/integrate/integrate" --model jgm3.dat --field two-centre --days 10 --output pramutik.rgp > /dev/null
+"$build/tools/integrate/pramutik-integrate" --model jgm3.dat --field two-centre --days 10 --output pramutik.rgp > /dev/null
 seconds() { # the wall time of the command, s
   local a b
   a=$(date +%s.%N)
@@ -27,7 +27,7 @@ batch=() direct=() dense=()
 for ((k = 0; k < rounds; ++k)); do
   batch+=("$(seconds "$build/program/pramutik")")
   for sum in direct dense; do
-    t=$(seconds "$build/tools/propagate/propagate" --model jgm3.dat --kepler 7000 0.001 50 30 40 50 --days 7 \
+    t=$(seconds "$build/tools/propagate/pramutik-propagate" --model jgm3.dat --kepler 7000 0.001 50 30 40 50 --days 7 \
         --step 6 --corrections zonal+tesseral --precision fast --tesseral-sum "$sum" --csv "$sum.csv")
     if [ "$sum" = direct ]; then direct+=("$t"); else dense+=("$t"); fi
   done

@@ -26,7 +26,8 @@ void BM_StudyGrid4x8(benchmark::State& state) {
     std::string message;
     const bool parsed = ParseStudyOptions(
         {"--model", std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat", "--days", "0.25", "--hp", "300:2000:4", "--i",
-         "10:170:8", "--threads", std::to_string(state.range(0)), "--out", out, "--no-progress"},
+         "10:170:8", "--corrections", "none", "--threads", std::to_string(state.range(0)), "--out", out,
+         "--no-progress"},
         o, message);
     if (!parsed) state.SkipWithError(message.c_str());
     for (auto _ : state) {

@@ -54,7 +54,7 @@ def main():
 
     first = pramutik.Orbit.from_state(model, r[0], v[0])
     osc = pramutik.residuals_rtn(first, first.angles(r[0], v[0]), t, r, v)
-    fit = pramutik.fit(model, t, r, window_days=args.fit_days, v=v)
+    fit = pramutik.fit(model, t, r, fit_days=args.fit_days, v=v)
     fitted = pramutik.residuals_rtn(fit.orbit, fit.angles, t, r, v)
     print(f"fit: {fit.iterations} iterations, rms {float(fit.rms):.6g} km over {fit.records} records; "
           f"max |dr| {float(osc.dr.max()):.6g} km from the first state, {float(fitted.dr.max()):.6g} km fitted")
@@ -85,6 +85,12 @@ def main():
     bottom.set_xlabel("time from the first record (days)")
     bottom.grid(True, alpha=0.3)
     bottom.legend(loc="upper center", ncol=3)
+    # Where a fit over the first days ends: beyond it the fitted orbit predicts.
+    if args.fit_days and args.fit_days < x[-1]:
+        for axis in (top, bottom):
+            axis.axvline(args.fit_days, color="#444444", lw=1.2, ls="--")
+        top.annotate(f"end of the fit span ({args.fit_days:g} d)", (args.fit_days, 0.93), xycoords=("data", "axes fraction"),
+                     xytext=(4, 0), textcoords="offset points", fontsize=9)
     args.output.parent.mkdir(parents=True, exist_ok=True)
     fig.savefig(args.output, dpi=100)
     print(f"plot: {args.output}")

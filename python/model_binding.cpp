@@ -2,7 +2,9 @@
 // reads it.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include "python/bindings.hpp"
@@ -12,9 +14,15 @@ namespace pramutik::python {
 
 namespace {
 
-Model ReadModel(const std::filesystem::path& file) {
+// The JGM-3 model inside the package: data/jgm3.dat beside its __init__.py.
+std::filesystem::path PackagedModel() {
+    const auto init = py::module_::import("pramutik").attr("__file__").cast<std::filesystem::path>();
+    return init.parent_path() / "data" / "jgm3.dat";
+}
+
+Model ReadModel(const std::optional<std::filesystem::path>& file) {
     Model m;
-    m.path = file.string();
+    m.path = (file ? *file : PackagedModel()).string();
     m.model = ReadGravityModel(m.path);
     return m;
 }
@@ -31,8 +39,9 @@ py::array_t<extended> DegreeArray(const extended* values, int last) {
 void BindModel(py::module_& module) {
     py::class_<Model>(module, "Model", R"(A gravity model of the Earth: its constants, zonal harmonics and two centres.
 
-Model(path) reads a model file of the jgm3.dat layout (data/jgm3.dat is the
-JGM-3 model): lines 1-2 free text, line 3 the equatorial radius in m, line 4 GM
+Model(path) reads a model file of the jgm3.dat layout; Model() reads the JGM-3
+model that the package carries (data/jgm3.dat inside it, the file the command
+line programs read by default): lines 1-2 free text, line 3 the equatorial radius in m, line 4 GM
 in m^3/s^2, lines 5-9 free text, from line 10 "n m Cbar Sbar" with the fully
 normalised coefficients times 1e6, all zonal lines (m = 0) first. It reads the
 constants, the zonal harmonics and the coefficient table up to degree and
@@ -47,8 +56,8 @@ Raises:
     "file:line: message", with filename and lineno.
     pramutik.DomainError (a ValueError) when c and sigma cannot be solved from
     J2 and J3 (code "NoTwoCentreSolution").)")
-        .def(py::init(&ReadModel), py::arg("path"),
-             "Reads the model file at path (str or os.PathLike).")
+        .def(py::init(&ReadModel), py::arg("path") = py::none(),
+             "Reads the model file at path (str or os.PathLike; None: the package's JGM-3 model).")
         .def_readonly("path", &Model::path, "The file the model was read from.")
         .def_property_readonly(
             "mu", [](const Model& m) { return Real{m.model.mu}; },

@@ -19,7 +19,7 @@ py::dict DefineInPython(py::module_& module, const char* code, std::initializer_
 
 }  // namespace pramutik::python
 
-PYBIND11_MODULE(pramutik, module) {
+PYBIND11_MODULE(_pramutik, module) {
     pramutik::python::ImportNumpy();
     module.doc() = R"(The intermediate orbit of an Earth satellite in extended precision.
 
@@ -48,7 +48,8 @@ components) raises ValueError. The library's errors carry its code name as
 `code` ("NotBound", "MalformedFile", "InvalidArgument", ...) and its message.
 
 Classes and functions:
-    Model(path)                   a gravity model file of the jgm3.dat layout
+    Model(path=None)              a gravity model file of the jgm3.dat layout
+                                  (None: the JGM-3 model inside the package)
     Orbit.from_state(model, r, v) the orbit of a state, with its elements
     orbit.angles(r, v)            the angles l, g, h of a state on the orbit
     orbit.state(l, g, h)          position and velocity at angles l, g, h

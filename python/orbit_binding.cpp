@@ -8,7 +8,9 @@
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
 
@@ -27,7 +29,12 @@ Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<
         throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
                               "\"zonal+tesseral\"");
     SetGreenwich(s, greenwich, "the state");
-    return OrbitOf(MakeCorrectedOrbit(model.model, StartState{0, r.value, v.value}, s));
+    // The theory's propagator (theory.hpp), as propagate builds it.
+    TheorySettings theory;
+    theory.corrections = s.corrections;
+    theory.degree = s.degree;
+    theory.greenwichDeg = s.greenwichDeg;
+    return OrbitOf(TheoryOrbit(model.model, theory, StartState{0, r.value, v.value}));
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -56,6 +63,10 @@ py::tuple Propagate(const Orbit& o, const Vec3& angles, const RealArray& t, cons
     extended* rOut = r.mutable_data();
     extended* vOut = v.mutable_data();
     const EulerAngles start{angles.value[0], angles.value[1], angles.value[2]};
+    for (py::ssize_t i = 0; i < n; ++i)
+        if (std::isfinite(times[i]))
+            if (const std::string why = OutsidePropagationSpan(times[i]); !why.empty())
+                throw py::value_error("t[" + std::to_string(i) + "]: " + why);
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
@@ -245,8 +256,10 @@ Returned:
     propagate program add them.
     precision (keyword): as for state(), the same for every row.
 
-Raises as state() does (ValueError also for a time that is not finite), for
-the first time that fails. The interpreter's lock is released during the loop.)")
+Raises as state() does (ValueError also for a time that is not finite, and
+before any state for a time more than 500 days either side of the start, the
+span the orbit and its corrections are tested over), for the first time that
+fails. The interpreter's lock is released during the loop.)")
         .def_property_readonly("corrections",
                                [](const Orbit& o) {
                                    return std::string(o.tesseral ? "zonal+tesseral" : o.zonal ? "zonal" : "none");

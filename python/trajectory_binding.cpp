@@ -17,9 +17,9 @@
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik::python {
@@ -104,14 +104,24 @@ Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vecto
 
 Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
              bool zonalCorrection, py::object v, int zonalDegree, unsigned threads, const std::string& precision,
-             py::object correctionsName, std::optional<Real> greenwich) {
+             py::object correctionsName, std::optional<Real> greenwich, py::object fitDays,
+             std::optional<int> degree) {
     const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
     CheckIncreasing(times);
+    // The command line's names beside the first ones: fit_days for window_days, degree for zonal_degree.
+    if (!fitDays.is_none() && !windowDays.is_none())
+        throw py::value_error("fit_days and window_days name the same span: give one of them");
+    const char* daysName = fitDays.is_none() ? "window_days" : "fit_days";
+    if (!fitDays.is_none()) windowDays = fitDays;
+    if (degree && zonalDegree != MaxDegree && zonalDegree != *degree)
+        throw py::value_error("degree and zonal_degree name the same degree: give one of them");
+    if (degree) zonalDegree = *degree;
     extended days = 0;
     if (!windowDays.is_none() && (!RealFromPython(windowDays, days) || !(days > 0)))
-        throw py::value_error("window_days must be a positive number of days, or None for the whole trajectory");
+        throw py::value_error(std::string(daysName) +
+                              " must be a positive number of days, or None for the whole trajectory");
     StartState first{times[0], positions[0], {}};
     if (v.is_none()) {
         first.v = VelocityFromPositions(times, positions);
@@ -119,32 +129,27 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         first.v = Rows(RealArrayOf(v, "v"), times.size(), "v")[0];
     }
     const GravityModel& m = model.model;
+    TheorySettings settings;
     CorrectionSettings corrections;
     corrections.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction");
-    corrections.degree = zonalDegree;
-    corrections.precision = path;
-    corrections.threads = static_cast<int>(threads);
     SetGreenwich(corrections, greenwich, "t[0]");
-    corrections.greenwichTime = first.t0;
-    // The first record's tesseral correction, kept for every trial start (as compare keeps it).
-    std::shared_ptr<const TesseralCorrection> kept;
-    if (corrections.corrections == Corrections::zonalTesseral) {
-        py::gil_scoped_release unlocked;
-        kept = MakeCorrectedOrbit(m, first, corrections).tesseral;
-    }
-    const OrbitBuilder build = CorrectedOrbitBuilder(m, corrections, kept);
+    settings.corrections = corrections.corrections;
+    settings.greenwichDeg = corrections.greenwichDeg;
+    settings.greenwichTime = first.t0;
+    settings.degree = zonalDegree;
+    settings.precision = path;
+    settings.threads = threads;
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
-    FitSettings settings;
-    settings.threads = threads;
-    settings.precision = path;
-    // The Jacobian's columns on the fast path, as compare takes them (corrected_fit.hpp).
-    settings = WithFastJacobian(settings, m, corrections);
+    // The theory's one fit (theory.hpp): the first record's tesseral
+    // correction kept for every trial start, as compare keeps it.
+    std::shared_ptr<const TesseralCorrection> kept;
     {
         py::gil_scoped_release unlocked;
-        fit.result = FitStartState(build, times.first(n), positions.first(n), first, settings);
+        if (settings.corrections == Corrections::zonalTesseral) kept = FirstTesseralCorrection(m, settings, first);
+        fit.result = FitTheoryStart(m, settings, times.first(n), positions.first(n), first, kept);
     }
-    if (!fit.result.converged) {
+    if (!fit.result.converged()) {
         py::object error = py::module_::import("pramutik").attr("FitError")(
             std::string("the fit did not converge (") + FitStatusName(fit.result.status) + "): " + fit.result.failure);
         error.attr("status") = FitStatusName(fit.result.status);
@@ -154,8 +159,8 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         throw py::error_already_set();
     }
     fit.start = fit.result.start;
-    fit.corrections = corrections.corrections;
-    fit.orbit = OrbitOf(MakeCorrectedOrbit(m, fit.start, corrections, kept));
+    fit.corrections = settings.corrections;
+    fit.orbit = OrbitOf(TheoryOrbit(m, settings, fit.start, kept));
     fit.angles = fit.orbit.start;
     return fit;
 }
@@ -230,8 +235,9 @@ rotated into it; see read_trajectory).)")
             "The UTC of each record, ISO 8601 strings \"YYYY-MM-DDThh:mm:ss.ffffffZ\" (23:59:60 within\n"
             "a leap second), as compare's CSV column epoch_utc; None for a results file, which has no epoch.")
         .def_property_readonly("incomplete", [](const TrajectoryData& d) { return d.trajectory.incomplete; },
-                               "The line of a results file that says its integration stopped there; empty\n"
-                               "when the file is complete.")
+                               "The line of a results file that says its integration stopped (or was\n"
+                               "interrupted) there, or for an OEM cut before its STOP_TIME what says so;\n"
+                               "empty when the file is complete.")
         .def("__len__", [](const TrajectoryData& d) { return d.trajectory.t.size(); })
         .def("__iter__", [](const TrajectoryData& d) {
             return py::iter(py::make_tuple(Reals(d.trajectory.t), Vectors(d.trajectory.r), Vectors(d.trajectory.v)));
@@ -269,7 +275,10 @@ eraPnm06a);
 TIME_SYSTEM UTC, TAI, TT or TDB; t is the elapsed TT time from the first epoch.
 
 A results file that integrate marked incomplete (its last line says the
-integration stopped) gives its records up to the stop, with a UserWarning.
+integration stopped or was interrupted), and an OEM whose data end before the
+STOP_TIME of its last segment (a file cut while it was written), give their
+records up to there, with a UserWarning. A file whose last record has no line
+end is refused: it may have been cut inside its last number.
 
 Raises: OSError (FileNotFoundError, ...) when the file cannot be opened or read,
 or names a folder or a device;
@@ -322,6 +331,7 @@ the fitted orbit's states at the trajectory's times.)")
                py::arg("zonal_correction") = false, py::kw_only(), py::arg("v") = py::none(),
                py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u, py::arg("precision") = "extended",
                py::arg("corrections") = py::none(), py::arg("greenwich") = py::none(),
+               py::arg("fit_days") = py::none(), py::arg("degree") = py::none(),
                R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
 
 Given:
@@ -350,16 +360,21 @@ Given:
                       start, as compare --tesseral-correction fits)
     greenwich         (keyword, needed by "zonal+tesseral") the Greenwich angle
                       in degrees at t[0]
+    fit_days, degree  (keyword) the command line's names (--fit-days, --degree)
+                      of window_days and zonal_degree; give one name of each
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
     rms and rms_first (km), corrections.
 
 The unknowns are the six components of the start state at t[0]; all fitted
 positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt
-in extended precision with a forward-difference Jacobian (steps chosen by an
-error analysis, pramutik/fit/start_fit.hpp), the evaluations spread over the
-threads; the result does not depend on their number. Converged when the
-Gauss-Newton step would move the positions by less than 1e-11 km + 1e-10 rms.
+in extended precision, the theory's one fit (pramutik/theory/theory.hpp): the
+Jacobian by central differences on the fast path, without the tesseral
+correction (a fixed term of every trial start), at nodes in the orbit's phase
+interpolated to every record (steps and nodes from an error analysis,
+pramutik/fit/start_fit.hpp), the evaluations spread over the threads; the
+result does not depend on their number. Converged when the Gauss-Newton step
+would move the positions by less than 1e-11 km + 1e-6 rms.
 With v given, the result is bit for bit that of `compare` on the same records
 (with zonal_correction, of `compare --zonal-correction --degree zonal_degree`;
 with corrections="zonal+tesseral", of `compare --tesseral-correction` with the

@@ -56,14 +56,14 @@ def measure(build, work, orbit):
     for field in ("full", "zonal"):
         rgp = os.path.join(work, f"{tag}_{field}.rgp")
         if not os.path.exists(rgp):
-            rc, text = run([f"{build}/tools/integrate/integrate", "--model", model, "--field", field,
+            rc, text = run([f"{build}/tools/integrate/pramutik-integrate", "--model", model, "--field", field,
                             "--kepler", str(a), str(e), str(i), str(node), str(peri), str(mean),
                             "--days", "7", "--step", str(step), "--output", rgp])
             if rc:
                 out[field] = "integrate failed: " + text.strip()[-200:]
                 continue
         option = "--side-by-side" if field == "full" else "--zonal-correction"
-        rc, text = run([f"{build}/tools/compare/compare", "--model", model, option, "--threads", "2", rgp])
+        rc, text = run([f"{build}/tools/compare/pramutik-compare", "--model", model, option, "--threads", "2", rgp])
         rows = all_rows(text)
         out[field + "_fit_ok"] = "did not converge" not in text and rc == 0
         if field == "full" and len(rows) >= 2:

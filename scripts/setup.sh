@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
           libfftw3-dev python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
-          python3-pip python3-setuptools
+          python3-pip python3-setuptools libcli11-dev
           clang libclang-rt-14-dev libeigen3-dev liberfa-dev gnuplot-nox
           slurm-wlm munge)
 missing=()

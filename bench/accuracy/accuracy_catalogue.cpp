@@ -155,10 +155,10 @@ RunFigures CompareRun(const OrbitBuilder& build, const Track& tr, const Catalogu
             cs.fit.threads = s.fitThreads;
             const Comparison c = CompareWithOrbit(build, tr.t, tr.r, tr.v, cs);
             f.first = MaxDr(c.fromFirst);
-            f.converged = c.fit.converged;
+            f.converged = c.fit.converged();
             f.failure = c.fit.failure;
             f.iterations = c.fit.iterations;
-            f.rms = c.fit.converged ? c.fit.rms : (c.fit.history.empty() ? 0 : c.fit.history.back().rms);
+            f.rms = c.fit.converged() ? c.fit.rms : (c.fit.history.empty() ? 0 : c.fit.history.back().rms);
             if (f.converged) f.fitted = MaxDr(c.fitted);
         } else {
             f.first = MaxDr(ResidualsAlong(build({tr.t[0], tr.r[0], tr.v[0]}), tr.t, tr.r, tr.v, s.fitThreads));

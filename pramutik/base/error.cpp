@@ -15,6 +15,18 @@ std::string WhatText(const std::string& message, const std::string& file, int li
 
 } // namespace
 
+bool IsOutsideDomain(ErrorCode code) {
+    switch (code) {
+    case ErrorCode::NotBound:
+    case ErrorCode::Radial:
+    case ErrorCode::Equatorial:
+    case ErrorCode::Collision:
+    case ErrorCode::Circular:
+    case ErrorCode::NoConvergence: return true;
+    default: return false;
+    }
+}
+
 std::string ShowReal(extended x) {
     char text[48];
     std::snprintf(text, sizeof text, "%.21Lg", x);

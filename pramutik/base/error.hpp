@@ -54,6 +54,12 @@ enum class ErrorCode {
 // The code's name, e.g. "NotBound".
 const char* ErrorCodeName(ErrorCode code);
 
+// True for the codes of a state outside the intermediate orbit's domain:
+// NotBound, Radial, Equatorial, Collision, Circular, NoConvergence (the
+// errors of OrbitOfState, orbit_state.hpp); false for the others (files,
+// arguments, a model without two centres).
+bool IsOutsideDomain(ErrorCode code);
+
 // A real for a message, to 21 significant digits (every bit of an extended).
 std::string ShowReal(extended x);
 

@@ -5,8 +5,12 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pramutik {
 
@@ -25,6 +29,33 @@ unsigned AvailableCores() {
     }
     const unsigned machine = std::thread::hardware_concurrency();
     return machine > 0 ? machine : 1;
+}
+
+void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body,
+                 std::size_t minBlock) {
+    if (threads == 0) threads = AvailableCores();
+    // Blocks of at least minBlock items: fewer threads for short spans.
+    const std::size_t blocks = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / std::max<std::size_t>(minBlock, 1)));
+    if (blocks == 1) {
+        body(0, n);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex guard;
+    std::vector<std::thread> pool;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+        pool.emplace_back([&, begin, end] {
+            try {
+                body(begin, end);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (!failure) failure = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& th : pool) th.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace pramutik

@@ -1,6 +1,8 @@
 #pragma once
-// How many threads a parallel step may start: the cores this process may run
-// on, not the cores of the machine.
+// How many threads a parallel step may start (the cores this process may run
+// on, not the cores of the machine), and the one fan-out of a loop over them.
+#include <cstddef>
+#include <functional>
 
 namespace pramutik {
 
@@ -16,5 +18,17 @@ namespace pramutik {
 //   3. Where the mask cannot be read, the machine's hardware threads.
 // Thread safety: any thread may call it.
 unsigned AvailableCores();
+
+// ParallelFor: body(begin, end) over [0, n) in contiguous blocks, one thread each.
+// Given: n; threads (0: AvailableCores()); the body; the fewest items a block
+// is worth (64: the records of a fit, whose evaluations are short).
+// Returned: nothing, once every block has ended.
+// Notes:
+//   1. Blocks: max(1, min(threads, n / minBlock)), block b = [n b / B, n (b + 1) / B);
+//      a single block runs on the calling thread.
+//   2. The first exception thrown by a block is thrown again after all have ended.
+// Thread safety: body is called from several threads at once.
+void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body,
+                 std::size_t minBlock = 64);
 
 } // namespace pramutik

@@ -61,6 +61,7 @@
 //
 // References: W. J. Cody and W. Waite, Software Manual for the Elementary
 // Functions, Prentice-Hall (1980), ch. 8 (reduction by a split constant).
+#include "pramutik/base/angles.hpp"
 #include "pramutik/base/extended.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 
@@ -84,11 +85,6 @@ struct FastOrbit {
 
 // Given: a complete orbit. Returned: its fields for the state, rounded to double.
 FastOrbit NarrowOrbit(const EulerOrbit& orbit);
-
-// ReduceAngle: x - 2 pi k in [-pi, pi) (rad), k the nearest whole number to
-// x/(2 pi). Given: x finite with |x| < 2^33 rad. Returned: the reduced angle,
-// exact to some 2^-64 rad (see the analysis above).
-extended ReduceAngle(extended x);
 
 // FastElementsToState: position (km) and velocity (km/s) at angles l, g, h.
 // Given:    the narrowed orbit; any finite angles l, g, h (rad, |l|, |g|, |h| <

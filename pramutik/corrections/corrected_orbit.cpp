@@ -8,14 +8,9 @@
 // FastElementsToState on the fast path). Without the zonal correction the
 // drift is zero and the angles advance with the plain frequencies, so the
 // positions are those of the plain orbit bit for bit.
-//
-// FFTW's planner (fftw_plan_*) is not thread-safe: the tesseral set-up plans
-// its transform, so the set-ups are made one at a time (one lock for the
-// process, as FFTW's planner is one for the process).
 #include "pramutik/corrections/corrected_orbit.hpp"
 
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 #include "pramutik/base/error.hpp"
@@ -24,11 +19,6 @@
 namespace pramutik {
 
 namespace {
-
-std::mutex& FftwPlannerLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 void CheckSettings(const CorrectionSettings& s) {
     if (s.corrections != Corrections::none && (s.degree < 2 || s.degree > MaxDegree))
@@ -45,7 +35,6 @@ std::shared_ptr<const TesseralCorrection> SetUpTesseral(const GravityModel& mode
     set.startTime = start.t0;
     const extended rad = std::numbers::pi_v<extended> / 180;
     set.greenwich0 = s.greenwichDeg * rad + set.earthRate * (start.t0 - s.greenwichTime);
-    std::lock_guard<std::mutex> planner(FftwPlannerLock());
     return std::make_shared<const TesseralCorrection>(
         MakeTesseralCorrection(model, orbit.zonal.orbit, orbit.zonal.angles, start.r, start.v, set));
 }

@@ -5,12 +5,10 @@
 // and on top of that for the tesseral and sectorial harmonics
 // (tesseral_correction.hpp).
 //
-// Thread safety: MakeCorrectedOrbit may run on several threads at once: it
-// makes its tesseral set-ups one at a time, as FFTW's planner, which the
-// set-up uses, is not thread-safe (MakeTesseralCorrection called directly on
-// two threads at once is not safe). A made CorrectedOrbit is read-only, and
-// StateAt, PositionAt and StatesAt on it may be called from any number of
-// threads at once.
+// Thread safety: MakeCorrectedOrbit may run on several threads at once, as
+// MakeTesseralCorrection may (tesseral_correction.hpp: FFTW's planner under
+// its one lock). A made CorrectedOrbit is read-only, and StateAt, PositionAt
+// and StatesAt on it may be called from any number of threads at once.
 #include <memory>
 #include <span>
 #include <string>
@@ -118,9 +116,10 @@ struct CorrectedOrbit {
 // Left out: the second order in the harmonics (J2 times the rest) and the
 // short-period zonal terms. Measured against the 70 x 70 field, zonalTesseral:
 // a 4 x 4 grid (pericentre 300 to 2000 km, i 10 to 170 deg, e 0.001), 1 day,
-// start fitted: median max |dr| 4.8e-3 km, worst 3.0e-2 km (300 km, 170 deg),
+// start fitted: median max |dr| 4.4e-3 km, worst 1.5e-2 km (300 km, 10 deg),
 // against 0.81 and 1.42 km with the zonal correction alone; test orbit 1
-// over 7 days 0.058 km from the first state, 0.017 km fitted.
+// over 7 days 0.024 km from the first state, 0.0093 km fitted (the main job,
+// scripts/main-job.sh).
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,
                                   const CorrectionSettings& settings);
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,

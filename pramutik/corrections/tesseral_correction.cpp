@@ -85,6 +85,7 @@
 #include <fftw3.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/angles.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/kepler_nonsingular.hpp"
@@ -274,12 +275,8 @@ bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 // vector extension; elementwise IEEE arithmetic, no contraction).
 typedef double Lanes __attribute__((vector_size(16)));
 
-extended ReducedAngle(extended x) {
-    const extended twoPi = 2.0L * std::numbers::pi_v<extended>;
-    extended y = std::fmod(x, twoPi);
-    if (y < 0) y += twoPi;
-    return y;
-}
+// The angle in [0, 2 pi).
+extended ReducedAngle(extended x) { return AngleInTurn(x, 2.0L * std::numbers::pi_v<extended>); }
 
 } // namespace
 
@@ -419,13 +416,9 @@ std::vector<cplx> SampleRatesOnGrid(const TesseralField& field, const HarmonicFi
                                     const TesseralCorrection& tc, const SampleGrid& grid, int threads) {
     const int M1 = field.order + 1;
     std::vector<cplx> rates(std::size_t(6) * M1 * grid.points());
-    std::vector<std::thread> pool;
-    for (int k = 0; k < threads; ++k) {
-        const std::size_t begin = grid.points() * k / threads;
-        const std::size_t end = grid.points() * (k + 1) / threads;
-        pool.emplace_back([&, begin, end] { SampleRates(field, harmonics, tc, grid, begin, end, rates); });
-    }
-    for (auto& t : pool) t.join();
+    ParallelFor(grid.points(), static_cast<unsigned>(threads),
+                [&](std::size_t begin, std::size_t end) { SampleRates(field, harmonics, tc, grid, begin, end, rates); },
+                1);
     return rates;
 }
 

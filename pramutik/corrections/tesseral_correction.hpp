@@ -4,63 +4,44 @@
 // which the two fixed centres leave out: position and velocity corrections at
 // any time of the arc.
 //
-// Method. Semi-analytic, in the manner of the Draper semi-analytic theory: the
+// Method: semi-analytic, in the manner of the Draper semi-analytic theory. The
 // Gauss rates of the nonsingular elements (a, e cos w, e sin w, i, Omega,
 // M + w) under the tesseral acceleration are sampled on the intermediate
 // orbit's mean Kepler ellipse at the start, Fourier-analysed in the mean
-// longitude L (and, if asked, in the pericentre w), and every term
-// exp(i (j L + k w - m lambda)), lambda the Greenwich angle minus the node,
-// is integrated in closed form from the start along the secular motion of the
-// intermediate orbit (L, w and the node turn at its rates nL + nG, nG, nH), so
-// each term divides by its true frequency and stays in phase over the arc.
-// The reference rates follow the perturbed elements to first order (the Kepler
-// dn/da and the J2 secular rates), and the eccentricity vector's correction
-// turns with the pericentre exactly: its part fixed at the start (the
-// start's short-period offset) rotates at nG rather than being carried as a
-// line in t. The start offset of a of the terms faster than the orbit, which
-// sets the mean motion, is taken on the start's own osculating ellipse (a
-// second sampling): the start lies off the mean ellipse by the J2
-// short-period motion. The correction is the Kepler position of the reference plus the
-// element corrections minus that of the reference. The zonal long-period drift
-// belongs to the zonal correction (corrections/zonal_corrected_orbit.hpp): this
-// correction carries the tesseral terms alone. Derivations: the top of the
-// .cpp; measured tables: docs/tesseral.md and docs/accuracy.md.
+// longitude L, and every term exp(i (j L + k w - m lambda)) (lambda the
+// Greenwich angle minus the node) is integrated in closed form along the
+// intermediate orbit's secular motion, so that each term divides by its true
+// frequency. The zonal long-period drift belongs to the zonal correction
+// (zonal_corrected_orbit.hpp). Derivation: the top of the .cpp.
 //
-// What it leaves out, with the measured size (7 days, full 70 x 70 JGM-3
-// field, both corrections, the 50 orbits of docs/accuracy.md; the tables are
-// in docs/tesseral.md):
+// Accuracy: against the full 70 x 70 JGM-3 field over 7 days with both
+// corrections, LEO median 0.106 km from the first state, 0.039 km fitted;
+// MEO to GEO 0.3 to 6 m; test orbit 1 0.024 km (0.009 km fitted). The tables
+// per orbit class and per variant tried are in docs/tesseral.md and
+// docs/accuracy.md.
+// Left out, with its measured size (docs/tesseral.md):
 //  - the J2 short-period motion in the reference geometry beyond the start
-//    offset of a (the sampled ellipse is a Kepler ellipse; the J2 x tesseral
-//    coupling of the periodic terms and of the other elements' offsets): a
-//    few parts in 1e3 of the tesseral effect. It is most of what remains from
-//    the first state, along-track and linear in t: up to 0.53 km for
-//    sun-synchronous orbits at 300 to 560 km (0.14 km fitted), 0.08 to
-//    0.27 km for 400 km orbits at i 0.5 to 10 degrees, up to 0.31 km for
-//    near-circular starts (osculating e down to 1e-6), LEO median 0.106 km
-//    (fitted 0.039 km);
+//    offset of a: a few parts in 1e3 of the tesseral effect, most of what
+//    remains, along-track and linear in t (up to 0.53 km for sun-synchronous
+//    orbits at 300 to 560 km, 0.14 km fitted);
 //  - the frozen pericentre of the sampled ellipse (pericentres = 1): the
 //    e-dependent terms keep the frequency j (nL + nG) - m lambdadot, off by
-//    k nG. Sampling 8 directions takes a 400 km, i = 3 degree orbit from
-//    0.113 to 0.094 km over 7 days (degree-8 field) at 8 times the set-up,
-//    but needs e below about 0.01: at e >= 0.3 eight directions alias, up to
-//    20 km;
-//  - a term within 1e-13 rad/s of the pericentre rate nG is carried with the
+//    k nG (sampling 8 directions helps near-circular orbits, aliases at
+//    e >= 0.3);
+//  - a term within 1e-13 rad/s of the pericentre rate, carried with the
 //    turning of the eccentricity vector to first order only;
-//  - second order in the tesseral field (about 1e-6 relative) and the terms
-//    below the tolerance (metres at the default 1e-5 km).
-// MEO, GSO and GEO: 0.3 to 6 m from the first state; test orbit 1 at angles
-// 30/40/50: 0.024 km from the first state, 0.009 km fitted.
+//  - the second order in the tesseral field (some 1e-6 relative) and the
+//    terms below the tolerance (metres at the default 1e-5 km).
 //
-// Precision. The correction is computed in double (its size is below 1e2 km,
-// so rounding leaves below 1e-11 km); the phases are formed in extended from
-// the start time and reduced to one turn before rounding, and each term's
-// phase factor is a product of powers of three unit numbers, within
-// 4 (|j| + |k| + m + 2) u of its value (u = 2^-53): a sum of N terms of
-// amplitudes A_k errs by at most u sum_k |A_k| (4 (|j_k| + |k_k| + m_k + 2) + N).
-// The sum runs in vectors of two lanes (every x86-64), four (AVX) or eight
-// (AVX-512F), the widest the processor has (chosen at run time), each lane in
-// the scalar order and without fused multiply-adds, so it is the same to the
-// bit in every width and on every compiler that honours the vector extension.
+// Precision: computed in double (the correction is below 1e2 km, so rounding
+// leaves below 1e-11 km); the phases are formed in extended from the start
+// time and reduced to one turn before rounding; a sum of N terms of
+// amplitudes A_k errs by at most u sum_k |A_k| (4 (|j_k| + |k_k| + m_k + 2) + N),
+// u = 2^-53. The sum runs in vectors of two lanes (every x86-64), four (AVX)
+// or eight (AVX-512F), the widest the processor has (chosen at run time),
+// each lane in the scalar order and without fused multiply-adds: the same
+// bits in every width and on every compiler that honours the vector
+// extension.
 //
 // Thread safety. MakeTesseralCorrection may run on several threads at once
 // (study builds corrections in parallel): FFTW's planner, which is not
@@ -141,51 +122,61 @@ struct TesseralCorrection {
 };
 
 // MakeTesseralCorrection: the series of the tesseral correction for one start.
-// Given:    model with mu, re and the tesseral table loaded; the intermediate
-//           orbit of the start (its frequencies nL, nG, nH are read; the
-//           zonal-corrected orbit when that correction is on) and the start's
-//           angles l, g, h (as StateToElements returns them; they fix the mean
-//           reference ellipse); the start state (km, km/s, model frame at
-//           settings.startTime); settings.
+//
+// Given:
+//   model     mu, re and the tesseral table loaded (ReadTesseralHarmonics)
+//   orbit     the intermediate orbit of the start (its frequencies nL, nG, nH
+//             are read; the zonally corrected orbit when that correction is on)
+//   angles    the start's angles l, g, h, as StateToElements returns them
+//             (they fix the mean reference ellipse)
+//   position, velocity  the start state (km, km/s, model frame at
+//             settings.startTime)
+//   settings  degree, order, Earth's rotation and Greenwich angle, tolerance,
+//             sampling, threads
 // Returned: the correction with its kept terms and its set-up figures.
-// Notes:    1. throws pramutik::Error: InvalidArgument for a degree or order
-//           outside 1..70, an order above the degree, a tolerance not
-//           positive, a sample count that is not a power of two from 64 to
-//           65536, a pericentre count that is not a power of two up to 64;
-//           NotBound or Equatorial for such a start; Collision for a start
-//           ellipse with e >= 0.95 or its pericentre inside the Earth.
-//           2. A model without terms of order 1..order gives an empty series
-//           and exactly zero corrections.
-//           3. Domain: bound orbits, e < 0.95, not exactly equatorial,
-//           pericentre outside the Earth.
-//           4. Cost: one pass of the harmonic recursion per sample (512 x
-//           pericentres below e = 0.3, 4096 x pericentres above; twice with
-//           the mean ellipse, for the start offset), shared out over
-//           settings.threads: 25 to 43 ms below e = 0.3 and 230 to 260 ms
-//           above at 70 x 70 (one thread each, six set-ups at once).
-//           5. Safe to call from several threads at once (see above).
+// Notes:
+//   1. Throws pramutik::Error: InvalidArgument for a degree or order outside
+//      1..70, an order above the degree, a tolerance not positive, a sample
+//      count that is not a power of two from 64 to 65536, a pericentre count
+//      that is not a power of two up to 64; NotBound or Equatorial for such a
+//      start; Collision for a start ellipse with e >= 0.95 or its pericentre
+//      inside the Earth.
+//   2. A model without terms of order 1..order gives an empty series and
+//      exactly zero corrections.
+//   3. Domain: bound orbits, e < 0.95, not exactly equatorial, pericentre
+//      outside the Earth.
+//   4. Cost: one pass of the harmonic recursion per sample (512 x pericentres
+//      below e = 0.3, 4096 x pericentres above; twice with the mean ellipse,
+//      for the start offset), shared out over settings.threads (measured set-up
+//      times: docs/tesseral.md).
+//   5. Safe to call from several threads at once (see above).
 TesseralCorrection MakeTesseralCorrection(const GravityModel& model, const EulerOrbit& orbit,
                                           const EulerAngles& angles, const Vector3& position,
                                           const Vector3& velocity, const TesseralSettings& settings);
 
 // TesseralCorrectionAt: the correction of the state at t.
-// Given:    the correction; a time t (s, same clock as startTime), any sign.
+//
+// Given:
+//   correction  made by MakeTesseralCorrection
+//   t           s, the same clock as startTime, either side of it
 // Returned: dr (km) and dv (km/s) to add to the intermediate orbit's state;
-//           both zero at the start; dv is the time derivative of dr.
-// Notes:    cost: one complex product (two with pericentres > 1) and twelve
-//           multiply-adds per kept term,
-//           in pairs (measured: bench/tesseral_bench.cpp, some 5 us for test
-//           orbit 1's 1200 terms on one core).
+// both zero at the start; dv is the time derivative of dr.
+// Notes:
+//   1. Cost: one complex product (two with pericentres > 1) and twelve
+//      multiply-adds per kept term, in pairs (bench/tesseral_bench.cpp: some
+//      5 us for test orbit 1's 1200 terms on one core).
 void TesseralCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr,
                           Vector3& dv);
 
 // TesseralPositionCorrectionAt: the position correction alone.
-// Given:    the correction; a time t (s, same clock as startTime), any sign.
+//
+// Given:
+//   correction, t  as TesseralCorrectionAt
 // Returned: dr (km), the same as TesseralCorrectionAt's to rounding (the same
-//           sums in the same order; the Kepler position without its
-//           derivative).
-// Notes:    for callers that need no velocity (residuals, fits): half the
-//           multiply-adds per term and no forward-mode Kepler state.
+// sums in the same order; the Kepler position without its derivative).
+// Notes:
+//   1. For callers that need no velocity (residuals, fits): half the
+//      multiply-adds per term and no forward-mode Kepler state.
 void TesseralPositionCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr);
 
 // The vector registers of the sum over the terms: the widest the processor
@@ -197,12 +188,16 @@ enum class SumLanes { Widest, Two, Four, Eight };
 bool ProcessorHasLanes(SumLanes lanes);
 
 // TesseralElementCorrections: the six element corrections and their rates.
-// Given:    the correction; a time t (s); dEdot, or nullptr for none; the
-//           registers of the sum (one the processor has: ProcessorHasLanes).
+//
+// Given:
+//   correction, t  as TesseralCorrectionAt
+//   dEdot          or nullptr for none
+//   lanes          the registers of the sum, one the processor has
+//                  (ProcessorHasLanes)
 // Returned: dE (a km, ex, ey, i, Omega, L rad) and dEdot (per s) at t, for
-//           tests and reports; the same bits in every width.
-// Notes:    throws pramutik::Error (InvalidArgument) for lanes the processor
-//           lacks.
+// tests and reports; the same bits in every width.
+// Notes:
+//   1. Throws pramutik::Error (InvalidArgument) for lanes the processor lacks.
 void TesseralElementCorrections(const TesseralCorrection& correction, extended t,
                                 double dE[6], double dEdot[6], SumLanes lanes = SumLanes::Widest);
 

@@ -88,6 +88,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/two_centre.hpp"
+#include "pramutik/base/vector3.hpp"
 
 namespace pramutik {
 
@@ -133,13 +134,6 @@ int TopDegree(const LeftOutZonals& z) {
     return top;
 }
 
-extended Norm(const Vector3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-extended Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 } // namespace
 

@@ -5,21 +5,11 @@
 #include <cstdio>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/vector3.hpp"
 
 namespace pramutik {
 
 namespace {
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-extended Dot(const Vector3& a, const Vector3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
-
-Vector3 Unit(const Vector3& a) {
-    const extended n = std::sqrt(Dot(a, a));
-    return {a[0] / n, a[1] / n, a[2] / n};
-}
 
 } // namespace
 
@@ -131,17 +121,17 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
     if (settings.residualBuild) {
         c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
         c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
-        if (c.fit.converged)
+        if (c.fit.converged())
             c.fitted = ResidualsFrom({}, settings.residualBuild, c.fit.start, fixed, t, r, v, fit.threads);
     } else {
         // The fit's own differences within its span, the orbit beyond it.
         c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
         c.fromFirst = ResidualsFrom(c.fit.firstDifferences, build, c.first, fixed, t, r, v, fit.threads);
-        if (c.fit.converged)
+        if (c.fit.converged())
             c.fitted = ResidualsFrom(c.fit.fittedDifferences, build, c.fit.start, fixed, t, r, v, fit.threads);
     }
     c.daysFromFirst = DailyMaxima(t, c.fromFirst);
-    if (c.fit.converged) c.daysFitted = DailyMaxima(t, c.fitted);
+    if (c.fit.converged()) c.daysFitted = DailyMaxima(t, c.fitted);
     return c;
 }
 

@@ -76,6 +76,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/threads.hpp"
 #include "pramutik/convert/orbit_state.hpp"
+#include "pramutik/base/vector3.hpp"
 
 namespace pramutik {
 
@@ -125,32 +126,6 @@ std::size_t RecordsWithinDays(std::span<const extended> t, extended days) {
     return static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), end) - t.begin());
 }
 
-void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body) {
-    if (threads == 0) threads = AvailableCores();
-    // Blocks of at least 64 records: fewer threads for short spans.
-    const std::size_t blocks = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 64));
-    if (blocks == 1) {
-        body(0, n);
-        return;
-    }
-    std::exception_ptr failure;
-    std::mutex guard;
-    std::vector<std::thread> pool;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
-        pool.emplace_back([&, begin, end] {
-            try {
-                body(begin, end);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (!failure) failure = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& th : pool) th.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 namespace {
 
 StartState StateOf(const Vec6& p, extended t0) {
@@ -159,7 +134,6 @@ StartState StateOf(const Vec6& p, extended t0) {
 
 extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<extended>(f.size() / 3)); }
 
-extended Norm(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
 // Lagrange interpolation of the Jacobian's columns in the phase of the
 // trajectory (see the derivation above): the records where the columns are
@@ -179,8 +153,7 @@ std::vector<extended> PhaseOfRecords(std::span<const Vector3> r) {
     for (std::size_t i = 1; i < r.size(); ++i) {
         const Vector3& a = r[i - 1];
         const Vector3& b = r[i];
-        const Vector3 c{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        s[i] = s[i - 1] + std::atan2(Norm(c), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+        s[i] = s[i - 1] + std::atan2(Norm(Cross(a, b)), Dot(a, b));
     }
     return s;
 }
@@ -305,10 +278,7 @@ Vec6 DifferenceSteps(const StartState& first, std::span<const extended> t, Preci
     const extended r = Norm(first.r);
     const extended v = Norm(first.v);
     // Angular rate of the first state, |r x v|/r^2, for the mean motion.
-    const Vector3& a = first.r;
-    const Vector3& b = first.v;
-    const Vector3 h{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const extended rate = Norm(h) / (r * r);
+    const extended rate = Norm(Cross(first.r, first.v)) / (r * r);
     const extended phase = std::max(rate * (t.back() - t.front()), 1.0L);
     // Rounding of the positions: kappa u a n T on the extended path; on the
     // fast path 30 |r| 2^-53, not growing with the phase (a ~ |r| for the
@@ -534,11 +504,11 @@ std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall)
 }
 
 void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, const StartState& first) {
-    if (!result.converged && result.failure.empty()) result.status = FitStatus::IterationLimit;
+    if (!result.converged() && result.failure.empty()) result.status = FitStatus::IterationLimit;
     result.evaluations = problem.evaluations;
-    result.start = result.converged ? StateOf(x.p, first.t0) : first;
-    result.rms = result.converged ? Rms(x.f) : result.rmsFirst;
-    if (result.converged) result.fittedDifferences = Differences(x.f);
+    result.start = result.converged() ? StateOf(x.p, first.t0) : first;
+    result.rms = result.converged() ? Rms(x.f) : result.rmsFirst;
+    if (result.converged()) result.fittedDifferences = Differences(x.f);
 }
 
 // One fit: the problem, the iterate and the result as the iterations fill it.
@@ -586,7 +556,6 @@ struct LevenbergMarquardt {
     }
 
     bool Converge(FitStatus status, int iterations, extended gn) {
-        result.converged = true;
         result.status = status;
         result.iterations = iterations;
         result.gaussNewton = gn;
@@ -662,7 +631,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
         if (!fit.Step(iteration)) break;
     FitResult& result = fit.result;
-    if (!result.converged && result.failure.empty())
+    if (!result.converged() && result.failure.empty())
         result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
     Finish(result, fit.problem, fit.x, first);
     return std::move(result);

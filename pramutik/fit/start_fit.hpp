@@ -93,6 +93,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/extended.hpp"
+#include "pramutik/base/threads.hpp"
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/corrections/orbit_builder.hpp"
 
@@ -171,7 +172,6 @@ enum class FitStatus {
 const char* FitStatusName(FitStatus status);
 
 struct FitResult {
-    bool converged = false;  // status is Converged or ConvergedAtRounding
     FitStatus status = FitStatus::IterationLimit;
     std::string failure;     // why not, when not converged
     StartState start;        // the fitted start (the first state when not converged)
@@ -188,18 +188,26 @@ struct FitResult {
     // and at the fitted start (empty when not converged).
     std::vector<Vector3> firstDifferences;
     std::vector<Vector3> fittedDifferences;
+    // The status is Converged or ConvergedAtRounding.
+    bool converged() const { return status == FitStatus::Converged || status == FitStatus::ConvergedAtRounding; }
 };
 
-// Given: the builder; times t (s, increasing) and positions r (km) of the
-// trajectory's records to fit (at least 7); the state to start from, at t[0];
-// the settings.
+// FitStartState: the start fitted to a trajectory's positions.
+//
+// Given:
+//   build     the builder of the orbit through a start
+//   t, r      times (s, increasing) and positions (km) of the records to fit
+//             (at least 7)
+//   first     the state to start from, at t[0]
+//   settings  see above
 // Returned: the fitted start, its status (an enumeration, the text reason
 // beside it when not converged), the rms and the history (see above).
 // Notes:
-//  1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
-//     arrays of unequal length; the builder's errors for a first state outside
-//     the orbit's domain. A trial step outside the domain is only a failed step.
-//  2. A fit that did not converge returns the first state as its start.
+//   1. Throws pramutik::Error: InvalidArgument for fewer than 7 records or
+//      arrays of unequal length; the builder's errors for a first state
+//      outside the orbit's domain. A trial step outside the domain is only a
+//      failed step.
+//   2. A fit that did not converge returns the first state as its start.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 
@@ -207,8 +215,5 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
 // (all of them for days <= 0).
 std::size_t RecordsWithinDays(std::span<const extended> t, extended days);
 
-// Runs body(begin, end) on `threads` threads (0: AvailableCores()) over [0, n) in
-// contiguous blocks; the first exception thrown by a block is thrown again.
-void ParallelFor(std::size_t n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& body);
 
 } // namespace pramutik

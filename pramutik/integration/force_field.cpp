@@ -41,6 +41,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "pramutik/base/angles.hpp"
+
 namespace pramutik {
 
 namespace {
@@ -191,7 +193,7 @@ void PrepareMixedField(ForceField& field) {
 }
 
 extended RotationAngleAt(const ForceField& field, extended tStart) {
-    return std::fmod(field.greenwich0 + field.omega * tStart, TwoPi);
+    return AngleInTurn(field.greenwich0 + field.omega * tStart, TwoPi);
 }
 
 extended FullFieldPotential(const ForceField& field, const Vector3& r) {

@@ -87,12 +87,6 @@ struct ArgumentReader {
     }
 };
 
-bool IsOneLineText(const std::string& text) {
-    for (char ch : text)
-        if (static_cast<unsigned char>(ch) < 32 || ch == 127) return false;
-    return true;
-}
-
 bool Fail(std::string& message, const std::string& text) {
     message = text;
     return false;

@@ -5,13 +5,16 @@
 // CRC-32 of type and data) of which IHDR is the first and IEND the last, with
 // nothing after it; a file cut by a full disk lacks its last chunks.
 #include "pramutik/output/gnuplot.hpp"
+#include "pramutik/output/stop_signals.hpp"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +25,16 @@
 extern char** environ;
 
 namespace pramutik {
+
+std::string PngNameProblem(const std::string& name) {
+    const std::string last = std::filesystem::path(name).filename().string();
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = last.substr(dot);
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (extension == ".png") return {};
+    return "the plot is a PNG, and the name ends in " + last.substr(dot) + ": name it FILE.png";
+}
 
 bool PngSize(const std::string& file, int& width, int& height) {
     std::ifstream in(file, std::ios::binary);
@@ -117,6 +130,8 @@ int RunGnuplot(const std::string& script, const std::string& log) {
     const int spawned = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
+    // A signal that ends the run ends gnuplot first, before its picture goes.
+    const RemovedOnSignal child(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;

@@ -17,6 +17,12 @@ bool PngSize(const std::string& file, int& width, int& height);
 // A PNG cut by a full disk fails here while PngSize still reads its size.
 bool PngComplete(const std::string& file);
 
+// Given: the name a PNG is to be written under. Returned: empty when its last
+// part ends in ".png" (any case) or has no extension (a device or a pipe such
+// as /dev/stdout); otherwise why it is refused: a plot named x.jpg or x.pdf
+// would be a PNG under a name that says otherwise.
+std::string PngNameProblem(const std::string& name);
+
 // A gnuplot string constant that gnuplot takes as it stands: runs of
 // characters in single quotes (where gnuplot substitutes no `command`, no
 // @macro and no escape), each line end and each single quote a double-quoted

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/stop_signals.hpp"
 
 namespace pramutik {
 
@@ -26,6 +27,7 @@ ScratchFolder::ScratchFolder() {
         throw OutputError("cannot make a temporary folder for the plot in " + system.string() + ": " +
                           std::strerror(errno));
     path = pattern;
+    removal_ = std::make_unique<RemovedOnSignal>(path.string(), RemovedOnSignal::Kind::Folder);
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -98,6 +100,7 @@ std::string PendingOutputs::Add(const std::string& final) {
         o.temporary = o.target + suffix;
     }
     outputs_.push_back(o);
+    removals_.push_back(std::make_unique<RemovedOnSignal>(o.temporary, RemovedOnSignal::Kind::File));
     return o.temporary;
 }
 
@@ -122,7 +125,11 @@ void PendingOutputs::Commit() {
         if (!ok) throw OutputError(o.shown + ": cannot write the output: " + std::strerror(writeError));
     }
     // Then the renames, each over a file that is kept as a hard link until all
-    // have been done, so that a failed rename can put back what was there.
+    // have been done, so that a failed rename can put back what was there. A
+    // signal that ends the run waits until the files are in place whole (or
+    // taken back), then takes its course; one while a device or pipe is
+    // written (above, perhaps blocked by its reader) does not wait.
+    const SignalsDeferred deferred;
     struct Done {
         const Output* o;
         std::string backup; // empty: no file was there before (or none could be kept)
@@ -158,6 +165,7 @@ void PendingOutputs::Commit() {
     for (const Output& o : outputs_)
         if (o.device) ::unlink(o.temporary.c_str());
     outputs_.clear();
+    removals_.clear();
 }
 
 PendingOutputs::~PendingOutputs() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pramutik/output/stop_signals.hpp"
+
 namespace pramutik {
 
 // An output that cannot be made (a file, a temporary folder, gnuplot); what()
@@ -17,12 +19,16 @@ struct OutputError : std::runtime_error {
 };
 
 // A private folder under the system's temporary folder ($TMPDIR, else /tmp),
-// removed with its content when the variable ends; OutputError when it cannot
-// be made (also when TMPDIR names a missing folder).
+// removed with its content when the variable ends, or when SIGINT, SIGTERM or
+// SIGHUP ends the process (stop_signals.hpp); OutputError when it cannot be
+// made (also when TMPDIR names a missing folder).
 struct ScratchFolder {
     std::filesystem::path path;
     ScratchFolder();
     ~ScratchFolder();
+
+  private:
+    std::unique_ptr<RemovedOnSignal> removal_;
 };
 
 // Output files written under temporary names and put in place together once
@@ -36,7 +42,9 @@ struct ScratchFolder {
 // that fails, as on /dev/full), then renames the others over their files; when one
 // rename fails, the outputs already renamed are taken back (a file that was
 // there before is restored from a hard link kept until the end). The
-// temporaries not committed are removed when the object ends.
+// temporaries not committed are removed when the object ends, or when SIGINT,
+// SIGTERM or SIGHUP ends the process before they are committed (a signal
+// while Commit renames the files waits until it is done: stop_signals.hpp).
 class PendingOutputs {
   public:
     // Throws OutputError when `final` is empty or names a folder.
@@ -54,6 +62,7 @@ class PendingOutputs {
         int descriptor = -1;                  // of an open file of the process
     };
     std::vector<Output> outputs_;
+    std::vector<std::unique_ptr<RemovedOnSignal>> removals_; // of the temporaries
     std::unique_ptr<ScratchFolder> scratch_; // for the outputs into devices
 };
 

@@ -225,8 +225,19 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     gp += "set output " + Quoted(file) + "\n";
     gp += "set datafile missing 'NaN'\n";
     gp += "set multiplot layout 2,1 title " + Quoted(title) + " font 'DejaVu Sans,11'\n";
-    gp += "set grid\nset key inside right bottom opaque box\nset lmargin 12\n";
-    gp += "set xlabel 'elapsed time (days)'\n";
+    // The key below the panel, where it covers no curve (inside, it hid the
+    // lowest dips of the corrected orbits).
+    gp += "set grid\nset key below horizontal box maxcols 2\nset lmargin 12\n";
+    if (labels.fitEndDays > 0) {
+        char mark[320];
+        std::snprintf(mark, sizeof mark,
+                      "set arrow 1 from %.10g, graph 0 to %.10g, graph 1 nohead dt 2 lw 1.5 lc rgb '#444444' front\n"
+                      "set label 1 'end of the fit span (%.6g d)' at %.10g, graph 0.93 offset 0.6,0 left front\n",
+                      static_cast<double>(labels.fitEndDays), static_cast<double>(labels.fitEndDays),
+                      static_cast<double>(labels.fitEndDays), static_cast<double>(labels.fitEndDays));
+        gp += mark;
+    }
+    gp += "set xlabel 'elapsed time (days)' offset 0,0.4\nset bmargin 6\n";
     gp += "set ylabel '|dr| (km, log scale)'\nset logscale y\nset format y '%.0e'\n";
     char range[96];
     std::snprintf(range, sizeof range, "set yrange [%.0e:%.0e]\nset xrange [0:*]\n", bottom, top);
@@ -234,11 +245,12 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     gp += "set title 'position residual |dr|'\n";
     const std::string corrected = labels.correction.empty() ? "" : ", corrected";
     // The plain orbit first, wide and light: the curves drawn over it stay
-    // visible, and so does it where they run together.
+    // visible, and so does it where they run together (the zonal correction
+    // alone, often within a line's width of it, dashed over it).
     std::vector<std::string> curves;
     if (plain) curves.push_back("using 1:7 with lines lw 4" + colour(PlotColours::Plain) +
                                 " title 'from the first state, the orbit without corrections'");
-    if (zonalOnly) curves.push_back("using 1:8 with lines lw 1.2" + colour(PlotColours::ZonalOnly) +
+    if (zonalOnly) curves.push_back("using 1:8 with lines lw 1.5 dt (8,5)" + colour(PlotColours::ZonalOnly) +
                                     " title 'from the first state, zonal correction only'");
     curves.push_back("using 1:2 with lines lw 1.5" + colour(PlotColours::FirstState) + " title " +
                      Quoted("from the first state" + corrected));
@@ -248,7 +260,7 @@ void WriteResidualPlot(const std::string& file, std::span<const extended> t, con
     for (std::size_t k = 1; k < curves.size(); ++k) gp += ", '' " + curves[k];
     gp += "\n";
     gp += "unset logscale y\nset yrange [*:*]\nset format y '%g'\nset ylabel 'residual (km)'\n";
-    gp += "set key below horizontal\nset bmargin 5\n";
+    gp += "set key below horizontal maxcols 3\nset bmargin 5\nset xlabel offset 0,0\n";
     gp += std::string("set title '") + (fitted ? "fitted start" : "from the first state (the fit did not converge)") +
           ": radial R, along-track T, cross-track N'\n";
     gp += "plot " + Quoted(data) + " using 1:4 with lines lw 1.2" + colour(PlotColours::Radial) +

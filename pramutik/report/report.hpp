@@ -65,6 +65,9 @@ struct PlotLabels {
     std::string field;   // the force field of the trajectory
     std::string fit;     // how the start was fitted, with "equal weights"
     std::string correction; // the correction of the orbit, empty when none
+    // Elapsed days where the fit span ends, marked by a dashed line and
+    // labelled; 0: the fit spans the whole trajectory (no mark).
+    extended fitEndDays = 0;
 };
 
 constexpr int PlotWidth = 1280; // px
@@ -74,9 +77,12 @@ constexpr int PlotHeight = 960; // px
 // |dr| (km, log scale) from the first state and from the fitted start (and,
 // with a correction, the plain orbit's from the first state, a wide light
 // grey line under the others, so that both show where they meet; with
-// `zonalOnly`, the zonally corrected orbit's from the first state too); R, T,
+// `zonalOnly`, the zonally corrected orbit's from the first state too, dashed
+// over it); R, T,
 // N (km, linear) of the fitted start (of the first state when the fit did not
-// converge). The title names the orbit, the field, the fit and the correction.
+// converge). The title names the orbit, the field, the fit and the correction;
+// the key stands below the upper panel, and a fit over the first days only is
+// marked where its span ends (labels.fitEndDays), in both panels.
 // The colours are those of examples/residuals.py (PlotColours).
 // Made by running gnuplot (pngcairo) on a script and a data file in a private
 // temporary folder, removed afterwards. No text of the labels or of the file

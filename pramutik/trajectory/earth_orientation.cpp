@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pramutik/base/angles.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/trajectory/time_frames.hpp"
 
@@ -81,8 +82,7 @@ EarthOrientation StartOrientation(const Trajectory& trajectory, std::optional<ex
     if (GreenwichOfForceModelLine(trajectory.forceModel, deg0, rate)) {
         const extended t1 = trajectory.t.empty() ? 0 : trajectory.t.front();
         o.known = true;
-        o.greenwichDeg = std::fmod(deg0 + rate * t1 * 180.0L / 3.14159265358979323846264338327950288L, 360.0L);
-        if (o.greenwichDeg < 0) o.greenwichDeg += 360;
+        o.greenwichDeg = AngleInTurn(deg0 + rate * t1 * 180.0L / 3.14159265358979323846264338327950288L, 360.0L);
         char text[160];
         std::snprintf(text, sizeof text, "the trajectory's force model line (%.10Lg deg at t = 0 s, %.10Lg rad/s)",
                       deg0, rate);

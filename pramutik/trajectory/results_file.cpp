@@ -57,6 +57,21 @@ bool Put(std::FILE* f, const std::string& text) {
 
 } // namespace
 
+bool IsOneLineText(std::string_view text) {
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) return false;
+    return true;
+}
+
+std::string OneLineText(std::string text) {
+    for (char& ch : text)
+        if (!IsOneLineText(std::string_view(&ch, 1))) ch = '?';
+    const std::string marker = NumericMarker;
+    for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
+        text.replace(at, marker.size(), "step_by_step_numeric");
+    return text;
+}
+
 bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long long& value) {
     if (pos + count > s.size()) return false;
     value = 0;
@@ -132,6 +147,9 @@ void EpochPlus(const CalendarEpoch& epoch, extended t, long long& y, unsigned& m
 } // namespace
 
 bool OemEpochInRange(const CalendarEpoch& epoch, extended t) {
+    // The years 0001 to 9999 lie within 3.2e11 s of any epoch of theirs; a
+    // larger t (or NaN) would overflow the microseconds' integer.
+    if (!(std::fabs(epoch.secondOfDay + t) < 1e12L)) return false;
     long long y, usOfDay;
     unsigned m, d;
     EpochPlus(epoch, t, y, m, d, usOfDay);
@@ -157,31 +175,37 @@ bool WriteOemHeader(std::FILE* f, const OemHeader& header) {
     std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%S", &utc);
     std::string text = "CCSDS_OEM_VERS = 2.0\n";
     text += std::string("CREATION_DATE = ") + created + "\n";
-    text += "ORIGINATOR = PRAMUTIK INTEGRATE\n\n";
+    text += "ORIGINATOR = " + header.originator + "\n\n";
     text += "META_START\n";
     text += "OBJECT_NAME = " + header.objectName + "\n";
     text += "OBJECT_ID = " + header.objectId + "\n";
     text += "CENTER_NAME = EARTH\n";
     text += "REF_FRAME = " + header.refFrame + "\n";
     text += "TIME_SYSTEM = " + header.timeSystem + "\n";
-    text += "START_TIME = " + FormatEpochPlus(header.epoch, header.startTime) + "\n";
-    text += "STOP_TIME = " + FormatEpochPlus(header.epoch, header.stopTime) + "\n";
+    text += "START_TIME = " +
+            (header.startText.empty() ? FormatEpochPlus(header.epoch, header.startTime) : header.startText) + "\n";
+    text += "STOP_TIME = " +
+            (header.stopText.empty() ? FormatEpochPlus(header.epoch, header.stopTime) : header.stopText) + "\n";
     text += "META_STOP\n\n";
     for (const std::string& c : header.comments) text += "COMMENT " + c + "\n";
     return Put(f, text);
 }
 
-bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
-                    const Vector3& v) {
+bool WriteOemLine(std::FILE* f, const std::string& epoch, const Vector3& r, const Vector3& v) {
     // 20 significant digits, as in the results file: the OEM carries the same
     // extended values, so both files give the same comparison.
-    std::string text = FormatEpochPlus(epoch, t);
+    std::string text = epoch;
     for (const Vector3* part : {&r, &v})
         for (extended c : *part) {
             text += ' ';
             AppendScientific(text, c, 19);
         }
     return Put(f, text + "\n");
+}
+
+bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
+                    const Vector3& v) {
+    return WriteOemLine(f, FormatEpochPlus(epoch, t), r, v);
 }
 
 } // namespace pramutik

@@ -38,6 +38,18 @@ constexpr bool IsMarkerLine(std::string_view line) {
 // celestial frame: readers take it as it is, without rotation.
 constexpr const char* ModelFrameName = "PRAMUTIK_MODEL_EQUATORIAL";
 
+// Given: text from a user or a file (a name, an OEM value). Returned: true
+// when it holds no control character (codes below 32, and 127: a line end, a
+// tab), so that it can stand as it is in one line of a results file or an OEM.
+bool IsOneLineText(std::string_view text);
+
+// Given: text from a user or a file, to be shown in a preamble line of a
+// results file or in an OEM COMMENT. Returned: the text with each control
+// character (as IsOneLineText) as '?' and NumericMarker with underscores
+// ("step_by_step_numeric"), so that it neither splits its line (nor injects
+// one) nor ends a results file's preamble early for the batch reader.
+std::string OneLineText(std::string text);
+
 // Each returns false when the write fails.
 bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines);
 bool WriteResultsRecord(std::FILE* f, extended t, const Vector3& r, const Vector3& v);
@@ -63,10 +75,14 @@ bool ParseCalendarEpoch(const std::string& text, CalendarEpoch& epoch);
 // The epoch plus t seconds, to the microsecond: "YYYY-MM-DDThh:mm:ss.ffffff".
 std::string FormatEpochPlus(const CalendarEpoch& epoch, extended t);
 // True when the epoch plus t seconds falls in the years 0001 to 9999, the
-// four-digit years of an OEM time.
+// four-digit years of an OEM time (false for any t beyond, however large, and
+// for NaN). FormatEpochPlus is meant for such times only.
 bool OemEpochInRange(const CalendarEpoch& epoch, extended t);
 
+// The one OEM writer of the library (integrate's files and the theory's
+// ephemerides): a header of one segment, then one line per state.
 struct OemHeader {
+    std::string originator = "PRAMUTIK INTEGRATE";
     std::string objectName;
     std::string objectId;
     std::string refFrame = ModelFrameName;
@@ -74,9 +90,15 @@ struct OemHeader {
     CalendarEpoch epoch;
     extended startTime = 0; // s after the epoch
     extended stopTime = 0;
+    // START_TIME and STOP_TIME as written when not empty (UTC tags, which a
+    // leap second keeps from being epoch + t); otherwise epoch + startTime, stopTime.
+    std::string startText, stopText;
     std::vector<std::string> comments;
 };
 bool WriteOemHeader(std::FILE* f, const OemHeader& header);
+// An ephemeris line: the epoch as given, the state with 20 significant digits.
+bool WriteOemLine(std::FILE* f, const std::string& epoch, const Vector3& r, const Vector3& v);
+// The same with the epoch FormatEpochPlus(epoch, t).
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,
                     const Vector3& v);
 

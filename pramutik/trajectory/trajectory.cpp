@@ -14,8 +14,10 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
+#include "pramutik/base/text_input.hpp"
 #include "pramutik/trajectory/time_frames.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/base/vector3.hpp"
 
 namespace pramutik {
 
@@ -29,48 +31,81 @@ Error Malformed(const std::string& file, long line, const std::string& message) 
 
 // The lines of a stream one at a time, without their line ends (LF or CR LF)
 // and trailing blanks, numbered from 1. Lines read ahead (to tell the formats
-// apart) are handed out again first.
+// apart) are handed out again first. After StopAtEndMark, the end mark (code
+// 26) ends the file, as it does for the batch program's readers: the line
+// holding it ends there, and no line after it is handed out.
 class LineReader {
 public:
     LineReader(std::istream& in, const std::string& file) : in_(in), file_(file) {}
 
     bool Next(std::string& line, long& number) {
+        if (atEndMark_) return false;
         if (replay_ < ahead_.size()) {
+            ended_ = aheadEnded_[replay_];
             line = std::move(ahead_[replay_++]);
-            number = ++number_;
-            return true;
+        } else if (!ReadLine(line, ended_)) {
+            return false;
         }
-        if (!ReadLine(line)) return false;
         number = ++number_;
+        if (const std::size_t at = line.find(EndMark); stopAtEndMark_ && at != std::string::npos) {
+            line.erase(at);
+            ended_ = true;
+            atEndMark_ = true;
+        }
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
         return true;
     }
 
-    // The first line that is neither blank nor a COMMENT line, read ahead.
+    void StopAtEndMark() { stopAtEndMark_ = true; }
+
+    // Whether the line handed out last ended with a line end (LF, or a CR
+    // where a file was cut between CR and LF) or the end mark (code 26), not
+    // with the end of the file: only the last line of a file can lack one, and
+    // a number at its end may then be cut short.
+    bool LastLineEnded() const { return ended_; }
+
+    // The first line that is neither blank nor a COMMENT line, read ahead (as
+    // it stands, with its trailing blanks).
     std::string FirstContentLine(bool (*skip)(const std::string&)) {
         std::string line;
-        while (ReadLine(line)) {
+        bool ended = false;
+        while (ReadLine(line, ended)) {
             ahead_.push_back(line);
+            aheadEnded_.push_back(ended);
             if (!skip(line)) return line;
         }
         return {};
     }
 
 private:
-    bool ReadLine(std::string& line) {
+    bool ReadLine(std::string& line, bool& ended) {
         if (!std::getline(in_, line)) {
             if (in_.bad()) throw Error(ErrorCode::FileNotRead, "cannot read the trajectory", file_, 0, errno);
             return false;
         }
-        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+        ended = !in_.eof() || (!line.empty() && (line.back() == '\r' || line.back() == EndMark));
         return true;
     }
 
     std::istream& in_;
     const std::string& file_;
     std::vector<std::string> ahead_;
+    std::vector<bool> aheadEnded_;
     std::size_t replay_ = 0;
     long number_ = 0;
+    bool ended_ = true;
+    bool stopAtEndMark_ = false;
+    bool atEndMark_ = false;
 };
+
+// Refuses a record whose last line is the file's last and has no line end:
+// the file was cut there, perhaps inside the record's last number.
+void CheckRecordEnded(const LineReader& lines, const std::string& file, long line) {
+    if (!lines.LastLineEnded())
+        throw Malformed(file, line,
+                        "the file ends inside this line, without a line end: the last record may be cut short "
+                        "(a file cut while it was written); end the line if the record is whole");
+}
 
 std::vector<std::string> Tokens(const std::string& line) {
     std::vector<std::string> tokens;
@@ -159,9 +194,13 @@ namespace {
 // The last line that integrate writes into the results file of an integration
 // that stopped: "the integration stopped at t = ... s: why; this file is
 // incomplete, its last state is at t = ... s".
+// After a signal ended the run it begins "the integration was interrupted by
+// SIGINT" (SIGTERM, SIGHUP) instead.
 bool IncompleteNote(const std::string& line) {
-    return Trim(line).rfind("the integration stopped at t =", 0) == 0 &&
-           line.find("this file is incomplete") != std::string::npos;
+    const std::string t = Trim(line);
+    return (t.rfind("the integration stopped at t =", 0) == 0 ||
+            t.rfind("the integration was interrupted by ", 0) == 0) &&
+           t.find("this file is incomplete") != std::string::npos;
 }
 
 void Reserve(Trajectory& tr, std::size_t records) {
@@ -176,6 +215,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
     tr.format = TrajectoryFormat::ResultsFile;
     tr.file = file;
     tr.frame = ModelFrameName;
+    lines.StopAtEndMark();
     std::string line;
     long number = 0;
     bool marker = false;
@@ -214,6 +254,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         Numbers(Tokens(line), 0, 3, r.data(), file, second, "x y z in km");
         if (!nextLine(third)) throw Malformed(file, first, "the file ends inside the record that starts here");
         Numbers(Tokens(line), 0, 3, v.data(), file, third, "vx vy vz in km/s");
+        CheckRecordEnded(lines, file, third);
         tr.t.push_back(t);
         tr.r.push_back(r);
         tr.v.push_back(v);
@@ -243,6 +284,11 @@ struct OemSegment {
     bool rotationSet = false;
     long records = 0;
     std::vector<std::pair<std::string, long>> keys; // keywords of the metadata block and their lines
+    // STOP_TIME (else USEABLE_STOP_TIME): where the segment's data end.
+    std::string stopTime;
+    long stopLine = 0;
+    CalendarTime stop;
+    extended stopOffset = 0; // TT - scale at the stop, s
 };
 
 void CheckSegment(OemSegment& seg, const std::string& file) {
@@ -293,7 +339,6 @@ extended Distance(const Vector3& a, const Vector3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-extended Norm(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
 // The last ephemeris line read: what the first line of the next segment is
 // compared with when it repeats the boundary epoch.
@@ -370,7 +415,12 @@ Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expec
             continue;
         case Part::Meta:
             if (t == "META_STOP") {
-                CheckSegment(segments.back(), file);
+                OemSegment& seg = segments.back();
+                CheckSegment(seg, file);
+                std::string why;
+                if (!seg.stopTime.empty() && (!ParseCalendarTime(seg.stopTime, seg.stop, why) ||
+                                              !SecondsToTT(seg.scale, seg.stop, seg.stopOffset, why)))
+                    throw Malformed(file, seg.stopLine, "the stop time: " + why);
                 part = Part::Data;
                 continue;
             }
@@ -385,6 +435,10 @@ Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expec
             else if (key == "REF_FRAME") segments.back().frame = value;
             else if (key == "TIME_SYSTEM") segments.back().timeSystem = value;
             else if (key == "OBJECT_NAME" && tr.objectName.empty()) tr.objectName = value;
+            else if (key == "STOP_TIME" || (key == "USEABLE_STOP_TIME" && segments.back().stopTime.empty())) {
+                segments.back().stopTime = value;
+                segments.back().stopLine = number;
+            }
             continue;
         case Part::Data:
         case Part::AfterCovariance:
@@ -421,6 +475,7 @@ Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expec
         if (!SecondsToTT(seg.scale, epoch, offset, why)) throw Malformed(file, number, why);
         extended state[9];
         Numbers(tokens, 1, tokens.size() - 1, state, file, number, "x y z in km, vx vy vz in km/s");
+        CheckRecordEnded(lines, file, number);
         if (tr.t.empty()) {
             first = epoch;
             firstOffset = offset;
@@ -485,6 +540,25 @@ Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expec
     if (segments.empty() || tr.t.empty()) throw Malformed(file, 0, "the OEM holds no ephemeris lines");
     if (segments.back().records == 0)
         throw Malformed(file, segments.back().metaLine, "this segment holds no ephemeris lines");
+    if (const OemSegment& seg = segments.back(); !seg.stopTime.empty()) {
+        // Data that end before the last segment's stop time: the file was cut
+        // (a writer stopped at a line end); the records up to there are read,
+        // as those of a results file that says it is incomplete.
+        const extended stop = static_cast<extended>(seg.stop.mjd - first.mjd) * 86400.0L +
+                              (seg.stop.second - first.second) + (seg.stopOffset - firstOffset);
+        const extended unit = std::max(EpochUnit(seg.stopTime), EpochUnit(last.tokens[0]));
+        if (tr.t.back() < stop - 0.5L * unit) {
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "the data end at %s, %.6Lg s before the segment's stop time %s (line %ld): the file is cut",
+                          last.tokens[0].c_str(), stop - tr.t.back(), seg.stopTime.c_str(), seg.stopLine);
+            tr.incomplete = text;
+            tr.incompleteLine = last.line;
+        }
+    }
+    if (!tr.incomplete.empty())
+        tr.notes.push_back("the file is incomplete (line " + std::to_string(tr.incompleteLine) + ": " + tr.incomplete +
+                           "): its " + std::to_string(tr.t.size()) + " records up to there are compared");
     if (segments.size() > 1)
         tr.notes.push_back(std::to_string(segments.size()) + " segments read as one trajectory");
     if (repeated > 0)

@@ -7,11 +7,13 @@
 // "step by step numeric" within its first 255 characters, then records of a
 // time line (t in s), a position line (x y z in km) and a velocity line
 // (vx vy vz in km/s); text after the numbers of a line is ignored, blank lines
-// are skipped. The frame is the model's own; t is taken as it stands. The file
+// are skipped, and the end mark (code 26) ends the file, as for the batch
+// program's reader. The frame is the model's own; t is taken as it stands. The file
 // of a stopped integration ends with integrate's line "the integration
-// stopped at t = ...; this file is incomplete ...": its records up to there
-// are read, `incomplete` holds the line and a note says so (a line after it
-// is refused).
+// stopped at t = ...; this file is incomplete ..." ("the integration was
+// interrupted by SIGINT; this file is incomplete ..." after a signal): its
+// records up to there are read, `incomplete` holds the line and a note says
+// so (a line after it is refused).
 //
 // OEM: a header (CCSDS_OEM_VERS first), then one or more segments of a
 // metadata block (META_START .. META_STOP) and ephemeris lines
@@ -28,13 +30,19 @@
 // header or metadata block. A segment that begins with the epoch and the
 // state that ended the segment before (equal to the digits of the two lines)
 // adds that state once, with a note; the same epoch with another state is
-// refused, naming both lines.
+// refused, naming both lines. An OEM whose data end before the STOP_TIME
+// (else the USEABLE_STOP_TIME) of its last segment, by more than half a unit
+// of the coarser last digit of the two time tags, is a cut file: its records
+// are read, `incomplete` says where the data end and a note says so (a
+// STOP_TIME that cannot be read is refused with its line).
 //
 // Both readers require times that increase from record to record (across
 // segments too) and throw pramutik::Error naming the file and the line
 // (MalformedFile; FileNotOpened and FileNotRead with errno) otherwise,
 // for a malformed number or line (a number beyond the range of a double
-// among them), a record cut short, a missing marker line, and an
+// among them), a record cut short (also a last record whose line has no line
+// end, LF, CR or the end mark 26, before the end of the file: the file may
+// have been cut inside its last number), a missing marker line, and an
 // unsupported frame, time system or centre. A folder or a device is refused
 // (FileNotOpened). The file is read line by line: memory is that of the
 // records' arrays (120 bytes a record) and one line.
@@ -70,8 +78,11 @@ struct Trajectory {
 
     bool hasEpoch = false;       // an OEM: its records have calendar epochs
     CalendarTime firstEpochTT;   // the first epoch in TT (seconds of the day from 0 to 86400)
-    std::string incomplete;      // a results file's last line saying the integration stopped; empty when none
-    long incompleteLine = 0;     // its line
+    // A results file's last line saying the integration stopped (or was
+    // interrupted), or for an OEM cut before its STOP_TIME what says so;
+    // empty when the file is complete.
+    std::string incomplete;
+    long incompleteLine = 0;     // its line (an OEM: the last ephemeris line)
 };
 
 // Reads `file`, a results file or an OEM, according to its content (an OEM is

@@ -15,7 +15,7 @@ if(TARGET pramutik_python AND TARGET compare AND TARGET study AND TARGET integra
                      --bin $<TARGET_FILE_DIR:compare> --bin $<TARGET_FILE_DIR:study>
                      --bin $<TARGET_FILE_DIR:propagate>
                      --bin $<TARGET_FILE_DIR:modelconv> --bin $<TARGET_FILE_DIR:pramutik_seeded>
-                     --pythonpath $<TARGET_FILE_DIR:pramutik_python> --python ${Python_EXECUTABLE}
+                     --pythonpath ${CMAKE_BINARY_DIR}/python --python ${Python_EXECUTABLE}
                      --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --source ${CMAKE_SOURCE_DIR})
     set_tests_properties(docs.blocks.${name} PROPERTIES LABELS docs TIMEOUT 300)
   endforeach()

@@ -30,11 +30,11 @@ function(run_in wanted)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-# Runs integrate with the given options into `output`; its preamble must match
+# Runs pramutik-integrate with the given options into `output`; its preamble must match
 # `pattern` (the model file it names), else the failure says integrate did not
 # `what`.
 function(integrate_naming output pattern what)
-  run_in(0 "${bin}/integrate" ${ARGN} --output ${output})
+  run_in(0 "${bin}/pramutik-integrate" ${ARGN} --output ${output})
   file(READ "${run}/${output}" preamble LIMIT 2000)
   if(NOT preamble MATCHES "${pattern}")
     fail("integrate did not ${what}:\n${preamble}")
@@ -61,9 +61,24 @@ foreach(f share/pramutik/jgm3.dat share/pramutik/JGM3.cof share/pramutik/NOTICE 
 endforeach()
 
 set(bin "${prefix}/bin")
-foreach(program pramutik integrate modelconv compare study propagate)
+foreach(program pramutik pramutik-integrate pramutik-modelconv pramutik-compare pramutik-study pramutik-propagate)
   if(NOT program IN_LIST PROGRAMS)
     fail("${program} is not among the installed programs: ${PROGRAMS}")
+  endif()
+endforeach()
+# Nothing else in PREFIX/bin, and no name another package may hold: each is
+# pramutik or pramutik-NAME, and none is a program of this system's /usr/bin
+# (where ImageMagick puts `compare`, Slurm `srun`, `sbatch`, ...).
+file(GLOB installed RELATIVE "${bin}" "${bin}/*")
+foreach(program ${installed})
+  if(NOT program IN_LIST PROGRAMS)
+    fail("${program} is installed but is none of the programs: ${PROGRAMS}")
+  endif()
+  if(NOT program MATCHES "^pramutik(-[a-z]+)?$")
+    fail("${program}: an installed program is named pramutik or pramutik-NAME")
+  endif()
+  if(EXISTS "/usr/bin/${program}")
+    fail("${program}: /usr/bin/${program} exists; the installed name would clash with it")
   endif()
 endforeach()
 foreach(program ${PROGRAMS})
@@ -76,19 +91,19 @@ endforeach()
 # The tools without --model and no jgm3.dat here: the installed model.
 integrate_naming(pramutik.rgp "share/pramutik/jgm3.dat" "name the installed model"
                  --degree 4 --days 1 --step 3600)
-run_in(0 "${bin}/compare" --threads 2 pramutik.rgp)
+run_in(0 "${bin}/pramutik-compare" --corrections none --threads 2 pramutik.rgp)
 if(NOT out MATCHES "compare: model [^\n]*/share/pramutik/jgm3.dat: mu = 398600.4415 ")
   fail("compare did not read the installed model:\n${out}")
 endif()
-run_in(0 "${bin}/propagate" --from pramutik.rgp --corrections zonal --days 0.5 --step 3600 --csv states.csv)
+run_in(0 "${bin}/pramutik-propagate" --from pramutik.rgp --corrections zonal --days 0.5 --step 3600 --csv states.csv)
 if(NOT out MATCHES "propagate: model [^\n]*/share/pramutik/jgm3.dat\n")
   fail("propagate did not read the installed model:\n${out}")
 endif()
 expect_lines(states.csv 14 "a header and 13 states")
-run_in(0 "${bin}/study" --field zonal --degree 4 --days 0.25 --step 900 --hp 400:1400:2 --i 20:100:1
+run_in(0 "${bin}/pramutik-study" --field zonal --degree 4 --days 0.25 --step 900 --hp 400:1400:2 --i 20:100:1
        --e 0.002 --threads 2 --no-progress --out study.csv)
 expect_lines(study.csv 3 "a header and 2 orbits")
-run_in(0 "${bin}/modelconv" "${prefix}/share/pramutik/JGM3.cof" converted.dat)
+run_in(0 "${bin}/pramutik-modelconv" "${prefix}/share/pramutik/JGM3.cof" converted.dat)
 file(SHA256 "${run}/converted.dat" converted)
 file(SHA256 "${prefix}/share/pramutik/jgm3.dat" installed)
 if(NOT converted STREQUAL installed)

@@ -1,6 +1,7 @@
 # The layers one way, from the include lines: nothing under pramutik/ includes
 # the batch program, a tool, the Python module or a test; a tool includes no
-# other tool; the Python module includes the library alone.
+# other tool but the tools' shared front-end support, tools/common/ (which
+# itself includes no tool); the Python module includes the library alone.
 #   cmake -DSOURCE=<repository> -P check_includes.cmake
 # Fails with every offending file, line and include.
 cmake_minimum_required(VERSION 3.20)
@@ -25,8 +26,11 @@ function(check_file file forbidden own)
     string(REGEX MATCH "^[^/]+" top "${included}")
     if(top IN_LIST forbidden)
       set(bad TRUE)
-    elseif(own AND included MATCHES "^tools/([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL own)
-      set(bad TRUE)
+    elseif(own AND included MATCHES "^tools/([^/]+)/")
+      set(folder "${CMAKE_MATCH_1}")
+      if(NOT folder STREQUAL own AND NOT (folder STREQUAL "common" AND NOT own STREQUAL "seeded"))
+        set(bad TRUE)
+      endif()
     endif()
     if(bad)
       string(APPEND faults "${file}:${number}: includes \"${included}\"\n")

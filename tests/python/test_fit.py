@@ -45,7 +45,7 @@ def run_compare(*options):
 
 @pytest.fixture(scope="module")
 def compare_run():
-    return run_compare()
+    return run_compare("--corrections", "none")
 
 
 def test_records_are_the_files_numbers_to_the_last_bit(trajectory):
@@ -95,6 +95,23 @@ def test_fit_over_the_first_day_and_without_velocities(model, trajectory):
     alone = pramutik.fit(model, t, r)
     assert abs(alone.rms / plain.rms - 1) < 1e-12
     assert np.abs(alone.r0 - plain.r0).max() < 1e-6 and np.abs(alone.v0 - plain.v0).max() < 1e-9
+
+
+def test_command_line_keywords_are_the_same_fit(model, trajectory):
+    # fit_days and degree, the names of --fit-days and --degree, are window_days
+    # and zonal_degree: the same fit to the last bit; both names at once are refused.
+    t, r, v = trajectory
+    first = pramutik.fit(model, t, r, window_days=0.5, v=v, corrections="zonal", zonal_degree=8)
+    again = pramutik.fit(model, t, r, fit_days=0.5, v=v, corrections="zonal", degree=8)
+    assert first.records == again.records == 721
+    assert_same_bits(again.r0, first.r0, "r0")
+    assert_same_bits(again.v0, first.v0, "v0")
+    with pytest.raises(ValueError, match="fit_days and window_days"):
+        pramutik.fit(model, t, r, window_days=1, fit_days=1)
+    with pytest.raises(ValueError, match="degree and zonal_degree"):
+        pramutik.fit(model, t, r, corrections="zonal", zonal_degree=8, degree=9)
+    with pytest.raises(ValueError, match="fit_days must be a positive number"):
+        pramutik.fit(model, t, r, fit_days=0)
 
 
 def test_zonal_correction_fits_the_corrected_orbit_as_compare_does(model, trajectory):

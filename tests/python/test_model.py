@@ -20,6 +20,15 @@ def test_model_matches_the_library_bit_for_bit(model, library_values):
                      "two-centre J[0..16]")
 
 
+def test_default_model_is_the_packages_jgm3(model):
+    # Model() reads the JGM-3 file the package carries, the same bits as data/jgm3.dat.
+    packaged = pramutik.Model()
+    assert pathlib.Path(packaged.path).parent == pathlib.Path(pramutik.__file__).parent / "data"
+    for name in ("mu", "re", "c", "sigma"):
+        assert_same_bits(getattr(packaged, name), getattr(model, name), name)
+    assert_same_bits(packaged.J, model.J, "J")
+
+
 def test_two_centres_reproduce_j2_and_j3(model):
     # The two centres are fitted to J2 and J3: their own J2 and J3 return them.
     assert abs(model.two_centre_J[2] / model.J[2] - 1) < 1e-17

@@ -122,6 +122,21 @@ def test_values_that_are_not_finite_raise_value_error(model):
         orbit.propagate((0.0, 0.0, 0.0), [0.0, np.nan])
 
 
+def test_propagate_refuses_times_beyond_the_tested_span(model):
+    # A zonally corrected orbit ran away to 3.4e9 km at 1e20 s: the first-order
+    # theory is refused beyond the 500 days either way that it is tested over,
+    # before any state is computed; 500 days is still given.
+    for zonal_degree in (None, 70):
+        extra = {} if zonal_degree is None else {"zonal_degree": zonal_degree}
+        orbit = pramutik.Orbit.from_state(model, R0, [0.0, 7.0, 3.0], **extra)
+        angles = orbit.angles(R0, [0.0, 7.0, 3.0])
+        r, _ = orbit.propagate(angles, [-500 * 86400.0, 0.0, 500 * 86400.0])
+        assert np.all(np.isfinite(r))
+        for t in (501 * 86400.0, -501 * 86400.0, 1e20):
+            with pytest.raises(ValueError, match=r"t\[1\]: a time .* days from the start is beyond the 500 days"):
+                orbit.propagate(angles, [0.0, t])
+
+
 def test_zonal_correction_changes_the_rates_not_the_start(model, library_values):
     state = library_values.orbits[1]["state"]
     r0, v0 = state[:3], state[3:]

@@ -25,12 +25,14 @@
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -38,16 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The same corrections on another path of the positions.
-CorrectionSettings OnPath(CorrectionSettings settings, Precision precision) {
-    settings.precision = precision;
-    return settings;
-}
-
-// The same path and degree with other corrections.
-CorrectionSettings With(CorrectionSettings settings, Corrections corrections) {
-    settings.corrections = corrections;
-    return settings;
+// The theory's settings of the command line.
+TheorySettings TheoryOf(const CompareOptions& o) {
+    TheorySettings s = TheorySettingsOf(o.corrections);
+    s.greenwichGiven = o.greenwichGiven;
+    s.residualPrecision = o.precision;
+    s.threads = o.threads;
+    return s;
 }
 
 std::string Days(extended seconds) {
@@ -56,9 +55,12 @@ std::string Days(extended seconds) {
     return text;
 }
 
+// The span the fit saw: all of the file when --fit-days reaches past its end.
 std::string FitLabel(const CompareOptions& o, const Trajectory& tr) {
-    return o.fitDays > 0 ? "fitted over the first " + Days(o.fitDays * 86400.0L) + " days"
-                         : "fitted over all " + Days(tr.t.back() - tr.t.front()) + " days";
+    const extended span = tr.t.back() - tr.t.front();
+    if (o.fitDays > 0 && o.fitDays * 86400.0L <= span) return "fitted over the first " + Days(o.fitDays * 86400.0L) + " days";
+    return "fitted over all " + Days(span) + " days" +
+           (o.fitDays > 0 ? ", as --fit-days " + Days(o.fitDays * 86400.0L) + " reaches past the end" : "");
 }
 
 void PrintIteration(const FitIteration& it) {
@@ -87,33 +89,25 @@ void PrintTrajectory(const Trajectory& tr) {
     }
 }
 
-// The Earth's orientation at the first record, into the corrections; prints it.
-void SetEarthOrientation(const Trajectory& tr, const CompareOptions& o, CorrectionSettings& corrections) {
-    const EarthOrientation earth =
-        StartOrientation(tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-    if (!earth.known)
-        throw Error(ErrorCode::InvalidArgument,
-                    "the tesseral correction needs the Earth's orientation at the first record, and " + tr.file +
-                        " does not state it" + (earth.source.empty() ? "" : " (" + earth.source + ")") +
-                        ": give it with --greenwich DEG");
+// The Earth's orientation at the first record, into the settings; prints it.
+void SetEarthOrientation(const Trajectory& tr, TheorySettings& s) {
+    const EarthOrientation earth = OrientToTrajectory(tr, s);
     std::printf("compare: Earth orientation at the first record: Greenwich angle %.10Lg deg, from %s; "
                 "rotation %.10Lg rad/s\n",
                 earth.greenwichDeg, earth.source.c_str(), TesseralSettings{}.earthRate);
-    corrections.greenwichDeg = earth.greenwichDeg;
-    corrections.greenwichTime = tr.t.front();
 }
 
 // The tesseral correction of the first record, made once for every orbit of the run.
-std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const Trajectory& tr,
-                                                                  const CorrectionSettings& corrections) {
-    const CorrectedOrbit first =
-        MakeCorrectedOrbit(model, StartState{tr.t.front(), tr.r.front(), tr.v.front()}, corrections);
-    const TesseralCorrection& tc = *first.tesseral;
+std::shared_ptr<const TesseralCorrection> FirstTesseral(const GravityModel& model, const Trajectory& tr,
+                                                       const TheorySettings& s) {
+    const std::shared_ptr<const TesseralCorrection> first =
+        FirstTesseralCorrection(model, s, StartState{tr.t.front(), tr.r.front(), tr.v.front()});
+    const TesseralCorrection& tc = *first;
     std::printf("tesseral correction: degree and order %d, %zu of %zu terms kept (amplitude >= %.3g km), "
                 "%d samples in L, set-up %.3f s on %d thread%s\n",
-                corrections.degree, tc.terms.size(), tc.candidates, corrections.tesseralTolerance, tc.samples,
+                s.degree, tc.terms.size(), tc.candidates, s.tesseralTolerance, tc.samples,
                 tc.setupSeconds, tc.threads, tc.threads == 1 ? "" : "s");
-    return first.tesseral;
+    return first;
 }
 
 // The comparisons of one run: the orbit asked for, the plain orbit beside a
@@ -124,64 +118,22 @@ struct Comparisons {
     double seconds = 0, plainSeconds = 0;
 };
 
-// The orbit whose builder the fit moves: with the tesseral correction, the
-// zonally corrected one, the tesseral correction of the first record added as
-// a fixed term (the same for every start, evaluated once per record).
-CorrectionSettings OrbitPart(const CorrectionSettings& corrections) {
-    return corrections.corrections == Corrections::zonalTesseral ? With(corrections, Corrections::zonal)
-                                                                 : corrections;
-}
-
-// The settings of the comparison: the fit span, threads, progress lines, and
-// the residuals' builder when their path differs from the fit's.
-ComparisonSettings SettingsOf(const CompareOptions& o, const CorrectionSettings& corrections,
-                              const GravityModel& model, const std::shared_ptr<const TesseralCorrection>& kept) {
-    ComparisonSettings settings;
-    settings.fitDays = o.fitDays;
-    settings.fit.threads = o.threads;
-    settings.fit.onIteration = PrintIteration;
-    settings.fit.precision = corrections.precision;
-    settings.fit = WithFastJacobian(settings.fit, model, corrections);
-    if (o.precision != corrections.precision)
-        settings.residualBuild = CorrectedOrbitBuilder(model, OnPath(OrbitPart(corrections), o.precision));
-    if (kept)
-        settings.fixedTerm = [kept](extended t) {
-            Vector3 dr;
-            TesseralPositionCorrectionAt(*kept, t, dr);
-            return dr;
-        };
-    return settings;
-}
-
-// The orbit with the given corrections against the trajectory, without
-// progress lines, its residuals on the path asked for.
-Comparison QuietComparison(const CompareOptions& o, const Trajectory& tr, const ComparisonSettings& settings,
-                           const GravityModel& model, const CorrectionSettings& corrections) {
-    ComparisonSettings quiet = settings;
-    quiet.fixedTerm = nullptr;
-    quiet.fit = WithFastJacobian(settings.fit, model, corrections);
-    quiet.fit.onIteration = nullptr;
-    quiet.residualBuild = CorrectedOrbitBuilder(model, OnPath(corrections, o.precision));
-    return CompareWithOrbit(CorrectedOrbitBuilder(model, corrections), tr.t, tr.r, tr.v, quiet);
-}
-
-// The orbit of `builder` against the trajectory, and with a correction the
-// plain orbit the same way; a first state outside the orbit's domain is named
-// by its line in the file.
-Comparisons CompareOrbits(const CompareOptions& o, const OrbitBuilder& builder, const Trajectory& tr,
-                          const ComparisonSettings& settings, const GravityModel& model,
-                          const CorrectionSettings& corrections) {
+// The theory against the trajectory, and with a correction the plain orbit
+// the same way; a first state outside the orbit's domain is named by its line
+// in the file.
+Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, const TheorySettings& s,
+                          const Trajectory& tr, const std::shared_ptr<const TesseralCorrection>& kept) {
     Comparisons r;
     const auto started = std::chrono::steady_clock::now();
     try {
-        r.c = CompareWithOrbit(builder, tr.t, tr.r, tr.v, settings);
-        if (corrections.corrections != Corrections::none) {
+        r.c = CompareTheory(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
+        if (s.corrections != Corrections::none) {
             const auto plainStarted = std::chrono::steady_clock::now();
-            r.plain = QuietComparison(o, tr, settings, model, With(corrections, Corrections::none));
+            r.plain = CompareTheory(model, WithCorrections(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
-        if (e.code() != ErrorCode::InvalidArgument)
+        if (IsOutsideDomain(e.code()))
             throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
                                       std::string(ErrorCodeName(e.code())) + "): " + e.message(),
                         tr.file, static_cast<int>(tr.line.front()));
@@ -195,7 +147,7 @@ Comparisons CompareOrbits(const CompareOptions& o, const OrbitBuilder& builder, 
 // moved, and the fitted start; with a correction, the plain orbit's fit.
 void PrintFits(const Comparisons& r, bool zonal) {
     const FitResult& fit = r.c.fit;
-    if (fit.converged) {
+    if (fit.converged()) {
         extended dr = 0, dv = 0;
         for (int j = 0; j < 3; ++j) {
             dr += (fit.start.r[j] - r.c.first.r[j]) * (fit.start.r[j] - r.c.first.r[j]);
@@ -217,7 +169,7 @@ void PrintFits(const Comparisons& r, bool zonal) {
                     FitStatusName(fit.status), fit.failure.c_str(), fit.iterations, fit.history.back().rms);
     }
     if (!zonal) return;
-    if (r.plain.fit.converged)
+    if (r.plain.fit.converged())
         std::printf("fit of the plain orbit: converged after %d iterations (%.3f s): rms %.10Le km (first state "
                     "%.10Le km)\n",
                     r.plain.fit.iterations, r.plainSeconds, r.plain.fit.rms, r.plain.fit.rmsFirst);
@@ -234,7 +186,7 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
     labels.field =
         tr.forceModel.empty() ? "force model: not stated in the trajectory file" : "force model: " + tr.forceModel;
     char fitText[256];
-    if (fit.converged)
+    if (fit.converged())
         std::snprintf(fitText, sizeof fitText,
                       "fitted start: least squares over %zu records (%s), equal weights, rms %.4Lg km", n,
                       FitLabel(o, tr).c_str(), fit.rms);
@@ -242,15 +194,16 @@ PlotLabels LabelsOf(const CompareOptions& o, const Trajectory& tr, const FitResu
         std::snprintf(fitText, sizeof fitText, "fit over %zu records did not converge (%s)", n, fit.failure.c_str());
     labels.fit = fitText;
     labels.correction = correction;
+    if (o.fitDays > 0 && n < tr.t.size()) labels.fitEndDays = o.fitDays;
     return labels;
 }
 
 // The CSV and the plot, put in place together once the report has reached
 // standard output.
 void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Comparisons& r,
-                         const CorrectionSettings& corrections, const std::string& correction) {
-    const bool zonal = corrections.corrections != Corrections::none;
-    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
+                         Corrections corrections, const std::string& correction) {
+    const bool zonal = corrections != Corrections::none;
+    const bool tesseral = corrections == Corrections::zonalTesseral;
     PendingOutputs outputs;
     if (!o.csvFile.empty()) {
         const std::string infix = tesseral ? "zonal_tesseral_" : zonal ? "zonal_" : "";
@@ -276,95 +229,89 @@ void WriteCompareOutputs(const CompareOptions& o, const Trajectory& tr, const Co
 }
 
 int Run(const CompareOptions& o) {
-    GravityModel model = ReadTwoCentreModel(o.modelFile);
+    TheorySettings s = TheoryOf(o);
+    const GravityModel model = ReadTheoryModel(o.modelFile, s);
     const OrbitConstants constants = ConstantsOf(model);
-    CorrectionSettings corrections = o.corrections;
-    const bool zonal = corrections.corrections != Corrections::none;
-    const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
-    const std::string correction = CorrectionLabel(corrections.corrections, corrections.degree);
+    const bool zonal = s.corrections != Corrections::none;
+    const std::string correction = CorrectionLabel(s.corrections, s.degree);
     const Trajectory tr = ReadTrajectory(o.trajectoryFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
     std::shared_ptr<const TesseralCorrection> kept;
-    if (tesseral) {
-        SetEarthOrientation(tr, o, corrections);
-        ReadTesseralHarmonics(o.modelFile, model);
-        kept = FirstTesseralCorrection(model, tr, corrections);
+    if (s.corrections == Corrections::zonalTesseral) {
+        SetEarthOrientation(tr, s);
+        kept = FirstTesseral(model, tr, s);
     }
-    // The fit moves the orbit without the tesseral correction; that is the
-    // fixed term of the comparison (SettingsOf).
-    const OrbitBuilder builder = CorrectedOrbitBuilder(model, OrbitPart(corrections));
     if (zonal)
         std::printf("compare: %s; for both starts (the fitted start is fitted with the corrected frequencies); "
                     "the plain orbit beside it\n",
                     correction.c_str());
-
-    const ComparisonSettings settings = SettingsOf(o, corrections, model, kept);
     std::printf("fit: the six start parameters (position and velocity at t = %.10Lg s) to the positions of %zu "
                 "records (%s), equal weights; Jacobian by central differences on the fast path, interpolated in "
                 "the orbit's phase\n",
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
-    Comparisons r = CompareOrbits(o, builder, tr, settings, model, corrections);
+    Comparisons r = CompareOrbits(o, model, s, tr, kept);
     PrintFits(r, zonal);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
     if (o.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
-        r.zonal = QuietComparison(o, tr, settings, model, With(corrections, Corrections::zonal));
+        r.zonal = CompareTheory(model, WithCorrections(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {r.plain, r.zonal, r.c})
                        .c_str(),
                    stdout);
     }
-    WriteCompareOutputs(o, tr, r, corrections, correction);
+    WriteCompareOutputs(o, tr, r, s.corrections, correction);
     return 0;
 }
 
 } // namespace
 
+namespace {
+
+// compare's options; --zonal-correction and --tesseral-correction are the
+// aliases they were before --corrections (zonal, zonal+tesseral).
+const std::vector<OptionSpec>& CompareGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
+        {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
+        {"--tesseral-tolerance", 1}, {"--degree", 1}};
+    return grammar;
+}
+
+} // namespace
+
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(CompareGrammar(), args, line, message)) return false;
     bool modelGiven = false;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        auto value = [&](std::string& out) {
-            if (k + 1 >= args.size()) {
-                message = "option " + a + " needs a value";
-                return false;
-            }
-            out = args[++k];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
+    for (const GivenOption& given : line.options) {
+        const std::string& a = given.name;
+        const std::string v = given.values.empty() ? std::string() : given.values.front();
+        if (a == "--help") {
             o.help = true;
             return true;
         } else if (a == "--version") {
             o.version = true;
             return true;
         } else if (a == "--model") {
-            if (!value(o.modelFile)) return false;
+            o.modelFile = v;
             modelGiven = true;
         } else if (a == "--fit-days") {
-            if (!value(v)) return false;
             if (!ReadPositiveNumber(v, o.fitDays)) {
                 message = "--fit-days needs a positive number of days, not '" + v + "'";
                 return false;
             }
         } else if (a == "--csv") {
-            if (!value(o.csvFile)) return false;
+            o.csvFile = v;
         } else if (a == "--plot") {
-            if (!value(o.plotFile)) return false;
+            o.plotFile = v;
         } else if (a == "--threads") {
-            if (!value(v)) return false;
-            extended n = 0;
-            if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n > 1024) {
-                message = "--threads needs a whole number from 1 to 1024, not '" + v + "'";
-                return false;
-            }
-            o.threads = static_cast<unsigned>(n);
-            o.corrections.threads = static_cast<int>(n);
+            if (!ReadThreads(v, o.threads, message)) return false;
+            o.corrections.threads = static_cast<int>(o.threads);
         } else if (a == "--precision" || a == "--fit-precision") {
-            if (!value(v)) return false;
             Precision& p = a == "--precision" ? o.precision : o.corrections.precision;
             if (v == "fast")
                 p = Precision::fast;
@@ -374,22 +321,21 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 message = a + " needs 'fast' or 'extended', not '" + v + "'";
                 return false;
             }
+        } else if (a == "--corrections") {
+            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
         } else if (a == "--zonal-correction") {
-            if (o.corrections.corrections == Corrections::none) o.corrections.corrections = Corrections::zonal;
+            o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
             o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--side-by-side") {
             o.sideBySide = true;
-            o.corrections.corrections = Corrections::zonalTesseral;
         } else if (a == "--greenwich") {
-            if (!value(v)) return false;
             if (!ReadNumber(v, o.corrections.greenwichDeg)) {
                 message = "--greenwich needs an angle in degrees, not '" + v + "'";
                 return false;
             }
             o.greenwichGiven = true;
         } else if (a == "--tesseral-tolerance") {
-            if (!value(v)) return false;
             extended tol = 0;
             if (!ReadPositiveNumber(v, tol)) {
                 message = "--tesseral-tolerance needs a positive amplitude in km, not '" + v + "'";
@@ -397,7 +343,6 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.corrections.tesseralTolerance = static_cast<double>(tol);
         } else if (a == "--degree") {
-            if (!value(v)) return false;
             extended n = 0;
             if (!ReadPositiveNumber(v, n) || n != std::floor(n) || n < 2 || n > MaxDegree) {
                 message = "--degree needs a whole number from 2 to " + std::to_string(MaxDegree) + ", not '" + v + "'";
@@ -405,15 +350,17 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.corrections.degree = static_cast<int>(n);
             o.degreeGiven = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            message = "unknown option " + a + " (see --help)";
-            return false;
-        } else if (o.trajectoryFile.empty()) {
-            o.trajectoryFile = a;
-        } else {
-            message = "one trajectory file only: '" + o.trajectoryFile + "' and '" + a + "' given";
-            return false;
         }
+    }
+    if (line.operands.size() > 1) {
+        message = "one trajectory file only: '" + line.operands[0] + "' and '" + line.operands[1] + "' given";
+        return false;
+    }
+    if (!line.operands.empty()) o.trajectoryFile = line.operands.front();
+    if (o.sideBySide && o.corrections.corrections != Corrections::zonalTesseral) {
+        message = "--side-by-side shows the orbit with both corrections beside the others: it needs --corrections "
+                  "zonal+tesseral (the default)";
+        return false;
     }
     if (o.trajectoryFile.empty()) {
         message = "no trajectory file given (see --help)";
@@ -421,13 +368,13 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
     if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
-        message = "--degree is the highest degree of the zonal correction: it needs --zonal-correction";
+        message = "--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral";
         return false;
     }
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.plotFile, "--plot"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) {
-            if (std::find(args.begin(), args.end(), name) != args.end()) {
+            if (Given(line, name)) {
                 message = std::string(name) + " needs a file name, not an empty one";
                 return false;
             }
@@ -438,6 +385,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             return false;
         }
     }
+    if (const std::string why = o.plotFile.empty() ? "" : PngNameProblem(o.plotFile); !why.empty()) {
+        message = "--plot " + o.plotFile + ": " + why;
+        return false;
+    }
     if (!o.csvFile.empty() && !o.plotFile.empty() && SameFile(o.csvFile, o.plotFile)) {
         message = "--csv and --plot name the same file";
         return false;
@@ -446,7 +397,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 }
 
 std::string CompareHelpText() {
-    return R"(usage: compare [options] TRAJECTORY
+    return R"(usage: pramutik-compare [options] TRAJECTORY
 
 Compares the intermediate orbit of the generalized problem of two fixed centres
 (c and sigma from J2 and J3 of the model) with a trajectory: the orbit built
@@ -456,8 +407,8 @@ positions. Residuals (orbit minus trajectory) in km, split into radial (R),
 along-track (T) and cross-track (N) parts in the frame of the trajectory's state.
 
 TRAJECTORY is either the results file of the batch program (written by
-integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told apart by
-the content. OEM: one or more segments (a segment that repeats the state that
+pramutik-integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told
+apart by the content. OEM: one or more segments (a segment that repeats the state that
 ended the one before is read once), comments, optional accelerations
 (ignored), covariance blocks skipped; CENTER_NAME EARTH; REF_FRAME
 PRAMUTIK_MODEL_EQUATORIAL (the model frame integrate writes, taken as it is),
@@ -467,8 +418,10 @@ frame of SGP4, is the true equator and mean equinox of each state's epoch,
 turned to the true equinox by the equation of the equinoxes, GAST - GMST,
 without Earth-orientation data; it differs from the IAU 1976/1980 realisation
 of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
-times in TT). A results file of a stopped integration (its last line says it
-is incomplete) is compared up to the stop, with a warning.
+times in TT). A results file of a stopped or interrupted integration (its last
+line says it is incomplete), and an OEM whose data end before its STOP_TIME,
+are compared up to their last record, with a warning; a last record without a
+line end (a file cut, perhaps inside its last number) is refused.
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -481,9 +434,10 @@ Options:
                      epoch_utc after t_s, the record's UTC in ISO 8601
                      (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
-                     both starts and R, T, N of the fitted start
+                     both starts and R, T, N of the fitted start (a name with
+                     another extension than .png is refused)
   --threads N        threads for the fit, the residuals and the tesseral set-up
-                     (default: one per core this process may run on, its CPU
+                     (default 0: one per core this process may run on, its CPU
                      affinity; at most 8 for the set-up)
   --precision P      the path of the orbit's positions in the reported
                      residuals (table, CSV, plot): fast (default; double on
@@ -494,33 +448,37 @@ Options:
                      as the batch program's arithmetic gives it) or fast (some
                      2.5 times quicker; the start moves within the fit's
                      resolution, some 1e-9 km)
-  --zonal-correction correct the orbit of both starts to first order for the
-                     zonal harmonics of the model that the two centres leave
-                     out: secular rates of the node, the pericentre and the mean
-                     anomaly from Lagrange's equations, the mean start energy,
-                     and the long-period drift of the eccentricity vector and
-                     of i; the fitted start is fitted with the corrected
-                     orbit. The table shows the plain orbit's |dr| beside it;
-                     the CSV's columns are named osc_zonal_... and fit_zonal_...
-  --degree N         the highest zonal degree of the field to be matched
-                     (2 to 70; default: every zonal of the model), for a
-                     trajectory integrated in a truncated zonal field; with
-                     --tesseral-correction also its highest degree and order
-  --tesseral-correction
-                     also the tesseral and sectorial harmonics (order 1 to 70),
-                     on top of the zonal correction, which it switches on; the
-                     fit moves the start under the first record's tesseral
-                     correction. It needs the Earth's orientation at the first
-                     record: from the results file's "force model:" line (the
-                     Greenwich angle integrate states), for an OEM the Greenwich
-                     apparent sidereal time of the first epoch (ERFA eraGst06a,
-                     IAU 2006/2000A, the true equinox the states are turned to;
-                     UT1 = UTC), or --greenwich; a trajectory without it is
-                     refused. The CSV's columns are osc_zonal_tesseral_...
+  --corrections C    the orbit's first-order corrections for the rest of the
+                     field, for both starts (the fitted start is fitted with the
+                     corrected orbit): none (the two-centre orbit alone), zonal
+                     (the zonal harmonics the two centres leave out: secular
+                     rates of the node, the pericentre and the mean anomaly from
+                     Lagrange's equations, the mean start energy, and the
+                     long-period drift of the eccentricity vector and of i),
+                     tesseral (also the tesseral and sectorial harmonics, order
+                     1 to 70, on top of the zonal correction, which it switches
+                     on), all; a list joined by '+' (default zonal+tesseral).
+                     The table shows the plain orbit's |dr| beside a corrected
+                     one; the CSV's columns are named osc_zonal_..., fit_zonal_...
+                     or osc_zonal_tesseral_.... The tesseral correction moves the
+                     fitted start under the first record's tesseral correction
+                     and needs the Earth's orientation at the first record: from
+                     the results file's "force model:" line (the Greenwich angle
+                     integrate states), for an OEM the Greenwich apparent
+                     sidereal time of the first epoch (ERFA eraGst06a, IAU
+                     2006/2000A, the true equinox the states are turned to; UT1 =
+                     UTC), or --greenwich; a trajectory without it is refused
+  --zonal-correction, --tesseral-correction
+                     the same as --corrections zonal and --corrections
+                     zonal+tesseral
+  --degree N         the highest degree of the field to be matched (2 to 70;
+                     default: every harmonic of the model), for a trajectory
+                     integrated in a truncated field; with the tesseral
+                     correction also its highest order
   --greenwich DEG    Greenwich angle at the first record (deg), overriding the file's
   --tesseral-tolerance KM
                      smallest position amplitude of a kept tesseral term (default 1e-5)
-  --side-by-side     --tesseral-correction, and a table of the daily |dr| of the
+  --side-by-side     with both corrections (the default), a table of the daily |dr| of the
                      two-centre orbit, the zonal correction and both corrections
                      side by side, each from the first state and fitted; the CSV
                      then holds the columns of all three (osc_..., osc_zonal_...,
@@ -538,26 +496,22 @@ columns are written): it has converged when the Gauss-Newton
 change falls below its tolerance or the sum of squares stands still at the
 rounding level of the Jacobian.
 An output named by a link goes to the link's target; one named by a device or
-a pipe is written into it. Exit status: 0 done, 1 bad input or a failed output
-(a full disk or device, a PNG that gnuplot could not finish, a report that
-cannot be written to standard output; no output file is left behind), 2 a
-faulty command line.
-)";
+a pipe is written into it.
+)" + GrammarAndExitStatusHelp("bad input or a failed output (a full disk or device, a PNG that gnuplot could "
+                                 "not finish, a report that cannot be written to standard output; no output "
+                                 "file is left behind)");
 }
 
 int RunCompareTool(const std::vector<std::string>& args) {
     CompareOptions o;
     std::string message;
-    if (!ParseCompareOptions(args, o, message)) {
-        std::fprintf(stderr, "compare: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParseCompareOptions(args, o, message)) return UsageError("compare", message);
     if (o.help) {
         std::fputs(CompareHelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("compare %s\n", Version);
+        std::printf("pramutik-compare %s\n", Version);
         return 0;
     }
     try {

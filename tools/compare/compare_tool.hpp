@@ -8,6 +8,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -20,13 +21,18 @@ struct CompareOptions {
     std::string plotFile;   // empty: none
     std::string trajectoryFile;
     unsigned threads = 0;   // 0: one per available core (AvailableCores)
-    // The orbit's corrections (--zonal-correction, --tesseral-correction,
+    // The orbit's corrections (--corrections, default DefaultCorrections,
+    // zonal+tesseral; its aliases --zonal-correction, --tesseral-correction;
     // --degree, --greenwich, --tesseral-tolerance, the set-up's --threads); its
     // precision is the fit's path (--fit-precision): extended by default, as
     // the fitted start and rms are printed to 20 and 11 digits, which the fast
     // path's rounding (some 1e-11 km per position, 1e-4 of the
     // forward-difference steps) would move within the fit's own resolution.
-    CorrectionSettings corrections;
+    CorrectionSettings corrections = [] {
+        CorrectionSettings s;
+        s.corrections = DefaultCorrections;
+        return s;
+    }();
     bool degreeGiven = false;    // --degree N; otherwise every zonal of the model (70)
     bool greenwichGiven = false; // --greenwich DEG overrides the trajectory's Earth orientation
     bool sideBySide = false;     // --side-by-side: plain, zonal and both corrections in one table
@@ -36,8 +42,8 @@ struct CompareOptions {
     Precision precision = Precision::fast;
 };
 
-// Fills `options` from the arguments (without the program name); false with a
-// message for an unknown option, a missing or malformed value, a missing or
+// Fills `options` from the arguments (without the program name; the grammar of
+// tools/common/command_line.hpp); false with a message for an unknown option, a missing or malformed value, a missing or
 // second trajectory, or output files that coincide with each other or with an
 // input.
 bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& options, std::string& message);

@@ -4,7 +4,6 @@
 #include "tools/integrate/integrate_tool.hpp"
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +17,9 @@
 #include "pramutik/base/version.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/integration/propagation.hpp"
+#include "pramutik/output/stop_signals.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -86,39 +87,6 @@ class OutputFiles {
     std::vector<Created> created_;
 };
 
-// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), 0 while none
-// has: the loop over the output steps looks at it after every state written.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void NoteStopSignal(int signal) { stopSignal = signal; }
-
-// Catches the signals that end a run for as long as the integration runs, so
-// that an interruption ends it as a stopped integration does (the results file
-// says it is incomplete, the OEM goes); the earlier handlers come back after.
-class StopSignals {
-  public:
-    StopSignals() {
-        stopSignal = 0;
-        struct sigaction action = {};
-        action.sa_handler = NoteStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t k = 0; k < std::size(signals_); ++k) ::sigaction(signals_[k], &action, &previous_[k]);
-    }
-    ~StopSignals() {
-        for (std::size_t k = 0; k < std::size(signals_); ++k) ::sigaction(signals_[k], &previous_[k], nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    static constexpr int signals_[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[3];
-};
-
-const char* SignalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
-}
-
 // Simulated days done, on one line of a terminal, at most twice a second and
 // only once the run has taken two seconds.
 struct Progress {
@@ -174,25 +142,13 @@ std::string FieldDescription(const IntegrationOptions& o, const ForceField& f) {
            " km, sigma = " + Exact(f.sigma);
 }
 
-// A file name as a preamble line shows it: control characters as '?' and the
-// marker text with underscores, so that the name neither splits its line nor
-// ends the preamble early for the batch reader (nor splits an OEM comment).
-std::string PreambleName(std::string name) {
-    for (char& ch : name)
-        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
-    const std::string marker = NumericMarker;
-    for (std::size_t at; (at = name.find(marker)) != std::string::npos;)
-        name.replace(at, marker.size(), "step_by_step_numeric");
-    return name;
-}
-
 std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField& f, const std::string& initial,
                                   const Vector3& r, const Vector3& v) {
     const char* method = IntegratorName(o.integration.method);
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
         FieldDescription(o, f),
-        "model file " + PreambleName(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
+        "model file " + OneLineText(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
@@ -312,10 +268,10 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Ve
         if (f.oem && !WriteOemRecord(f.oem.get(), epoch, t, pos, vel))
             return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
         if (k == steps) break;
-        if (stopSignal != 0) {
+        if (StopSignalNoted() != 0) {
             // An interruption ends the run as a stopped integration does.
             progress.Finish(static_cast<extended>(k) * std::fabs(o.step) / 86400.0L);
-            const int signal = stopSignal;
+            const int signal = StopSignalNoted();
             EndIncomplete(o, f, std::string("the integration was interrupted by ") + SignalName(signal), t);
             return 128 + signal;
         }
@@ -342,19 +298,39 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Ve
 
 } // namespace
 
+bool ParseIntegrateCommandLine(const std::vector<std::string>& args, IntegrationOptions& o, std::string& message) {
+    // The options of the library's parser (integration_options.hpp) with the
+    // number of values each takes; the command line goes to it as
+    // `--opt VALUE ...`, in the order given.
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, {"--output", 1}, {"--oem", 1}, {"--field", 1}, {"--degree", 1},
+        {"--order", 1}, {"--greenwich", 1}, {"--earth-rate", 1}, {"--orbit", 1}, {"--angles", 3},
+        {"--kepler", 6}, {"--state", 6}, {"--start", 1}, {"--step", 1}, {"--days", 1}, {"--rel-tol", 1},
+        {"--abs-tol", 1}, {"--integrator", 1}, {"--epoch", 1}, {"--object-name", 1}, {"--object-id", 1}};
+    ParsedLine line;
+    if (!ParseCommandLine(grammar, args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
+    std::vector<std::string> canonical;
+    for (const GivenOption& given : line.options) {
+        canonical.push_back(given.name);
+        canonical.insert(canonical.end(), given.values.begin(), given.values.end());
+    }
+    return ParseIntegrationOptions(canonical, o, message);
+}
+
 int RunIntegrateTool(const std::vector<std::string>& args) {
     IntegrationOptions o;
     std::string message;
-    if (!ParseIntegrationOptions(args, o, message)) {
-        std::fprintf(stderr, "integrate: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParseIntegrateCommandLine(args, o, message)) return UsageError("integrate", message);
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("integrate %s\n", Version);
+        std::printf("pramutik-integrate %s\n", Version);
         return 0;
     }
 
@@ -366,7 +342,8 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     std::string initial;
     if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
 
-    // No refusal on the way leaves output behind.
+    // No refusal on the way leaves output behind; a signal that ends the run
+    // ends it as a stopped integration does (the loop looks at it).
     const StopSignals stopSignals;
     RunOutputs f;
     if (const std::string refused = OpenOutputs(o, f); !refused.empty()) return Refuse(refused);
@@ -388,7 +365,7 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-    return R"(usage: integrate [options]
+    return R"(usage: pramutik-integrate [options]
 
 Integrates the motion of an Earth satellite step by step and writes the results
 file that the batch program pramutik reads (default pramutik.rgp): a preamble
@@ -452,12 +429,11 @@ Output:
   --version               the program's name and version
 
 A progress line on standard error shows the days done when it is a terminal.
-Exit status: 0 done; 1 the run failed (the model, the orbit, a stopped
-integration, a file or standard output that cannot be written); 2 a faulty
-command line; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as
-after a stopped integration, the results file holds the states up to there and
-says in its last line that it is incomplete, and the OEM is removed.
-)";
+)" + GrammarAndExitStatusHelp("the run failed (the model, the orbit, a stopped integration, a file or standard "
+                                 "output that cannot be written)",
+                                 "128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended the run: as after a "
+                                 "stopped integration, the results file holds the states up to there and says "
+                                 "in its last line that it is incomplete, and the OEM is removed");
 }
 
 } // namespace pramutik

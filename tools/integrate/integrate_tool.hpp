@@ -20,6 +20,11 @@ namespace pramutik {
 // standard output.
 int RunIntegrateTool(const std::vector<std::string>& args);
 
+// Fills `options` from the arguments (without the program name): the grammar
+// of tools/common/command_line.hpp, then the library's parser
+// (ParseIntegrationOptions); false with a message.
+bool ParseIntegrateCommandLine(const std::vector<std::string>& args, IntegrationOptions& options, std::string& message);
+
 // The usage text of --help.
 std::string HelpText();
 

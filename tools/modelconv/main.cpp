@@ -1,4 +1,4 @@
-// modelconv INPUT OUTPUT: a gravity-field model in GMAT .cof or ICGEM .gfc
+// pramutik-modelconv INPUT OUTPUT: a gravity-field model in GMAT .cof or ICGEM .gfc
 // format to the model file of the batch program (see model_conversion.hpp).
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "pramutik/base/version.hpp"
+#include "tools/common/command_line.hpp"
 #include "tools/modelconv/model_conversion.hpp"
 
 namespace pramutik {
@@ -78,25 +80,31 @@ bool WriteWholeFile(const std::string& name, const std::string& text, std::strin
 } // namespace pramutik
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: modelconv INPUT OUTPUT\n"
-                        "  INPUT  a gravity-field model, GMAT .cof or ICGEM .gfc (fully_normalized)\n"
-                        "  OUTPUT the model file of the batch program (CR LF lines)\n"
-                        "       modelconv --help | --version\n";
-    const std::string first = argc == 2 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        std::fputs(usage, stdout);
+    const std::string usage =
+        "usage: pramutik-modelconv INPUT OUTPUT\n"
+        "  INPUT  a gravity-field model, GMAT .cof or ICGEM .gfc (fully_normalized)\n"
+        "  OUTPUT the model file of the batch program (CR LF lines)\n"
+        "       pramutik-modelconv --help | --version\n\n" +
+        pramutik::GrammarAndExitStatusHelp("the input refused (named with its line) or the output not written "
+                                           "(no partial file is left)");
+    pramutik::ParsedLine line;
+    std::string message;
+    if (!pramutik::ParseCommandLine({pramutik::HelpOption, pramutik::VersionOption},
+                                    std::vector<std::string>(argv + 1, argv + argc), line, message))
+        return pramutik::UsageError("modelconv", message);
+    if (pramutik::Given(line, "--help")) {
+        std::fputs(usage.c_str(), stdout);
         return 0;
     }
-    if (first == "--version") {
-        std::printf("modelconv %s\n", pramutik::Version);
+    if (pramutik::Given(line, "--version")) {
+        std::printf("pramutik-modelconv %s\n", pramutik::Version);
         return 0;
     }
-    if (argc != 3) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    std::string inputName = argv[1];
-    std::string outputName = argv[2];
+    if (line.operands.size() != 2)
+        return pramutik::UsageError("modelconv", "give INPUT and OUTPUT, not " + std::to_string(line.operands.size()) +
+                                                     " file" + (line.operands.size() == 1 ? "" : "s") + " (see --help)");
+    const std::string inputName = line.operands[0];
+    const std::string outputName = line.operands[1];
     std::string text, reason, result;
     if (!pramutik::ReadWholeFile(inputName, text, reason)) return pramutik::Refuse(inputName, reason);
     try {

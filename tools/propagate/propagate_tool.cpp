@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -21,16 +22,19 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/fit/orbit_constants.hpp"
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/report/report.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/theory/ephemeris.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -38,6 +42,14 @@ namespace {
 
 // The most records one run writes (some 1 GB of CSV).
 constexpr extended MaxRecords = 1e7L;
+
+// The theory's settings of the command line.
+TheorySettings TheoryOf(const PropagateOptions& o) {
+    TheorySettings s = TheorySettingsOf(o.corrections);
+    s.greenwichGiven = o.greenwichGiven;
+    s.threads = o.threads;
+    return s;
+}
 
 // The start state and where it came from.
 struct Start {
@@ -48,12 +60,6 @@ struct Start {
 };
 
 // The moment of the start in TT, from --start (UTC).
-struct StartEpoch {
-    bool given = false;
-    long long mjdTT = 0;
-    extended secondTT = 0; // of the day mjdTT, may exceed 86400 before TTDay
-};
-
 StartEpoch ReadStartEpoch(const std::string& text) {
     StartEpoch e;
     if (text.empty()) return e;
@@ -68,23 +74,58 @@ StartEpoch ReadStartEpoch(const std::string& text) {
     return e;
 }
 
-// The UTC tag of the moment tau seconds after the start epoch.
-std::string UtcTagAfter(const StartEpoch& e, extended tau) {
-    const CalendarTime tt = TTDay(e.mjdTT, e.secondTT + tau);
-    std::string tag, why;
-    if (!UtcTimeTag(tt.mjd, tt.second, tag, why))
-        throw Error(ErrorCode::InvalidArgument, "no UTC time tag " + ShowReal(tau) + " s after --start: " + why);
-    return tag;
+// The number of states on the grid t0 + k step, 0 <= k step <= days.
+long long StateCount(const PropagateOptions& o) {
+    return static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
 }
 
-GravityModel ReadModel(const PropagateOptions& o) {
-    GravityModel model = ReadTwoCentreModel(o.modelFile);
-    if (o.corrections.corrections == Corrections::zonalTesseral) ReadTesseralHarmonics(o.modelFile, model);
-    return model;
+// The states' times t0 + k step, 0 <= k step <= days, checked before any
+// work: within the span the orbit is tested over (propagation_span.hpp),
+// resolving the step (the extended time to 1e-6 of it), and with epochs that
+// the outputs can write: an OEM time (and a UTC tag) holds the years 0001 to
+// 9999 and microseconds.
+void CheckTimes(const PropagateOptions& o, extended t0, const StartEpoch& e) {
+    auto refuse = [](const std::string& why) { throw Error(ErrorCode::InvalidArgument, why); };
+    const extended last = t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    if (const std::string why = OutsidePropagationSpan(o.days * 86400); !why.empty())
+        refuse("--days " + ShowReal(o.days) + ": " + why);
+    if (!std::isfinite(t0) || std::fmax(std::fabs(t0), std::fabs(last)) * LDBL_EPSILON > 1e-6L * o.step)
+        refuse("the times from t = " + ShowReal(t0) + " s do not resolve the step of " + ShowReal(o.step) +
+               " s (the start's time is too large for it)");
+    const bool epochs = e.given || !o.oemFile.empty();
+    if (epochs && o.step < 1e-6L)
+        refuse("--step " + ShowReal(o.step) + ": below a microsecond, the resolution of the epochs written");
+    if (e.given) {
+        for (const extended tau : {0.0L, last - t0}) {
+            const std::string tag = UtcTagAfter(e, tau);
+            if (tag.size() < 5 || tag[4] != '-')
+                refuse("the epoch " + ShowReal(tau) + " s after the start, " + tag +
+                       ", leaves the years 0001 to 9999 that an OEM or CSV time tag holds");
+        }
+    } else if (!o.oemFile.empty()) {
+        CalendarEpoch j2000;
+        ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
+        if (!OemEpochInRange(j2000, t0) || !OemEpochInRange(j2000, last))
+            refuse("the OEM epochs of t = " + ShowReal(t0) + " s to " + ShowReal(last) +
+                   " s after 2000-01-01T12:00:00 TT leave the years 0001 to 9999 that an OEM time holds");
+    }
+}
+
+// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
+StartEpoch EpochOfStart(const PropagateOptions& o, const Trajectory* trajectory) {
+    StartEpoch e = ReadStartEpoch(o.startEpoch);
+    if (!e.given && trajectory && trajectory->hasEpoch) {
+        e.given = true;
+        e.mjdTT = trajectory->firstEpochTT.mjd;
+        e.secondTT = trajectory->firstEpochTT.second;
+    }
+    if (!e.given && o.frame != FrameKind::Model)
+        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
+    return e;
 }
 
 void PrintFit(const FitResult& fit, const std::string& file, extended days) {
-    if (!fit.converged)
+    if (!fit.converged())
         throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
                                  " did not converge (" + FitStatusName(fit.status) + "): " + fit.failure);
     std::printf("fit: converged after %d iterations (%d orbits): rms %.10Le km (first state %.10Le km) over %zu "
@@ -95,54 +136,44 @@ void PrintFit(const FitResult& fit, const std::string& file, extended days) {
 }
 
 // The first state of the trajectory, or the start fitted to its first days as
-// compare fits it: the same builder (the first record's tesseral correction
-// kept), the same records, the extended path.
-Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, CorrectionSettings& corrections) {
+// compare fits it (the theory's one fit, theory.hpp).
+Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, TheorySettings& settings) {
     Start s;
     s.trajectory = ReadTrajectory(o.trajectoryFile);
     const Trajectory& tr = *s.trajectory;
+    if (!tr.incomplete.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "propagate: warning: %s:%ld: the trajectory is incomplete (%s); its %zu records up to "
+                             "there are read\n",
+                     tr.file.c_str(), tr.incompleteLine, tr.incomplete.c_str(), tr.t.size());
+    }
+    CheckTimes(o, tr.t.front(), EpochOfStart(o, &tr));
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
-    if (corrections.corrections == Corrections::zonalTesseral) {
-        const EarthOrientation earth = StartOrientation(
-            tr, o.greenwichGiven ? std::optional<extended>(corrections.greenwichDeg) : std::nullopt);
-        if (!earth.known)
-            throw Error(ErrorCode::InvalidArgument, "the tesseral correction needs the Earth's orientation at the "
-                                                    "first record, and " + tr.file + " does not state it: give it "
-                                                    "with --greenwich DEG");
-        corrections.greenwichDeg = earth.greenwichDeg;
+    if (const EarthOrientation earth = OrientToTrajectory(tr, settings); earth.known)
         std::printf("propagate: Greenwich angle %.10Lg deg at the first record, from %s\n", earth.greenwichDeg,
                     earth.source.c_str());
-    }
-    corrections.greenwichTime = s.state.t0;
     s.source = "the first state of " + tr.file;
     if (o.fitDays > 0) {
-        s.kept = MakeCorrectedOrbit(model, s.state, corrections).tesseral;
-        FitSettings fit;
-        fit.threads = o.threads;
-        fit.precision = corrections.precision;
-        fit = WithFastJacobian(fit, model, corrections);
-        // As compare fits: the orbit without the tesseral correction, that of
-        // the first record a fixed term.
+        s.kept = FirstTesseralCorrection(model, settings, s.state);
         const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
-        CorrectionSettings orbitPart = corrections;
-        std::vector<Vector3> fixed;
-        if (s.kept) {
-            orbitPart.corrections = Corrections::zonal;
-            fixed.resize(n);
-            for (std::size_t i = 0; i < n; ++i) TesseralPositionCorrectionAt(*s.kept, tr.t[i], fixed[i]);
-            fit.fixedTerm = fixed;
-        }
-        const FitResult r = FitStartState(CorrectedOrbitBuilder(model, orbitPart), std::span(tr.t).first(n),
-                                          std::span(tr.r).first(n), s.state, fit);
+        const FitResult r = FitTheoryStart(model, settings, std::span(tr.t).first(n), std::span(tr.r).first(n),
+                                           s.state, s.kept);
         PrintFit(r, tr.file, o.fitDays);
         s.state = r.start;
-        s.source = "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
+        // The span the fit saw: the file's, when --fit-days reaches past its end.
+        const extended fitted = (tr.t[n - 1] - tr.t.front()) / 86400.0L;
+        char days[32];
+        std::snprintf(days, sizeof days, "%.6Lg", fitted);
+        s.source = n == tr.t.size() && fitted < o.fitDays
+                       ? "the start fitted to all " + std::string(days) + " days of " + tr.file + " (--fit-days " +
+                             ShowReal(o.fitDays) + " reaches past its end)"
+                       : "the start fitted to the first " + ShowReal(o.fitDays) + " days of " + tr.file;
     }
     return s;
 }
 
-Start MakeStart(const PropagateOptions& o, const GravityModel& model, CorrectionSettings& corrections) {
-    if (o.start == StartKind::Trajectory) return StartFromTrajectory(o, model, corrections);
+Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySettings& settings) {
+    if (o.start == StartKind::Trajectory) return StartFromTrajectory(o, model, settings);
     Start s;
     const extended* x = o.values;
     if (o.start == StartKind::Kepler) {
@@ -153,7 +184,8 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, Correction
         s.state.v = {x[3], x[4], x[5]};
         s.source = "the state given";
     }
-    corrections.greenwichTime = 0;
+    settings.greenwichTime = 0;
+    CheckTimes(o, 0, EpochOfStart(o, nullptr));
     return s;
 }
 
@@ -174,178 +206,45 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
         std::printf("  day %3d  %.4Le\n", d.day, d.dr);
 }
 
-// A CSV row, appended to `rows`: t, the UTC tag when there is one, the state
-// (17 significant digits).
-void AddCsvRow(std::string& rows, extended t, const std::string* tag, const StateVector& x) {
-    AppendScientific(rows, t, 16);
-    if (tag) rows += "," + *tag;
-    for (const Vector3* part : {&x.position, &x.velocity})
-        for (extended c : *part) {
-            rows += ',';
-            AppendScientific(rows, c, 16);
-        }
-    rows += '\n';
-}
-
-// An OEM data line, appended to `rows`: the epoch and the state (20
-// significant digits, as integrate writes).
-void AddOemRow(std::string& rows, const std::string& epoch, const StateVector& x) {
-    rows += epoch;
-    for (const Vector3* part : {&x.position, &x.velocity})
-        for (extended c : *part) {
-            rows += ' ';
-            AppendScientific(rows, c, 19);
-        }
-    rows += '\n';
-}
-
-struct Output {
-    std::FILE* file = nullptr;
-    std::string name; // the temporary name
-    void Put(const std::string& text) {
-        if (std::fputs(text.c_str(), file) == EOF) throw OutputError("cannot write " + name + ": " + std::strerror(errno));
-    }
-};
-
-struct Grid {
-    extended t0 = 0, step = 0;
-    long long count = 0; // records
-    extended At(long long k) const { return t0 + static_cast<extended>(k) * step; }
-};
-
-// The OEM header: the model frame with TT epochs from 2000-01-01T12:00:00 (t
-// = 0, as integrate writes), or with --start UTC epochs in the frame asked for.
-std::string OemHeader(const PropagateOptions& o, const Grid& g, const StartEpoch& e, const std::string& source,
-                      const CorrectedOrbit& orbit) {
-    const char* frame = o.frame == FrameKind::Model ? ModelFrameName : o.frame == FrameKind::EME2000 ? "EME2000" : "GCRF";
-    CalendarEpoch j2000;
-    ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
-    const extended last = g.At(g.count - 1);
-    char created[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::string h = std::string("CCSDS_OEM_VERS = 2.0\nCREATION_DATE = ") + created +
-                    "\nORIGINATOR = PRAMUTIK PROPAGATE\n\n";
-    h += "META_START\nOBJECT_NAME = PROPAGATED\nOBJECT_ID = PRAMUTIK\nCENTER_NAME = EARTH\n";
-    h += std::string("REF_FRAME = ") + frame + "\n";
-    h += std::string("TIME_SYSTEM = ") + (e.given ? "UTC" : "TT") + "\n";
-    h += "START_TIME = " + (e.given ? UtcTagAfter(e, 0) : FormatEpochPlus(j2000, g.t0)) + "\n";
-    h += "STOP_TIME = " + (e.given ? UtcTagAfter(e, last - g.t0) : FormatEpochPlus(j2000, last)) + "\n";
-    h += "META_STOP\n\n";
-    h += "COMMENT intermediate orbit of the generalized problem of two fixed centres, " +
-         std::string(orbit.corrections == Corrections::none ? "no corrections"
-                                                            : CorrectionLabel(orbit.corrections, o.corrections.degree)) +
-         "\nCOMMENT start: " + source + "\n";
-    return h;
-}
-
-void WriteStates(const PropagateOptions& o, const Grid& g, const StartEpoch& e, const CorrectedOrbit& orbit,
-                 const std::string& source) {
-    PendingOutputs outputs;
-    Output csv, oem;
-    Rotation toFrame{};
-    if (e.given) toFrame = Transpose(RotationToTrueOfDate(o.frame, TTDay(e.mjdTT, e.secondTT).mjd,
-                                                          TTDay(e.mjdTT, e.secondTT).second));
-    CalendarEpoch j2000;
-    ParseCalendarEpoch("2000-01-01T12:00:00", j2000);
-    auto open = [&](const std::string& final, Output& out) {
-        if (final.empty()) return;
-        WriteOutput(outputs, final, [&](const std::string& temporary) {
-            out.name = temporary;
-            out.file = std::fopen(temporary.c_str(), "w");
-            if (!out.file) throw OutputError("cannot create " + temporary + ": " + std::strerror(errno));
-        });
-    };
-    open(o.csvFile, csv);
-    open(o.oemFile, oem);
-    auto close = [](Output& out) {
-        if (out.file && std::fclose(out.file) != 0) {
-            out.file = nullptr;
-            throw OutputError("cannot write " + out.name);
-        }
-        out.file = nullptr;
-    };
-    try {
-        if (csv.file) csv.Put(e.given ? "t_s,epoch_utc,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s\n"
-                                      : "t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s\n");
-        if (oem.file) oem.Put(OemHeader(o, g, e, source, orbit));
-        constexpr long long Block = 4096;
-        std::vector<extended> t;
-        std::vector<StateVector> x;
-        std::string csvRows, oemRows; // the rows of a block, written at once
-        for (long long k0 = 0; k0 < g.count; k0 += Block) {
-            const long long n = std::min(Block, g.count - k0);
-            t.resize(static_cast<std::size_t>(n));
-            x.resize(t.size());
-            for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
-            StatesAt(orbit, t, x);
-            csvRows.clear();
-            oemRows.clear();
-            for (std::size_t k = 0; k < t.size(); ++k) {
-                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0)
-                                        : oem.file ? FormatEpochPlus(j2000, t[k]) : std::string();
-                if (csv.file) AddCsvRow(csvRows, t[k], e.given ? &tag : nullptr, x[k]);
-                if (oem.file) {
-                    StateVector y = x[k];
-                    if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                    AddOemRow(oemRows, tag, y);
-                }
-            }
-            if (csv.file) csv.Put(csvRows);
-            if (oem.file) oem.Put(oemRows);
-        }
-        close(csv);
-        close(oem);
-    } catch (...) {
-        if (csv.file) std::fclose(csv.file);
-        if (oem.file) std::fclose(oem.file);
-        throw;
-    }
-    CheckStandardOutput();
-    outputs.Commit();
-}
-
-// The epoch of the start: --start, else an OEM's first epoch (its records' clock).
-StartEpoch EpochOfStart(const PropagateOptions& o, const Start& start) {
-    StartEpoch e = ReadStartEpoch(o.startEpoch);
-    if (!e.given && start.trajectory && start.trajectory->hasEpoch) {
-        e.given = true;
-        e.mjdTT = start.trajectory->firstEpochTT.mjd;
-        e.secondTT = start.trajectory->firstEpochTT.second;
-    }
-    if (!e.given && o.frame != FrameKind::Model)
-        throw Error(ErrorCode::InvalidArgument, "--frame EME2000 or GCRF needs the epoch of the start: give --start");
-    return e;
-}
-
 int Run(const PropagateOptions& o) {
     ReadStartEpoch(o.startEpoch); // a malformed --start before any work
-    const GravityModel model = ReadModel(o);
+    TheorySettings settings = TheoryOf(o);
+    const GravityModel model = ReadTheoryModel(o.modelFile, settings);
     std::printf("propagate: model %s\n", o.modelFile.c_str());
-    CorrectionSettings corrections = o.corrections;
-    corrections.threads = static_cast<int>(o.threads);
-    Start start = MakeStart(o, model, corrections);
-    const StartEpoch epoch = EpochOfStart(o, start);
-    Grid g;
+    Start start = MakeStart(o, model, settings);
+    // With --tesseral-sum dense, the dense output over the states' span (the fit
+    // above sums directly).
+    CorrectionSettings corrections = CorrectionSettingsOf(settings);
+    corrections.dense = o.corrections.dense;
+    corrections.denseBegin = start.state.t0;
+    corrections.denseEnd = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
+    EphemerisRequest q;
+    q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
+    q.frame = o.frame;
+    q.csvFile = o.csvFile;
+    q.oemFile = o.oemFile;
+    EphemerisGrid& g = q.grid;
     g.t0 = start.state.t0;
     g.step = o.step;
-    g.count = static_cast<long long>(std::floor(o.days * 86400 / o.step * (1 + 1e-15L))) + 1;
-    corrections.denseBegin = g.t0;
-    corrections.denseEnd = g.At(g.count - 1);
-    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
+    g.count = StateCount(o);
+    const std::string label = CorrectionLabel(settings.corrections, settings.degree);
+    q.comments = {"intermediate orbit of the generalized problem of two fixed centres, " +
+                      (settings.corrections == Corrections::none ? std::string("no corrections") : label),
+                  "start: " + OneLineText(start.source)};
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
-                o.corrections.corrections == Corrections::none ? "the two-centre orbit" : "",
-                CorrectionLabel(corrections.corrections, corrections.degree).c_str(), start.source.c_str(), g.t0,
-                g.count, g.count == 1 ? "" : "s", g.step, o.days);
+                settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
+                start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
     if (orbit.dense)
         std::printf("propagate: dense output of the corrections: %d pieces of %.6Lg s, degree up to %d, %zu direct "
                     "sums (%d piece%s summed directly)\n",
                     orbit.dense->pieces, orbit.dense->pieceLength, orbit.dense->highestDegree, orbit.dense->directSums,
                     orbit.dense->directPieces, orbit.dense->directPieces == 1 ? "" : "s");
     if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
-    WriteStates(o, g, epoch, orbit, start.source);
+    PendingOutputs outputs;
+    WriteEphemeris(orbit, q, outputs);
+    CheckStandardOutput();
+    outputs.Commit();
     for (const std::string* file : {&o.csvFile, &o.oemFile})
         if (!file->empty())
             std::printf("propagate: wrote %s (%lld state%s)\n", file->c_str(), g.count, g.count == 1 ? "" : "s");
@@ -425,8 +324,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
         o.modelFile = v;
         given.model = true;
     } else if (a == "--corrections") {
-        if (!ParseCorrections(v, o.corrections.corrections))
-            return fail("--corrections needs none, zonal or zonal+tesseral, not '" + v + "'");
+        return ReadCorrections(v, o.corrections.corrections, message);
     } else if (a == "--degree") {
         if (!whole(2, MaxDegree, o.corrections.degree)) return false;
         given.degree = true;
@@ -460,9 +358,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
             return fail("--frame needs model, EME2000 or GCRF, not '" + v + "'");
         o.frame = f;
     } else if (a == "--threads") {
-        int n = 0;
-        if (!whole(1, 1024, n)) return false;
-        o.threads = static_cast<unsigned>(n);
+        return ReadThreads(v, o.threads, message);
     } else if (a == "--oem" || a == "--csv") {
         if (v.empty()) return fail(a + " needs a file name, not an empty one");
         (a == "--oem" ? o.oemFile : o.csvFile) = v;
@@ -475,49 +371,59 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
 
 } // namespace
 
+namespace {
+
+const std::vector<OptionSpec>& PropagateGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
+        {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--tesseral-sum", 1}, {"--start", 1}, {"--frame", 1},
+        {"--oem", 1}, {"--csv", 1}};
+    return grammar;
+}
+
+} // namespace
+
 bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(PropagateGrammar(), args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
     GivenOptions given;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (a == "--help" || a == "-h" || a == "--version") {
+    for (const GivenOption& g : line.options) {
+        const std::string& a = g.name;
+        if (a == "--help" || a == "--version") {
             (a == "--version" ? o.version : o.help) = true;
             return true;
         }
         if (a == "--state" || a == "--kepler") {
-            if (k + 6 >= args.size()) {
-                message = "option " + a + " needs 6 numbers";
-                return false;
-            }
             for (int j = 0; j < 6; ++j)
-                if (!ReadNumber(args[k + 1 + j], o.values[j])) {
-                    message = "option " + a + ": '" + args[k + 1 + j] + "' is not a finite number";
+                if (!ReadNumber(g.values[j], o.values[j])) {
+                    message = "option " + a + ": '" + g.values[j] + "' is not a finite number";
                     return false;
                 }
-            k += 6;
             o.start = a == "--state" ? StartKind::State : StartKind::Kepler;
             ++given.starts;
             continue;
         }
         bool known = false;
-        const bool hasValue = k + 1 < args.size();
-        const bool taken = TakeValueOption(a, hasValue ? args[k + 1] : std::string(), o, given, known, message);
-        if (known && !hasValue) message = "option " + a + " needs a value";
-        if (!taken || !hasValue) return false;
-        ++k;
+        if (!TakeValueOption(a, g.values.front(), o, given, known, message)) return false;
     }
     return CheckPropagateOptions(o, given, message);
 }
 
 std::string PropagateHelpText() {
-    return R"(usage: propagate [options] (--state X Y Z VX VY VZ | --kepler A E I NODE PERI M |
-                 --from TRAJECTORY [--fit-days D]) --days D
+    return R"(usage: pramutik-propagate [options] (--state X Y Z VX VY VZ |
+                 --kepler A E I NODE PERI M | --from TRAJECTORY [--fit-days D]) --days D
 
 Propagates the intermediate orbit of the generalized problem of two fixed
 centres (c and sigma from J2 and J3 of the model), with its first-order
 corrections for the rest of the field, from a start: the theory as a
 propagator. Writes the states every --step seconds from the start over --days
-days as a CSV and a CCSDS OEM (the states compare uses for the same start and
-corrections, bit for bit on the same path).
+days as a CSV and a CCSDS OEM (the states pramutik-compare uses for the same start and
+corrections, bit for bit on the same path), both in the frame of --frame.
 
 Start (one of):
   --state X Y Z VX VY VZ  position (km) and velocity (km/s) at t = 0 s in the
@@ -526,10 +432,10 @@ Start (one of):
                      Keplerian elements at t = 0 s: A in km, E from 0 to below
                      0.94, the angles in degrees (the batch program's two-body state)
   --from TRAJECTORY  the first state of a results file or an OEM (read as
-                     compare reads it), at its first record's time
+                     pramutik-compare reads it), at its first record's time
   --fit-days D       with --from: the start fitted by least squares to the
-                     positions of the trajectory's first D days, as compare
-                     --fit-days D fits it (the same rms and start); the
+                     positions of the trajectory's first D days, as
+                     pramutik-compare --fit-days D fits it (the same rms and start); the
                      propagation beyond the D days is a prediction. With --from
                      the report lists the largest |dr| per day against the
                      trajectory's records within the span.
@@ -538,8 +444,9 @@ Orbit:
   --model FILE       gravity model (default jgm3.dat in the current folder,
                      else the installed one, PREFIX/share/pramutik)
   --corrections C    none, zonal (the zonal harmonics beyond the two centres:
-                     rates, mean energy, long-period drift) or zonal+tesseral
-                     (default; also the tesseral and sectorial terms)
+                     rates, mean energy, long-period drift), tesseral (also the
+                     tesseral and sectorial terms; switches zonal on) or all, a
+                     list joined by '+' (default zonal+tesseral)
   --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
@@ -554,53 +461,53 @@ Orbit:
                      1e-9 km/s of direct; for many states)
 
 Output:
-  --days D           span from the start, days (> 0; required)
+  --days D           span from the start, days (> 0, at most 500: the span the
+                     orbit is tested over; required)
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
                      --from an OEM, its first epoch unless --start is given
-  --frame F          the OEM's REF_FRAME: model (PRAMUTIK_MODEL_EQUATORIAL,
-                     default), or with an epoch EME2000 or GCRF, the model frame
-                     taken as the true equator and equinox of the start epoch
-                     (as compare reads such an OEM back, ERFA IAU 2006/2000A)
+  --frame F          the frame of the CSV's and the OEM's states (the OEM's
+                     REF_FRAME): model (PRAMUTIK_MODEL_EQUATORIAL, default), or
+                     with an epoch EME2000 or GCRF, the model frame taken as the
+                     true equator and equinox of the start epoch (as
+                     pramutik-compare reads such an OEM back, ERFA IAU 2006/2000A)
   --csv FILE         t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s (17 significant
-                     digits; with --start epoch_utc after t_s)
+                     digits; with --start epoch_utc after t_s), in the frame of
+                     --frame
   --oem FILE         CCSDS OEM 2.0 (20 significant digits); without --start in
-                     TT, t = 0 at 2000-01-01T12:00:00, as integrate writes
-  --threads N        threads of the fit and of the tesseral set-up
+                     TT, t = 0 at 2000-01-01T12:00:00, as pramutik-integrate
+                     writes
+  --threads N        threads of the fit and of the tesseral set-up (default 0:
+                     one per core this process may run on)
   --help             this text
   --version          the program's name and version
 
 An output named by a link goes to the link's target; one named by a device or
-a pipe is written into it. Exit status: 0 done, 1 bad input (a file that
-cannot be read, a start outside the orbit's domain such as a hyperbolic state,
-a fit that does not converge) or a failed output (no output file is left
-behind), 2 a faulty command line.
-)";
+a pipe is written into it.
+)" + GrammarAndExitStatusHelp("bad input (a file that cannot be read, a start outside the orbit's domain such "
+                                 "as a hyperbolic state, a fit that does not converge, epochs beyond the years "
+                                 "0001 to 9999) or a failed output (no output file is left behind, also after "
+                                 "SIGINT, SIGTERM or SIGHUP)");
 }
 
 int RunPropagateTool(const std::vector<std::string>& args) {
     PropagateOptions o;
     std::string message;
-    if (!ParsePropagateOptions(args, o, message)) {
-        std::fprintf(stderr, "propagate: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParsePropagateOptions(args, o, message)) return UsageError("propagate", message);
     if (o.help) {
         std::fputs(PropagateHelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (o.version) {
-        std::printf("propagate %s\n", Version);
+        std::printf("pramutik-propagate %s\n", Version);
         return 0;
     }
     try {
         return Run(o);
     } catch (const Error& e) {
         std::fflush(stdout);
-        const ErrorCode c = e.code();
-        if (c == ErrorCode::NotBound || c == ErrorCode::Radial || c == ErrorCode::Equatorial ||
-            c == ErrorCode::Collision || c == ErrorCode::Circular || c == ErrorCode::NoConvergence)
+        if (IsOutsideDomain(e.code()))
             std::fprintf(stderr, "propagate: the start is outside the intermediate orbit's domain (%s): %s\n",
                          ErrorCodeName(e.code()), e.what());
         else

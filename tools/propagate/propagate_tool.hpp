@@ -10,6 +10,7 @@
 #include "pramutik/base/extended.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/trajectory/time_frames.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -24,7 +25,7 @@ struct PropagateOptions {
     // the path of the positions (--precision, default extended).
     CorrectionSettings corrections = [] {
         CorrectionSettings s;
-        s.corrections = Corrections::zonalTesseral;
+        s.corrections = DefaultCorrections;
         return s;
     }();
     bool greenwichGiven = false;
@@ -35,7 +36,7 @@ struct PropagateOptions {
     extended days = 0;           // --days, > 0
     extended step = 60;          // --step, s, > 0
     std::string startEpoch;      // --start: UTC epoch of the start state; empty: an OEM's first epoch, or none
-    FrameKind frame = FrameKind::Model; // --frame of the OEM
+    FrameKind frame = FrameKind::Model; // --frame of the CSV and the OEM
     std::string oemFile, csvFile;
     unsigned threads = 0;        // --threads of the fit and the tesseral set-up; 0: the available cores
 };

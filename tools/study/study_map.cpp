@@ -39,6 +39,40 @@ double AxisValueOf(const std::vector<std::string>& cells, std::size_t column, co
 
 // Tic labels at the indices of a rectilinear grid: every one up to 12 values,
 // else six, the first and the last among them.
+std::string IndexTics(const std::vector<double>& values);
+
+// Tic labels at round values on a grid of equally spaced values (index k
+// holds v0 + k (v1 - v0)/(n - 1)): the multiples of the step 1, 2 or 5 times a
+// power of ten that gives 3 to 8 of them within [v0, v1], each at its
+// fractional index. A grid not equally spaced (within the unit its values are
+// rounded to) keeps the labels of its own values (IndexTics).
+std::string RoundTics(const std::vector<double>& values, double unit) {
+    const std::size_t n = values.size();
+    if (n < 2) return IndexTics(values);
+    const double v0 = values.front(), v1 = values.back(), span = v1 - v0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::fabs(values[k] - (v0 + span * static_cast<double>(k) / static_cast<double>(n - 1))) > unit)
+            return IndexTics(values);
+    double step = 0;
+    for (double p = std::pow(10.0, std::floor(std::log10(span)) - 1); step == 0 && p <= span; p *= 10)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double count = std::floor(v1 / (m * p) + 1e-9) - std::ceil(v0 / (m * p) - 1e-9) + 1;
+            if (count >= 3 && count <= 8) {
+                step = m * p;
+                break;
+            }
+        }
+    if (step == 0) return IndexTics(values);
+    std::string s = "(";
+    for (double v = std::ceil(v0 / step - 1e-9) * step; v <= v1 + 1e-9 * span; v += step) {
+        char t[64];
+        const double at = (v - v0) / span * static_cast<double>(n - 1);
+        std::snprintf(t, sizeof t, "%s'%g' %.10g", s.size() > 1 ? ", " : "", std::fabs(v) < 1e-12 * span ? 0.0 : v, at);
+        s += t;
+    }
+    return s + ")";
+}
+
 std::string IndexTics(const std::vector<double>& values) {
     const std::size_t n = values.size(), m = n <= 12 ? n : 6;
     std::string s = "(";
@@ -187,7 +221,7 @@ StudyMapPlot MakeStudyMapPlot(const ResultsTable& table, const std::string& titl
     if (grid) {
         gp += "set xrange [-0.5:" + std::to_string(xs.size()) + "-0.5]\nset yrange [-0.5:" +
               std::to_string(ys.size()) + "-0.5]\n";
-        gp += "set xtics " + IndexTics(xs) + "\nset ytics " + IndexTics(ys) + "\n";
+        gp += "set xtics " + RoundTics(xs, ax.unit) + "\nset ytics " + RoundTics(ys, ay.unit) + "\n";
     } else {
         gp += "set offsets graph 0.05, graph 0.05, graph 0.05, graph 0.05\n";
     }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "pramutik/base/error.hpp"
-#include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
@@ -48,12 +47,13 @@ StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fi
     c.setup = setup;
     // Every orbit runs on one thread, its corrections' set-up too.
     c.model = model;
-    c.corrections = corrections;
-    c.corrections.threads = 1;
-    c.corrections.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
-    c.corrections.greenwichTime = 0;
-    c.precision = precision;
-    CorrectedOrbitBuilder(*model, c.corrections); // refuses corrections outside their domain
+    TheorySettings& s = c.theory;
+    s = TheorySettingsOf(corrections);
+    s.residualPrecision = precision;
+    s.threads = 1;
+    s.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
+    s.greenwichTime = 0;
+    CheckTheorySettings(*model, s); // refuses corrections outside their domain
     return c;
 }
 
@@ -84,7 +84,7 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     // serves every orbit of this one's fit.
     std::shared_ptr<const TesseralCorrection> kept;
     try {
-        kept = MakeCorrectedOrbit(*context.model, {o.startTime, r0, v0}, context.corrections).tesseral;
+        kept = FirstTesseralCorrection(*context.model, context.theory, {o.startTime, r0, v0});
     } catch (const Error& e) {
         out.status = DomainStatusOf(ErrorCodeName(e.code()));
         out.reason = e.message();
@@ -102,25 +102,14 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     const std::vector<extended>& t = trajectory.t;
     const std::vector<Vector3>&r = trajectory.r, &v = trajectory.v;
 
-    ComparisonSettings settings;
-    settings.fitDays = context.fitDays;
-    settings.fit.threads = 1;
-    settings.fit.precision = context.corrections.precision;
-    settings.fit = WithFastJacobian(settings.fit, *context.model, context.corrections);
     try {
-        if (context.precision != context.corrections.precision) {
-            CorrectionSettings onPath = context.corrections;
-            onPath.precision = context.precision;
-            settings.residualBuild = CorrectedOrbitBuilder(*context.model, onPath, kept);
-        }
-        const Comparison c =
-            CompareWithOrbit(CorrectedOrbitBuilder(*context.model, context.corrections, kept), t, r, v, settings);
+        const Comparison c = CompareTheory(*context.model, context.theory, t, r, v, context.fitDays, kept);
         out.first = c.daysFromFirst;
         out.fitted = c.daysFitted;
         out.fitIterations = c.fit.iterations;
         out.fitRms = c.fit.rms;
-        out.status = c.fit.converged ? StatusDone : StatusFitFailed;
-        if (!c.fit.converged)
+        out.status = c.fit.converged() ? StatusDone : StatusFitFailed;
+        if (!c.fit.converged())
             out.reason = std::string("the fit did not converge (") + FitStatusName(c.fit.status) + "): " + c.fit.failure;
     } catch (const Error& e) {
         out.status = DomainStatusOf(ErrorCodeName(e.code()));

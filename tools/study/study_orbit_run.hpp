@@ -15,6 +15,7 @@
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/integration/integration_options.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "tools/study/study_orbits.hpp"
 
 namespace pramutik {
@@ -24,11 +25,10 @@ struct StudyContext {
     IntegrationOptions integration;      // field, degree, order, days, step, tolerances, model file
     ForceField field;
     extended mu = 0, re = 0;  // km^3/s^2, km
-    // The model and the corrections of the intermediate orbit; every orbit
-    // builds its own (with its own tesseral set-up) from them.
+    // The model and the theory's settings (one thread each: the orbits run
+    // side by side); every orbit builds its own tesseral set-up from them.
     std::shared_ptr<const GravityModel> model;
-    CorrectionSettings corrections; // its precision: the fit's path
-    Precision precision = Precision::fast; // the residuals' path
+    TheorySettings theory;
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
     // The settings that decide an orbit's figures, as one CSV cell (no commas):

@@ -32,10 +32,21 @@
 #include "tools/study/study_map.hpp"
 #include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_results.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
 namespace {
+
+// The default corrections reduced to the field integrated: the tesseral
+// correction for the full field of one degree and order, the zonal one for a
+// field of degree 2 or more, none for the two centres alone.
+Corrections FieldCorrections(const IntegrationOptions& field, Corrections wanted) {
+    if (field.field == FieldKind::TwoCentre || field.degree < 2) return Corrections::none;
+    if (wanted == Corrections::zonalTesseral && (field.field != FieldKind::Full || field.order != field.degree))
+        return Corrections::zonal;
+    return wanted;
+}
 
 namespace fs = std::filesystem;
 
@@ -165,11 +176,33 @@ std::string OrbitCells(const std::string& row) {
 
 } // namespace
 
+namespace {
+
+// study's options; those of the integration are passed on to integrate's parser.
+const std::vector<OptionSpec>& StudyGrammar() {
+    static const std::vector<OptionSpec> grammar = {
+        HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
+        {"--field", 1}, {"--degree", 1}, {"--order", 1}, {"--days", 1}, {"--step", 1}, {"--rel-tol", 1},
+        {"--abs-tol", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--fit-precision", 1}, {"--fit-days", 1},
+        {"--zonal-correction", 0}, {"--no-progress", 0}, {"--shard", 1}, {"--out", 1}, {"--map", 1},
+        {"--orbits", 1}, {"--hp", 1}, {"--a", 1}, {"--e", 1}, {"--i", 1}, {"--node", 1}, {"--peri", 1},
+        {"--mean", 1}, {"--seed", 1}};
+    return grammar;
+}
+
+} // namespace
+
 bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, std::string& message) {
+    ParsedLine line;
+    if (!ParseCommandLine(StudyGrammar(), args, line, message)) return false;
+    if (!line.operands.empty()) {
+        message = "unknown argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
     bool grid = false, sizeGiven = false;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (a == "--help" || a == "-h") {
+    for (const GivenOption& given : line.options) {
+        const std::string& a = given.name;
+        if (a == "--help") {
             o.help = true;
             return true;
         }
@@ -177,13 +210,7 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             o.version = true;
             return true;
         }
-        const bool flag = a == "--zonal-correction" || a == "--no-progress";
-        if (!flag && k + 1 >= args.size()) {
-            message = "option " + a + " needs a value";
-            return false;
-        }
-        const std::string v = flag ? std::string() : args[k + 1];
-        if (!flag) ++k;
+        const std::string v = given.values.empty() ? std::string() : given.values.front();
         auto bad = [&](const std::string& what) {
             message = "option " + a + ": '" + v + "' is not " + what;
             return false;
@@ -209,13 +236,14 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             if (!ReadNumber(v, o.fitDays) || o.fitDays < 0) return bad("a number of days >= 0");
         } else if (a == "--zonal-correction") {
             o.corrections.corrections = Corrections::zonal;
+            o.correctionsGiven = true;
         } else if (a == "--corrections") {
-            if (!ParseCorrections(v, o.corrections.corrections)) return bad("none, zonal or zonal+tesseral");
+            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
+            o.correctionsGiven = true;
         } else if (a == "--no-progress") {
             o.progress = false;
         } else if (a == "--threads") {
-            if (!Count(v, n) || n > 4096) return bad("a thread count (0: all cores)");
-            o.threads = static_cast<unsigned>(n);
+            if (!ReadThreads(v, o.threads, message)) return false;
         } else if (a == "--shard") {
             const std::size_t slash = v.find('/');
             unsigned long long kk = 0;
@@ -252,9 +280,6 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             grid = true;
             if (!Count(v, n)) return bad("a whole number >= 0");
             o.grid.seed = n;
-        } else {
-            message = "unknown option '" + a + "' (see study --help)";
-            return false;
         }
     }
     if (grid && !o.orbitsFile.empty()) {
@@ -485,8 +510,11 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
     StudyContext context;
     OrbitSet set;
     try {
-        // A correction covers the zonals the field has.
+        // A correction covers the zonals the field has; without --corrections,
+        // the default reduced to the corrections of what the field holds
+        // beyond the two centres.
         CorrectionSettings corrections = o.corrections;
+        if (!o.correctionsGiven) corrections.corrections = FieldCorrections(integration, corrections.corrections);
         Precision precision = o.precision;
         if (integration.field != FieldKind::TwoCentre) corrections.degree = integration.degree;
         // In the two-centre field the residuals are the integration's own error
@@ -597,20 +625,16 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
 int RunStudyMerge(const std::vector<std::string>& args) {
     std::string out, map;
     std::vector<std::string> shards;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if ((args[k] == "--out" || args[k] == "--map") && k + 1 < args.size()) {
-            (args[k] == "--out" ? out : map) = args[k + 1];
-            ++k;
-        } else if (args[k].rfind("--", 0) == 0) {
-            return Failed("study merge: unknown option or missing value '" + args[k] +
-                          "' (usage: study merge --out FILE [--map FILE.png] SHARD.csv...)"),
-                   2;
-        } else {
-            shards.push_back(args[k]);
-        }
-    }
+    static const std::vector<OptionSpec> grammar = {{"--out", 1}, {"--map", 1}};
+    ParsedLine line;
+    std::string message;
+    if (!ParseCommandLine(grammar, args, line, message))
+        return Failed("study merge: " + message + " (usage: pramutik-study merge --out FILE [--map FILE.png] SHARD.csv...)"),
+               2;
+    for (const GivenOption& given : line.options) (given.name == "--out" ? out : map) = given.values.front();
+    shards = line.operands;
     if (out.empty() || shards.empty())
-        return Failed("usage: study merge --out FILE [--map FILE.png] SHARD.csv..."), 2;
+        return Failed("usage: pramutik-study merge --out FILE [--map FILE.png] SHARD.csv..."), 2;
     for (const std::string& s : shards)
         if (SamePath(s, out) || (!map.empty() && SamePath(s, map)))
             return Failed("study merge: an output would overwrite the shard '" + s + "'"), 2;
@@ -633,13 +657,13 @@ int RunStudyMerge(const std::vector<std::string>& args) {
 }
 
 std::string StudyHelpText() {
-    return R"(usage: study [options]
-       study merge --out FILE [--map FILE.png] SHARD.csv...
+    return R"(usage: pramutik-study [options]
+       pramutik-study merge --out FILE [--map FILE.png] SHARD.csv...
 
 Measures the accuracy of the intermediate orbit (the generalized problem of two
 fixed centres) over many orbits: each one is integrated in the force field and
 compared with the orbit built from its first state and with the orbit fitted
-to its positions (as compare does), day by day, in RTN.
+to its positions (as pramutik-compare does), day by day, in RTN.
 
 Orbits (a grid, numbered with the inclination fastest, then e, then the size):
   --hp FROM:TO:COUNT      altitude of pericentre a(1 - e) - re, km (default 300:2000:20)
@@ -655,24 +679,28 @@ or
   --orbits FILE           a CSV with the header a_km,e,i_deg,node_deg,peri_deg,mean_deg
                           or x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s, one orbit a line
 
-Field and integration (as integrate takes them):
+Field and integration (as pramutik-integrate takes them):
   --model FILE            gravity model (default jgm3.dat here, else the installed one)
   --field full|zonal|two-centre   (default full)
   --degree N --order M    (default 70 x 70)
   --days D                duration of each integration (default 1)
   --step S                output step, s, > 0 (default 60)
-  --rel-tol, --abs-tol, --greenwich   as for integrate
+  --rel-tol, --abs-tol, --greenwich   as for pramutik-integrate
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
-  --corrections C         the orbit's corrections: none (default), zonal (the zonals
-                          the two centres leave out, up to --degree) or
-                          zonal+tesseral (also the tesseral and sectorial terms up
-                          to --order, the Greenwich angle of --greenwich; full field)
+  --corrections C         the orbit's corrections: none, zonal (the zonals the two
+                          centres leave out, up to --degree), tesseral (also the
+                          tesseral and sectorial terms up to --order, the Greenwich
+                          angle of --greenwich; full field; switches zonal on), all;
+                          a list joined by '+' (default zonal+tesseral, reduced to
+                          the field: zonal for --field zonal or an order below the
+                          degree, none for --field two-centre)
   --zonal-correction      the same as --corrections zonal
   --precision P           path of the orbit's positions in the residuals: fast (default;
                           double, within some 1e-10 km of extended over 7 days) or
                           extended (the default in the two-centre field)
-  --fit-precision P       the same for the fit (default extended), as for compare
+  --fit-precision P       the same for the fit (default extended), as for
+                          pramutik-compare
 Run:
   --threads N             threads (default 0: one per core this process may run on)
   --shard K/N             only the orbits K, K + N, K + 2N, ... (0 <= K < N)
@@ -687,8 +715,12 @@ below-surface, equatorial, ...), the fit's iterations and rms, then per day
 max |dr|, |R|, |T|, |N| (km) from the first state (osc_) and fitted (fit_), and
 the reason for a status other than ok. Ctrl-C finishes the orbits in flight and
 leaves a valid file (a second Ctrl-C ends at once); the same command resumes.
-study merge joins the files of all shards into the file of a single run.
-)";
+pramutik-study merge joins the files of all shards into the file of a single
+run.
+)" + GrammarAndExitStatusHelp("a failed run (a file that cannot be read or written, an orbit file or "
+                                 "results file of another study, a report that cannot be written; a results "
+                                 "file stays valid and resumable)",
+                                 "130 interrupted by Ctrl-C (the same command resumes)");
 }
 
 namespace {
@@ -697,16 +729,13 @@ int RunStudyCommand(const std::vector<std::string>& args) {
     if (!args.empty() && args.front() == "merge") return RunStudyMerge({args.begin() + 1, args.end()});
     StudyOptions o;
     std::string message;
-    if (!ParseStudyOptions(args, o, message)) {
-        std::fprintf(stderr, "study: %s\n", message.c_str());
-        return 2;
-    }
+    if (!ParseStudyOptions(args, o, message)) return UsageError("study", message);
     if (o.help) {
         std::fputs(StudyHelpText().c_str(), stdout);
         return 0;
     }
     if (o.version) {
-        std::printf("study %s\n", Version);
+        std::printf("pramutik-study %s\n", Version);
         return 0;
     }
     return RunStudy(o);

@@ -23,6 +23,7 @@
 #include "tools/study/study_orbit_run.hpp"
 #include "tools/study/study_orbits.hpp"
 #include "tools/study/study_results.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace pramutik {
 
@@ -34,9 +35,17 @@ struct StudyOptions {
     std::vector<std::string> integrateArgs;
     extended fitDays = 0;          // 0: the whole trajectory
     bool precisionGiven = false;   // --precision given (else fast, extended in the two-centre field)
-    // --corrections none|zonal|zonal+tesseral (--zonal-correction: zonal); its
-    // precision is the fit's path (--fit-precision, default extended).
-    CorrectionSettings corrections;
+    // --corrections (--zonal-correction: zonal); its precision is the fit's
+    // path (--fit-precision, default extended). Without --corrections:
+    // DefaultCorrections (zonal+tesseral) reduced to the field integrated
+    // (zonal for --field zonal or an order below the degree, none for the
+    // two-centre field).
+    CorrectionSettings corrections = [] {
+        CorrectionSettings s;
+        s.corrections = DefaultCorrections;
+        return s;
+    }();
+    bool correctionsGiven = false;
     Precision precision = Precision::fast; // --precision: the residuals' path
     unsigned threads = 0;          // 0: one per available core (AvailableCores)
     std::size_t shard = 0, shards = 1;

@@ -29,7 +29,7 @@ TEST(StartFit, TwoCentreTrajectoryIsFittedByItsFirstState) {
     const Trajectory tr = ReadTrajectory(rgp);
     ASSERT_EQ(tr.t.size(), 1009u);
     const Comparison c = CompareWithOrbit(ModelBuilder(), tr.t, tr.r, tr.v);
-    ASSERT_TRUE(c.fit.converged) << c.fit.failure;
+    ASSERT_TRUE(c.fit.converged()) << c.fit.failure;
     EXPECT_LT(Largest(c.fromFirst, &RtnResidual::dr), 1e-10L);
     EXPECT_LT(Largest(c.fitted, &RtnResidual::dr), 1e-10L);
 
@@ -39,7 +39,7 @@ TEST(StartFit, TwoCentreTrajectoryIsFittedByItsFirstState) {
     guess.r[2] -= 1.6L;
     guess.v[1] += 1e-3L;
     const FitResult fit = FitStartState(ModelBuilder(), tr.t, tr.r, guess);
-    ASSERT_TRUE(fit.converged) << fit.failure;
+    ASSERT_TRUE(fit.converged()) << fit.failure;
     EXPECT_GE(fit.iterations, 2);
     EXPECT_GT(fit.rmsFirst, 10.0L);
     for (int j = 0; j < 3; ++j) {
@@ -67,7 +67,7 @@ TEST(StartFit, FastPathFindsTheSameStartAndResiduals) {
     ComparisonSettings settings;
     settings.fit.precision = Precision::fast;
     const Comparison fast = CompareWithOrbit(IntermediateOrbitBuilder(k, Precision::fast), tr.t, tr.r, tr.v, settings);
-    ASSERT_TRUE(exact.fit.converged && fast.fit.converged) << exact.fit.failure << fast.fit.failure;
+    ASSERT_TRUE(exact.fit.converged() && fast.fit.converged()) << exact.fit.failure << fast.fit.failure;
     EXPECT_EQ(fast.fit.iterations, exact.fit.iterations);
     EXPECT_GT(exact.fit.rms, 1e-2L);
     EXPECT_EXT_REL(fast.fit.rms, exact.fit.rms, 1e-9L);
@@ -122,7 +122,7 @@ TEST(StartFit, CheaperJacobianFindsTheSameStart) {
         cheap.jacobianPrecision = Precision::fast;
         const FitResult a = FitStartState(ModelBuilder(), tr.t, tr.r, first, full);
         const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, first, cheap);
-        ASSERT_TRUE(a.converged && b.converged) << a.failure << b.failure;
+        ASSERT_TRUE(a.converged() && b.converged()) << a.failure << b.failure;
         EXPECT_EQ(a.jacobianNodes, tr.t.size());
         if (c.interpolated)
             EXPECT_LT(3 * b.jacobianNodes, tr.t.size());
@@ -176,7 +176,7 @@ TEST(StartFit, FixedTermEqualsABuilderThatAddsIt) {
         with.fixedTerm = term;
         const Comparison a = CompareWithOrbit(plain, tr.t, tr.r, tr.v, with);
         const Comparison b = CompareWithOrbit(added, tr.t, tr.r, tr.v, without);
-        ASSERT_TRUE(a.fit.converged && b.fit.converged) << a.fit.failure << b.fit.failure;
+        ASSERT_TRUE(a.fit.converged() && b.fit.converged()) << a.fit.failure << b.fit.failure;
         EXPECT_EQ(a.fit.start.r, b.fit.start.r);
         EXPECT_EQ(a.fit.start.v, b.fit.start.v);
         EXPECT_EQ(a.fit.rms, b.fit.rms);
@@ -195,7 +195,7 @@ TEST(StartFit, NonConvergenceIsReported) {
     const CutOffFit f = FitCutOffAfterOneIteration(folder, "300");
     const Trajectory& tr = f.trajectory;
     const Comparison& c = f.comparison;
-    EXPECT_FALSE(c.fit.converged);
+    EXPECT_FALSE(c.fit.converged());
     EXPECT_NE(c.fit.failure.find("no convergence in 1 iterations"), std::string::npos) << c.fit.failure;
     EXPECT_EQ(c.fit.start.r, c.first.r);
     EXPECT_TRUE(c.fitted.empty());
@@ -245,7 +245,7 @@ TEST(StartFit, ConvergesAtTheRoundingLevelAndKeepsItsStart) {
     const FitResult clean = FitStartState(ModelBuilder(), tr.t, tr.r, first);
     ASSERT_EQ(clean.status, FitStatus::Converged) << clean.failure;
     const FitResult noisy = FitStartState(NoisyBuilder(1e-9L), tr.t, tr.r, first);
-    ASSERT_TRUE(noisy.converged) << FitStatusName(noisy.status) << ": " << noisy.failure;
+    ASSERT_TRUE(noisy.converged()) << FitStatusName(noisy.status) << ": " << noisy.failure;
     EXPECT_EQ(noisy.status, FitStatus::ConvergedAtRounding);
     EXPECT_GT(noisy.gaussNewton, 1e-11L + 1e-6L * noisy.rms) << "the strict tolerance is out of reach";
     EXPECT_LE(noisy.gaussNewton, 1e-3L * noisy.rms) << "and the step is small against the position noise";
@@ -265,7 +265,7 @@ TEST(StartFit, ResultDoesNotDependOnTheThreads) {
     many.threads = 8;
     const FitResult a = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, one);
     const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, many);
-    ASSERT_TRUE(a.converged && b.converged);
+    ASSERT_TRUE(a.converged() && b.converged());
     EXPECT_EQ(a.start.r, b.start.r);
     EXPECT_EQ(a.start.v, b.start.v);
     EXPECT_EQ(a.iterations, b.iterations);
@@ -340,23 +340,6 @@ TEST(DailyMaxima, RecordsAtWholeDaysCloseTheirDay) {
     EXPECT_EQ(days[1].R, 4.0L);
     EXPECT_EQ(days[2].day, 3);
     EXPECT_EQ(days[2].dr, 5.0L);
-}
-
-// The fit's and the residuals' default threads (0, also the Python fit's) are
-// one per CPU of the affinity mask; every record is visited once.
-TEST(ParallelFor, DefaultThreadsAreTheCpusOfTheAffinityMask) {
-    RestrictedCpuMask two(2);
-    if (!two.ok) GTEST_SKIP() << "the process may not run on 2 CPUs of its own";
-    std::mutex guard;
-    std::set<std::thread::id> threads;
-    std::size_t visited = 0;
-    ParallelFor(1000, 0, [&](std::size_t begin, std::size_t end) {
-        std::lock_guard<std::mutex> lock(guard);
-        threads.insert(std::this_thread::get_id());
-        visited += end - begin;
-    });
-    EXPECT_EQ(threads.size(), 2u);
-    EXPECT_EQ(visited, 1000u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 
 #include "pramutik/output/gnuplot.hpp"
 #include "pramutik/output/output_files.hpp"
+#include "pramutik/output/stop_signals.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 namespace pramutik {
@@ -124,6 +127,67 @@ TEST(PendingOutputs, AFailedRenameTakesBackTheOutputsBeforeIt) {
     EXPECT_EQ(left, (std::vector<std::string>{"kept.csv", "p.png"}));
     EXPECT_THROW(PendingOutputs().Add(folder / "p.png"), OutputError) << "a folder is no output";
     EXPECT_THROW(PendingOutputs().Add(""), OutputError);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Outputs being written (a temporary beside its file, a scratch folder with a
+// file in it) when SIGINT, SIGTERM or SIGHUP ends the process: the signal
+// removes them and then ends the process as it would have, a file that was
+// there before stays as it was; a signal that was ignored (nohup) changes
+// nothing, and the outputs are put in place.
+TEST(PendingOutputs, ASignalThatEndsTheRunLeavesNoTemporaries) {
+    auto writeThenSignal = [](const std::string& folder, int signal, bool ignored) {
+        ::setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+        if (ignored) std::signal(signal, SIG_IGN);
+        {
+            PendingOutputs outputs;
+            WriteOutput(outputs, folder + "/kept.csv", [](const std::string& t) { std::ofstream(t) << "new\n"; });
+            WriteOutput(outputs, folder + "/made.png", [](const std::string& t) { std::ofstream(t) << "png\n"; });
+            const ScratchFolder scratch;
+            std::ofstream(scratch.path / "plot.gp") << "plot x\n";
+            std::raise(signal);
+            outputs.Commit();
+        }
+        std::exit(3);
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(SignalName(signal));
+        TemporaryFolder folder("output");
+        ASSERT_EQ(::mkdir((folder / "tmp").c_str(), 0700), 0);
+        std::ofstream(folder / "kept.csv") << "old\n";
+        EXPECT_EXIT(writeThenSignal(folder.path, signal, false), ::testing::KilledBySignal(signal), "");
+        EXPECT_EQ(Names(folder.path), (std::vector<std::string>{"kept.csv", "tmp"}));
+        EXPECT_EQ(ReadAll(folder / "kept.csv"), "old\n");
+        EXPECT_EXIT(writeThenSignal(folder.path, signal, true), ::testing::ExitedWithCode(3), "");
+        EXPECT_EQ(Names(folder.path), (std::vector<std::string>{"kept.csv", "made.png", "tmp"}));
+        EXPECT_EQ(ReadAll(folder / "kept.csv"), "new\n");
+    }
+}
+
+// A signal while the outputs are renamed into place waits (SignalsDeferred,
+// which Commit holds): the work in its scope is done, the pending output's
+// temporary is still removed, and then the signal ends the process.
+TEST(PendingOutputs, ASignalWhileDeferredTakesItsCourseAfterwards) {
+    TemporaryFolder folder("output");
+    auto deferThenSignal = [](const std::string& folder) {
+        PendingOutputs outputs;
+        WriteOutput(outputs, folder + "/late.csv", [](const std::string& t) { std::ofstream(t) << "late\n"; });
+        {
+            const SignalsDeferred deferred;
+            std::raise(SIGTERM);
+            std::ofstream(folder + "/done.txt") << "done\n";
+        }
+        std::exit(3);
+    };
+    EXPECT_EXIT(deferThenSignal(folder.path), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Names(folder.path), (std::vector<std::string>{"done.txt"}));
 }
 
 } // namespace

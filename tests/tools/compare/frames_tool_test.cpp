@@ -68,7 +68,7 @@ TEST(Frames, TrajectoryInEme2000StampedInUtcComparesAsTheOriginal) {
     ComparisonSettings settings;
     const Comparison a = CompareWithOrbit(ModelBuilder(), model.t, model.r, model.v, settings);
     const Comparison b = CompareWithOrbit(ModelBuilder(), rotated.t, rotated.r, rotated.v, settings);
-    ASSERT_TRUE(a.fit.converged && b.fit.converged);
+    ASSERT_TRUE(a.fit.converged() && b.fit.converged());
     for (std::size_t i = 0; i < a.fromFirst.size(); ++i) {
         EXPECT_EXT_NEAR(b.fromFirst[i].dr, a.fromFirst[i].dr, 1e-9L);
         EXPECT_EXT_NEAR(b.fromFirst[i].R, a.fromFirst[i].R, 1e-9L);
@@ -79,7 +79,7 @@ TEST(Frames, TrajectoryInEme2000StampedInUtcComparesAsTheOriginal) {
     // compare's CSV gives each record's UTC beside t_s: the file's own tags,
     // the leap second among them.
     const std::string csv = folder / "utc.csv";
-    ASSERT_EQ(RunCompare({"--model", ModelFile, "--csv", csv, oem}).status, 0);
+    ASSERT_EQ(RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", csv, oem}).status, 0);
     std::istringstream rows(ReadAll(csv));
     std::string row;
     ASSERT_TRUE(std::getline(rows, row));

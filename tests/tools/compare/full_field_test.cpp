@@ -20,7 +20,7 @@ struct Maxima {
 Maxima MaximaOverSevenDays(extended fitDays) {
     const Comparison c = CompareFile(FULL_FIELD_RESULTS, fitDays);
     EXPECT_EQ(c.fromFirst.size(), 10081u);
-    EXPECT_TRUE(c.fit.converged) << c.fit.failure;
+    EXPECT_TRUE(c.fit.converged()) << c.fit.failure;
     EXPECT_EQ(c.daysFitted.size(), 7u);
     return {Largest(c.fromFirst, &RtnResidual::dr), Largest(c.fitted, &RtnResidual::dr)};
 }

@@ -44,7 +44,7 @@ TEST(CompareOutputs, TextsOfATrajectoryAndFileNamesRunNothing) {
     std::ofstream(named) << oem;
     const std::string png = folder / "p`touch marker_5`$(touch marker_6)'.png";
     ASSERT_EQ(::chdir(folder.path.c_str()), 0);
-    const ToolRun run = RunCompare({"--model", ModelFile, "--plot", png, named});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--plot", png, named});
     ASSERT_EQ(::chdir(PRAMUTIK_SOURCE_DIR), 0);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(PngComplete(png));
@@ -63,14 +63,14 @@ TEST(CompareOutputs, DevicesAndLinksAreWrittenThroughNeverReplaced) {
     ASSERT_EQ(::symlink("/dev/full", (folder / "full").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", (folder / "null").c_str()), 0);
     ::testing::internal::CaptureStderr();
-    const ToolRun full = RunCompare({"--model", ModelFile, "--csv", folder / "a.csv", "--plot", folder / "full", rgp});
+    const ToolRun full = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", folder / "a.csv", "--plot", folder / "full", rgp});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(err.find(folder / "full: cannot write the output: No space left on device"), std::string::npos) << err;
     EXPECT_EQ(full.out.find("wrote"), std::string::npos) << full.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "a.csv"));
 
-    const ToolRun null = RunCompare({"--model", ModelFile, "--csv", folder / "null", rgp});
+    const ToolRun null = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", folder / "null", rgp});
     EXPECT_EQ(null.status, 0);
     for (const char* device : {"full", "null"}) {
         EXPECT_TRUE(std::filesystem::is_symlink(folder / device)) << device;
@@ -81,7 +81,7 @@ TEST(CompareOutputs, DevicesAndLinksAreWrittenThroughNeverReplaced) {
     ASSERT_EQ(::symlink("old.csv", (folder / "to_old.csv").c_str()), 0);
     ASSERT_EQ(::symlink("sub/new.png", (folder / "to_new.png").c_str()), 0); // a link to a file not yet made
     ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
-    const ToolRun links = RunCompare({"--model", ModelFile, "--csv", folder / "to_old.csv", "--plot", folder / "to_new.png", rgp});
+    const ToolRun links = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", folder / "to_old.csv", "--plot", folder / "to_new.png", rgp});
     ASSERT_EQ(links.status, 0) << links.out;
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "to_old.csv"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "to_new.png"));
@@ -104,7 +104,7 @@ TEST(CompareOutputs, OneOutputUnderTwoNamesIsRefused) {
         std::string name = second;
         if (name == "../") name += std::filesystem::path(folder.path).filename().string() + "/x";
         ::testing::internal::CaptureStderr();
-        const ToolRun run = RunCompare({"--model", ModelFile, "--csv", "x", "--plot", name, rgp});
+        const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", "x", "--plot", name, rgp});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(run.status, 2) << name;
         EXPECT_NE(err.find("name the same file"), std::string::npos) << name << ": " << err;
@@ -120,7 +120,7 @@ TEST(CompareOutputs, ThePlotIsAWholePng) {
     const std::string rgp =
         Integrate(folder, "t.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
     const std::string png = folder / "p.png";
-    ASSERT_EQ(RunCompare({"--model", ModelFile, "--plot", png, rgp}).status, 0);
+    ASSERT_EQ(RunCompare({"--model", ModelFile, "--corrections", "none", "--plot", png, rgp}).status, 0);
     EXPECT_TRUE(PngComplete(png));
 }
 
@@ -133,7 +133,7 @@ TEST(CompareOutputs, FullStandardOutputOrFullDiskEndsWithStatusOne) {
     TempFolder folder;
     const std::string rgp =
         Integrate(folder, "t.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
-    const std::string program = std::string(COMPARE_PROGRAM) + " --model " + ModelFile;
+    const std::string program = std::string(COMPARE_PROGRAM) + " --model " + ModelFile + " --corrections none";
     const std::string err = folder / "err.txt";
     EXPECT_EQ(ExitStatus(std::system((program + " --csv " + (folder / "a.csv") + " " + rgp + " > /dev/full 2> " + err).c_str())), 1);
     EXPECT_NE(ReadAll(err).find("cannot write the report to standard output"), std::string::npos) << ReadAll(err);

@@ -44,7 +44,7 @@ TEST(CompareProgram, CsvReadsBackToThePrintedTableAndThePlotIsAPng) {
     const std::string rgp =
         Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "2", "--step", "600"});
     const std::string csv = folder / "residuals.csv", png = folder / "residuals.png";
-    const ToolRun run = RunCompare({"--model", ModelFile, "--fit-days", "1", "--csv", csv, "--plot", png, rgp});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--fit-days", "1", "--csv", csv, "--plot", png, rgp});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("fit: iteration  1: rms"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("equal weights"), std::string::npos);
@@ -85,7 +85,7 @@ TEST(CompareProgram, CsvOfAFitThatDidNotConvergeHasNoFittedColumns) {
     const CutOffFit f = FitCutOffAfterOneIteration(folder, "600");
     const Trajectory& tr = f.trajectory;
     const Comparison& c = f.comparison;
-    ASSERT_FALSE(c.fit.converged);
+    ASSERT_FALSE(c.fit.converged());
     const std::string csv = folder / "residuals.csv";
     WriteResidualsCsv(csv, tr.t, c);
     const auto rows = CsvRows(csv);
@@ -113,7 +113,7 @@ TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
     const std::string cut = folder / "cut.rgp", csv = folder / "cut.csv";
     std::ofstream(cut) << text;
     ::testing::internal::CaptureStderr();
-    const ToolRun run = RunCompare({"--model", ModelFile, "--csv", csv, cut});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--csv", csv, cut});
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(run.status, 0) << err;
     EXPECT_NE(err.find("compare: warning: " + cut + ":"), std::string::npos) << err;
@@ -121,6 +121,57 @@ TEST(CompareProgram, IncompleteResultsFileIsComparedUpToItsStop) {
         << err;
     EXPECT_NE(run.out.find("30 records, t = 0 s to 8700 s"), std::string::npos) << run.out;
     EXPECT_EQ(CsvRows(csv).size(), 31u);
+}
+
+// integrate's OEM as a SIGKILL leaves it, cut at a line end after 20 of its
+// 37 records: its STOP_TIME is 85 minutes past the data. compare compares the
+// records with the warning an incomplete results file gets; cut inside the
+// last number instead, the OEM is refused with the line.
+TEST(CompareProgram, OemCutBeforeItsStopTimeIsComparedWithAWarning) {
+    TempFolder folder;
+    const std::string rgp =
+        Integrate(folder, "killed.rgp", {"--field", "two-centre", "--days", "0.125", "--step", "300"}, true);
+    std::ifstream in(rgp + ".oem");
+    std::string text, line;
+    int records = 0, lines = 0;
+    while (std::getline(in, line) && records < 20) {
+        text += line + "\n";
+        ++lines;
+        if (line.rfind("2000-01-01T", 0) == 0) ++records;
+    }
+    const std::string cut = folder / "cut.oem";
+    std::ofstream(cut) << text;
+    ::testing::internal::CaptureStderr();
+    const ToolRun run = RunCompare({"--model", ModelFile, cut});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run.status, 0) << err;
+    EXPECT_NE(err.find("compare: warning: " + cut + ":" + std::to_string(lines) +
+                       ": the trajectory is incomplete (the data end at 2000-01-01T13:35:00.000000, 5100 s before "
+                       "the segment's stop time 2000-01-01T15:00:00.000000"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(run.out.find("20 records, t = 0 s to 5700 s"), std::string::npos) << run.out;
+
+    std::ofstream(cut) << text.substr(0, text.size() - 6);
+    ::testing::internal::CaptureStderr();
+    const ToolRun refused = RunCompare({"--model", ModelFile, cut});
+    const std::string why = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(why.find(cut + ":" + std::to_string(lines) + ": the file ends inside this line, without a line end"),
+              std::string::npos)
+        << why;
+}
+
+// A fit window past the file's end fits all of it, and the report says so
+// (it said "fitted over the first 5 days" of a file of 0.0625 days).
+TEST(CompareProgram, AFitWindowPastTheEndIsReportedAsTheSpanFitted) {
+    TempFolder folder;
+    const std::string rgp = Integrate(folder, "short.rgp", {"--field", "two-centre", "--days", "0.0625", "--step", "300"});
+    const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "none", "--fit-days", "5", rgp});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("fitted over all 0.0625 days, as --fit-days 5 reaches past the end"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the first 5 days"), std::string::npos) << run.out;
 }
 
 struct BadRun {
@@ -156,13 +207,18 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"a plot that cannot be written (after the CSV was)", {"--plot", "@/none/p.png", good}, "", 1,
          "cannot open file"},
         {"a missing model", {"--model", "@/none.dat", good}, "", 1, "none.dat: No such file or directory"},
-        {"a degree without the zonal correction", {"--degree", "4", good}, "", 2, "it needs --zonal-correction"},
+        {"a degree without the corrections", {"--degree", "4", good}, "", 2, "it needs --corrections zonal"},
         {"a degree out of range", {"--zonal-correction", "--degree", "71", good}, "", 2,
          "--degree needs a whole number from 2 to 70"},
         {"a tesseral correction without the Earth's orientation", {"--tesseral-correction", good}, "", 1,
          "the tesseral correction needs the Earth's orientation at the first record"},
         {"a Greenwich angle that is no number", {"--greenwich", "east", good}, "", 2, "--greenwich needs an angle"},
-        {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order"},
+        {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order (see --help)"},
+        {"a misspelt option", {"--fit-day=1", good}, "", 2, "unknown option --fit-day=1; did you mean --fit-days?"},
+        {"a flag given a value", {"--side-by-side=no", good}, "", 2, "option --side-by-side takes no value"},
+        {"a correction that is none", {"--corrections", "zonal+moon", good}, "", 2, "'moon' is no correction"},
+        {"a side-by-side table without both corrections", {"--corrections", "zonal", "--side-by-side", good}, "", 2,
+         "--side-by-side shows the orbit with both corrections"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},
         {"an unknown path of the positions", {"--fit-precision", "double", good}, "", 2,
          "--fit-precision needs 'fast' or 'extended', not 'double'"},
@@ -170,9 +226,13 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an empty CSV name", {"--csv", "", good}, "", 2, "--csv needs a file name, not an empty one"},
         {"a plot over a folder (after the CSV was made)", {"--plot", "@", good}, "", 1, "is a folder"},
         {"two trajectories", {good, good}, "", 2, "one trajectory file only"},
+        // gnuplot writes a PNG whatever the name says.
+        {"a plot named as a JPEG", {"--plot", "@/p.JPG", good}, "", 2,
+         "p.JPG: the plot is a PNG, and the name ends in .JPG: name it FILE.png"},
     };
     for (const BadRun& c : cases) {
-        std::vector<std::string> args = {"--model", ModelFile, "--csv", dir + "/out.csv", "--plot", dir + "/out.png"};
+        std::vector<std::string> args = {"--model", ModelFile, "--corrections", "none", "--csv", dir + "/out.csv",
+                                         "--plot", dir + "/out.png"};
         if (!c.content.empty()) {
             std::ofstream(dir + "/bad.txt") << c.content;
             args.push_back(dir + "/bad.txt");
@@ -219,7 +279,7 @@ TEST(CompareProgram, AModelWithoutCentresIsRefusedNamingItsFile) {
     for (const auto& c : cases) {
         std::ofstream(folder / c.name, std::ios::binary) << c.content;
         ::testing::internal::CaptureStderr();
-        const ToolRun run = RunCompare({"--model", folder / c.name, good});
+        const ToolRun run = RunCompare({"--model", folder / c.name, "--corrections", "none", good});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;

@@ -18,11 +18,12 @@ const std::string OemHead = "CCSDS_OEM_VERS = 2.0\n"
                             "CREATION_DATE = 2024-01-01T00:00:00\n"
                             "ORIGINATOR = TEST\n";
 
+// A metadata block; its STOP_TIME is that of the last ephemeris line of the
+// tests below that read a whole file.
 std::string Meta(const std::string& frame = "PRAMUTIK_MODEL_EQUATORIAL", const std::string& time = "TT",
-                 const std::string& centre = "EARTH") {
+                 const std::string& centre = "EARTH", const std::string& stop = "STOP_TIME = 2024-01-01T00:02:00") {
     return "META_START\nOBJECT_NAME = SAT\nOBJECT_ID = 2024-001A\nCENTER_NAME = " + centre + "\nREF_FRAME = " + frame +
-           "\nTIME_SYSTEM = " + time +
-           "\nSTART_TIME = 2024-01-01T00:00:00\nSTOP_TIME = 2024-01-01T00:10:00\nMETA_STOP\n";
+           "\nTIME_SYSTEM = " + time + "\nSTART_TIME = 2024-01-01T00:00:00\n" + stop + "\nMETA_STOP\n";
 }
 
 std::string Line(const std::string& epoch, double x) {
@@ -73,7 +74,7 @@ TEST(OemReader, IntegrateOemGivesTheResidualsOfItsResultsFile) {
                                       {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"}, true);
     const Comparison a = CompareFile(rgp);
     const Comparison b = CompareFile(rgp + ".oem");
-    ASSERT_TRUE(a.fit.converged && b.fit.converged);
+    ASSERT_TRUE(a.fit.converged() && b.fit.converged());
     ASSERT_EQ(a.fromFirst.size(), 289u);
     ASSERT_EQ(b.fromFirst.size(), a.fromFirst.size());
     // The J4..J8 terms leave residuals of metres to kilometres: the test sees real numbers.
@@ -105,21 +106,111 @@ TEST(OemReader, BoundaryStateRepeatedByTheNextSegmentIsReadOnce) {
     }
 }
 
-// The file of a stopped integration: its records up to the stop are read, and
-// the trajectory says it is incomplete, with the line.
+// The file of a stopped integration, and of one that a signal ended (the two
+// last lines integrate writes): its records up to the stop are read, and the
+// trajectory says it is incomplete, with the line.
 TEST(ResultsReader, IncompleteFileGivesItsRecordsUpToTheStop) {
-    const std::string note = "the integration stopped at t = 95.5 s: the orbit reaches the reference radius; this file "
-                             "is incomplete, its last state is at t = 60 s";
-    const std::string text = "step by step numeric\n0\n7000 0 0\n0 7.5 0\n60\n7000 450 0\n-0.5 7.5 0\n" + note +
-                             "\r\n\r\n";
-    const Trajectory tr = ReadResultsText(text, "stopped.rgp");
-    ASSERT_EQ(tr.t.size(), 2u);
-    EXPECT_EQ(tr.t[1], 60.0L);
-    EXPECT_EQ(tr.incomplete, note);
-    EXPECT_EQ(tr.incompleteLine, 8);
-    ASSERT_EQ(tr.notes.size(), 1u);
-    EXPECT_NE(tr.notes[0].find("its 2 records up to the stop are compared"), std::string::npos) << tr.notes[0];
+    for (const std::string note :
+         {"the integration stopped at t = 95.5 s: the orbit reaches the reference radius; this file is incomplete, its "
+          "last state is at t = 60 s",
+          "the integration was interrupted by SIGTERM; this file is incomplete, its last state is at t = 60 s"}) {
+        const std::string text = "step by step numeric\n0\n7000 0 0\n0 7.5 0\n60\n7000 450 0\n-0.5 7.5 0\n" + note +
+                                 "\r\n\r\n";
+        const Trajectory tr = ReadResultsText(text, "stopped.rgp");
+        ASSERT_EQ(tr.t.size(), 2u) << note;
+        EXPECT_EQ(tr.t[1], 60.0L);
+        EXPECT_EQ(tr.incomplete, note);
+        EXPECT_EQ(tr.incompleteLine, 8);
+        ASSERT_EQ(tr.notes.size(), 1u);
+        EXPECT_NE(tr.notes[0].find("its 2 records up to the stop are compared"), std::string::npos) << tr.notes[0];
+    }
     EXPECT_TRUE(ReadResultsText("step by step numeric\n0\n1 2 3\n4 5 6\n", "x").incomplete.empty());
+}
+
+// A file cut while it was written: a cut inside the last number of the last
+// line leaves a shorter number that reads as well (-3.5353e+00 as -3.5), so a
+// last record without a line end is refused, naming its line; one that ends
+// with LF, CR (a cut between CR and LF) or the end mark is whole, and so is a
+// file whose last line, without its end, is no record.
+TEST(TrajectoryReaders, LastRecordWithoutLineEndIsRefused) {
+    const std::string results = "step by step numeric\r\n0\r\n7000 0 0\r\n0 7.5 0\r\n60\r\n7000 450 0\r\n-0.5 7.5 -3.5";
+    const std::string oem = OemHead + Meta() + Line("2024-01-01T00:00:00", 6000) +
+                            "2024-01-01T00:02:00 6001 2000 3000 -1.5 6.5 2.5";
+    const struct {
+        const char* what;
+        bool oem;
+        std::string text;
+        long refusedLine; // 0: read whole
+    } cases[] = {
+        {"results file cut in its last number", false, results, 7},
+        {"results file cut after the last number", false, results + " ", 7},
+        {"results file ending with CR LF", false, results + "\r\n", 0},
+        {"results file cut between CR and LF", false, results + "\r", 0},
+        {"results file ending with the end mark", false, results + "\x1a", 0},
+        {"results file ending with blank lines", false, results + "\r\n\r\n  ", 0},
+        // The end mark ends a results file for the batch program's reader: what
+        // follows it is not read (a record, or text on the last record's line).
+        {"results file with a record after its end mark", false, results + "\r\n\x1a\r\n120\r\n1 2 3\r\n4 5 6\r\n", 0},
+        {"results file with text after the end mark on its last line", false, results + "\x1a and more", 0},
+        {"results file whose incomplete note has no line end", false,
+         results + "\r\nthe integration was interrupted by SIGINT; this file is incomplete, its last state is at t = 60",
+         0},
+        {"OEM cut in its last number", true, oem, 15},
+        {"OEM ending with LF", true, oem + "\n", 0},
+        {"OEM whose last comment has no line end", true, oem + "\nCOMMENT the end", 0},
+    };
+    for (const auto& c : cases) {
+        try {
+            const Trajectory tr = c.oem ? ReadOemText(c.text, "cut") : ReadResultsText(c.text, "cut");
+            EXPECT_EQ(c.refusedLine, 0) << c.what << ": read " << tr.t.size() << " records";
+            EXPECT_EQ(tr.t.size(), 2u) << c.what;
+            EXPECT_EQ(tr.v.back()[2], c.oem ? 2.5L : -3.5L) << c.what;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.line(), c.refusedLine) << c.what << ": " << e.what();
+            EXPECT_EQ(e.code(), ErrorCode::MalformedFile) << c.what;
+            EXPECT_NE(std::string(e.what()).find("without a line end: the last record may be cut short"),
+                      std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
+}
+
+// An OEM whose data end before the STOP_TIME of its last segment (integrate's
+// OEM when the run was killed): its records are read and the trajectory says
+// that it is cut, with the last line; data that reach the stop time to the
+// digits of the two tags are whole.
+TEST(OemReader, DataEndingBeforeTheStopTimeMarkTheFileIncomplete) {
+    const std::string data = Line("2024-01-01T00:00:00", 6000) + Line("2024-01-01T00:01:00", 6001);
+    const struct {
+        const char* what;
+        std::string stop;
+        bool cut;
+    } cases[] = {
+        {"STOP_TIME 9 minutes after the data", "STOP_TIME = 2024-01-01T00:10:00", true},
+        {"USEABLE_STOP_TIME after the data, no STOP_TIME", "USEABLE_STOP_TIME = 2024-01-01T00:01:02", true},
+        {"STOP_TIME one microsecond after the data", "STOP_TIME = 2024-01-01T00:01:00.000001", false},
+        {"STOP_TIME within the unit of the data's tags", "STOP_TIME = 2024-01-01T00:01:00.4", false},
+        {"STOP_TIME at the data's end", "STOP_TIME = 2024-01-01T00:01:00", false},
+        {"no stop time", "INTERPOLATION_DEGREE = 7", false},
+    };
+    for (const auto& c : cases) {
+        const Trajectory tr = ReadOemText(OemHead + Meta("PRAMUTIK_MODEL_EQUATORIAL", "TT", "EARTH", c.stop) + data,
+                                          "killed.oem");
+        ASSERT_EQ(tr.t.size(), 2u) << c.what;
+        EXPECT_EQ(tr.incomplete.empty(), !c.cut) << c.what << ": " << tr.incomplete;
+        EXPECT_EQ(tr.notes.size(), c.cut ? 1u : 0u) << c.what;
+        if (!c.cut) continue;
+        EXPECT_EQ(tr.incompleteLine, 15) << c.what;
+        EXPECT_NE(tr.incomplete.find("the data end at 2024-01-01T00:01:00, "), std::string::npos) << tr.incomplete;
+        EXPECT_NE(tr.incomplete.find("(line 12): the file is cut"), std::string::npos) << tr.incomplete;
+        EXPECT_NE(tr.notes[0].find("its 2 records up to there are compared"), std::string::npos) << tr.notes[0];
+    }
+    // Only the last segment's end says where the file ends.
+    const Trajectory two = ReadOemText(OemHead + Meta("PRAMUTIK_MODEL_EQUATORIAL", "TT", "EARTH",
+                                                      "STOP_TIME = 2024-01-01T00:10:00") +
+                                           Line("2024-01-01T00:00:00", 6000) + Meta() + Line("2024-01-01T00:02:00", 6002),
+                                       "gap.oem");
+    EXPECT_TRUE(two.incomplete.empty()) << two.incomplete;
 }
 
 struct BadInput {
@@ -191,6 +282,10 @@ TEST(TrajectoryReaders, MalformedInputIsRefusedWithItsLine) {
          results + "the integration stopped at t = 30 s: it fell; this file is incomplete, its last state is at t = 0 s\n"
                    "60\n",
          6, "after the one (line 5) that says the file is incomplete"},
+        {"a stop time that is no time", true,
+         OemHead + Meta("PRAMUTIK_MODEL_EQUATORIAL", "TT", "EARTH", "STOP_TIME = 2024-02-30T00:00:00") +
+             Line("2024-01-01T00:00:00", 6000),
+         12, "the stop time: '2024-02-30T00:00:00': no such calendar date"},
         {"an incomplete file without records", false,
          "step by step numeric\nthe integration stopped at t = 1 s: x; this file is incomplete\n", 2,
          "no records before the line that says the file is incomplete"},

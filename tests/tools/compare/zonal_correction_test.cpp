@@ -41,7 +41,7 @@ TEST(CompareZonalCorrection, BothStartsCorrectedWithThePlainOrbitBeside) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("zonal correction on: J2..J4 of the model"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("fit of the plain orbit: converged"), std::string::npos) << run.out;
-    const ToolRun plainRun = RunCompare({"--model", ModelFile, rgp});
+    const ToolRun plainRun = RunCompare({"--model", ModelFile, "--corrections", "none", rgp});
     ASSERT_EQ(plainRun.status, 0) << plainRun.out;
 
     const auto corrected = PrintedTableRows(run.out);

@@ -16,6 +16,7 @@
 
 #include "tools/integrate/integrate_tool.hpp"
 #include "tests/tools/integrate/results_reading.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 
 extern char** environ;
 
@@ -252,6 +253,14 @@ TEST(OutputFiles, InterruptedRunMarksTheResultsFileIncompleteAndRemovesTheOem) {
     EXPECT_NE(lines.back().find(shown), std::string::npos) << lines.back();
     EXPECT_GT(last, 0);
     EXPECT_LT(last, 200 * 86400.0L);
+    // The trajectory readers (compare, propagate --from, Python) take the file
+    // as incomplete: its records up to the note, and the note.
+    const Trajectory tr = ReadTrajectory(rgp);
+    EXPECT_EQ(tr.t.size(), (lines.size() - 11) / 3);
+    EXPECT_EQ(tr.t.back(), last);
+    EXPECT_EQ(tr.incompleteLine, static_cast<long>(lines.size()));
+    EXPECT_EQ(tr.incomplete.rfind("the integration was interrupted by SIGINT; this file is incomplete", 0), 0u)
+        << tr.incomplete;
 }
 
 // The help names the options that the settings' reader takes.

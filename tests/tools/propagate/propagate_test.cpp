@@ -39,7 +39,7 @@ struct Choice {
     const char* column;       // compare's CSV column of |dr|, without "osc_"/"fit_"
 };
 const Choice Choices[] = {
-    {"none", nullptr, "dr_km"},
+    {"none", "--corrections=none", "dr_km"},
     {"zonal", "--zonal-correction", "zonal_dr_km"},
     {"zonal+tesseral", "--tesseral-correction", "zonal_tesseral_dr_km"},
 };
@@ -149,7 +149,9 @@ TEST(Propagate, FromAnOemTheEpochsAreCompares) {
 
 // The OEM through compare's reader: the model frame as written (20 digits),
 // EME2000 and GCRF turned back into the true equator and equinox of the first
-// epoch (ERFA's matrices in double: 1e-16 of 7000 km), UTC epochs at the step.
+// epoch (ERFA's matrices in double: 1e-16 of 7000 km), UTC epochs at the step;
+// the CSV of the same run holds the OEM's states, in the frame of --frame
+// (to its 17 digits).
 TEST(Propagate, OemReadsBackThroughComparesReader) {
     TemporaryFolder folder("propagate");
     struct Case {
@@ -161,24 +163,46 @@ TEST(Propagate, OemReadsBackThroughComparesReader) {
                           {"GCRF", "2016-12-31T23:00:00", 5e-12L}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
-        std::vector<std::string> args = {"--kepler", "7000", "0.01", "50", "20", "30", "40", "--days", "0.1",
-                                         "--step", "120", "--frame", c.frame, "--oem", folder / "p.oem",
-                                         "--csv", folder / "p.csv", "--greenwich", "15"};
-        if (*c.start) args.insert(args.end(), {"--start", c.start});
-        const ToolRun run = Propagate(args);
-        ASSERT_EQ(run.status, 0) << run.err;
+        auto run = [&](const char* frame, const std::string& csv) {
+            std::vector<std::string> args = {"--kepler", "7000", "0.01", "50", "20", "30", "40", "--days", "0.1",
+                                             "--step", "120", "--frame", frame, "--oem", folder / "p.oem",
+                                             "--csv", csv, "--greenwich", "15"};
+            if (*c.start) args.insert(args.end(), {"--start", c.start});
+            return Propagate(args);
+        };
+        ASSERT_EQ(run("model", folder / "model.csv").status, 0);
+        const ToolRun framed = run(c.frame, folder / "p.csv");
+        ASSERT_EQ(framed.status, 0) << framed.err;
         const Trajectory tr = ReadTrajectory(folder / "p.oem");
-        const Csv csv = ReadCsv(folder / "p.csv");
+        const Csv model = ReadCsv(folder / "model.csv"), csv = ReadCsv(folder / "p.csv");
         ASSERT_EQ(tr.t.size(), csv.numbers.size());
+        ASSERT_EQ(tr.t.size(), model.numbers.size());
         const std::size_t x = csv.Column("x_km");
+        // The OEM's data lines: epoch, then the six numbers of the state.
+        std::ifstream oem(folder / "p.oem");
+        std::vector<std::vector<extended>> lines;
+        for (std::string line; std::getline(oem, line);) {
+            if (line.empty() || line[0] < '0' || line[0] > '9' || line.find('=') != std::string::npos) continue;
+            std::stringstream words(line);
+            std::string epoch;
+            std::vector<extended> state(6);
+            words >> epoch;
+            for (extended& value : state) ASSERT_TRUE(words >> value) << line;
+            lines.push_back(state);
+        }
+        ASSERT_EQ(lines.size(), csv.numbers.size());
         for (std::size_t k = 0; k < tr.t.size(); ++k) {
             EXPECT_EXT_NEAR(tr.t[k] - tr.t[0], csv.numbers[k][0], 1e-9L);
-            EXPECT_LT(Distance(tr.r[k], csv.numbers[k], x), c.tolerance * 7000) << k;
+            EXPECT_LT(Distance(tr.r[k], model.numbers[k], x), c.tolerance * 7000) << k;
+            for (std::size_t j = 0; j < 6; ++j)
+                EXPECT_EXT_NEAR(csv.numbers[k][x + j], lines[k][j], 1e-15L * 7000) << k << " " << j;
         }
         if (*c.start) {
             EXPECT_EQ(csv.header[1], "epoch_utc");
             EXPECT_EQ(csv.cells[0][1], std::string(c.start) + ".000000Z");
         }
+        if (std::string(c.frame) != "model")
+            EXPECT_GT(Distance(tr.r[0], csv.numbers[0], x), 1.0L) << "the frame moves the states by kilometres";
     }
     // The leap second at the end of 2016 lies in the GCRF case's span: 23:59:60 is a record.
     std::ifstream in(folder / "p.csv");
@@ -191,6 +215,12 @@ TEST(Propagate, OemReadsBackThroughComparesReader) {
 TEST(Propagate, RefusesBadInput) {
     TemporaryFolder folder("propagate");
     const std::string csv = folder / "out.csv";
+    // A results file whose time is beyond what an OEM epoch can hold (past
+    // 9.2e12 s the microseconds' integer overflowed: every epoch the same).
+    const std::string far = folder / "far.rgp";
+    std::ofstream(far) << "step by step numeric\n9.3e12\n7000 0 1000\n0 7 3\n";
+    const std::string huge = folder / "huge.rgp";
+    std::ofstream(huge) << "step by step numeric\n1e300\n7000 0 1000\n0 7 3\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -208,10 +238,12 @@ TEST(Propagate, RefusesBadInput) {
         {{"--days", "1", "--csv", csv}, 2, "no start given"},
         {with({"--days", "1", "--kepler", "7000", "0", "50", "0", "0", "0"}), 2, "only one of"},
         {{"--state", "7000", "0", "x", "0", "5.3", "5.3", "--days", "1"}, 2, "'x' is not a finite number"},
-        {{"--state", "7000", "0", "0"}, 2, "needs 6 numbers"},
+        {{"--state", "7000", "0", "0"}, 2, "option --state needs 6 values"},
         {with({"--days", "-1"}), 2, "--days needs a positive number"},
         {with({"--days", "1", "--step", "0"}), 2, "--step needs a positive step"},
-        {with({"--days", "1", "--corrections", "tesseral"}), 2, "none, zonal or zonal+tesseral"},
+        {with({"--days", "1", "--corrections", "zonal+sun"}), 2, "'sun' is no correction"},
+        {with({"--days", "1", "--corrections", "zonal+zonal"}), 2, "'zonal' given twice"},
+        {with({"--days=1", "--dasy", "1"}), 2, "unknown option --dasy; did you mean --days?"},
         {with({"--days", "1", "--fit-days", "1"}), 2, "--fit-days fits the start to --from"},
         {with({"--days", "1", "--frame", "EME2000"}), 2, "needs the epoch of the start"},
         {with({"--days", "1", "--corrections", "none", "--degree", "8"}), 2, "it needs --corrections"},
@@ -221,13 +253,21 @@ TEST(Propagate, RefusesBadInput) {
         {with({"--days", "1", "--bogus"}), 2, "unknown option"},
         {{"--kepler", "7000", "0", "50", "0", "0", "0", "--days", "1", "--model"}, 2, "--model needs a value"},
         {with({"--days", "1", "--frame", "TEME", "--start", "2024-01-01T00:00:00"}), 2, "model, EME2000 or GCRF"},
-        {with({"--days", "1", "--threads", "1.5"}), 2, "whole number from 1 to 1024"},
+        {with({"--days", "1", "--threads", "1.5"}), 2, "whole number from 0 (the available cores) to 1024"},
         {with({"--days", "1", "--tesseral-sum", "fast"}), 2, "'direct' or 'dense'"},
         {with({"--days", "1", "--start", "2024-02-30T00:00:00"}), 1, "--start 2024-02-30T00:00:00"},
         // 12 km/s at 7000 km: beyond the escape speed (10.7 km/s).
         {{"--state", "7000", "0", "0", "0", "12", "0", "--days", "1", "--csv", csv}, 1, "(NotBound)"},
         {{"--from", folder / "missing.rgp", "--days", "1", "--csv", csv}, 1, "missing.rgp"},
         {{"--from", HalfDay(), "--days", "1", "--csv", HalfDay()}, 2, "is an input file"},
+        // Spans beyond the orbit's tested 500 days, and epochs an OEM cannot hold.
+        {with({"--days", "501", "--step", "86400"}), 1, "--days 501: a time 501 days from the start is beyond the 500"},
+        {with({"--days", "400", "--step", "86400", "--start", "9999-06-01T00:00:00"}), 1,
+         "leaves the years 0001 to 9999"},
+        {{"--from", far, "--days", "1", "--oem", csv}, 1, "leave the years 0001 to 9999 that an OEM time holds"},
+        {{"--from", huge, "--days", "1", "--csv", csv}, 1, "do not resolve the step of 60 s"},
+        {{"--kepler", "7000", "0", "50", "0", "0", "0", "--days", "1e-6", "--step", "1e-7", "--oem", csv}, 1,
+         "below a microsecond"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -240,13 +280,52 @@ TEST(Propagate, RefusesBadInput) {
     }
 }
 
+// The --from file's name goes into an OEM COMMENT on one line (a line end in
+// it injected a data line that compare read as the first record), and a file
+// that says it is incomplete is read with a warning, as compare reads it; a
+// fit window past the file's end is reported as the span fitted.
+TEST(Propagate, FromNamesItsFileOnOneLineAndWarnsOfAnIncompleteOne) {
+    TemporaryFolder folder("propagate");
+    const std::string injected = folder / "x\n2000-01-01T12:00:00.000000 1 2 3 4 5 6\nCOMMENT y.rgp";
+    std::filesystem::copy_file(HalfDay(), injected);
+    const ToolRun run = Propagate({"--from", injected, "--corrections", "none", "--days", "0.01", "--step", "300",
+                                   "--oem", folder / "p.oem"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Trajectory tr = ReadTrajectory(folder / "p.oem");
+    const Trajectory from = ReadTrajectory(HalfDay());
+    ASSERT_EQ(tr.t.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<double>(tr.r[0][k] - from.r[0][k]), 0, 1e-9) << k;
+    std::ifstream in(folder / "p.oem");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nCOMMENT start: the first state of " + std::string(folder / "x?2000-01-01T12:00:00.000000 "
+                                                                                        "1 2 3 4 5 6?COMMENT y.rgp\n")),
+              std::string::npos)
+        << text;
+
+    const std::string interrupted = folder / "interrupted.rgp";
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--output", interrupted, "--days", "0.05", "--step", "432"}), 0);
+    std::ofstream(interrupted, std::ios::app)
+        << "the integration was interrupted by SIGINT; this file is incomplete, its last state is at t = 4320 s\r\n";
+    const ToolRun warned = Propagate({"--from", interrupted, "--corrections", "none", "--fit-days", "5", "--days",
+                                      "0.1", "--csv", folder / "w.csv"});
+    ASSERT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("warning: " + interrupted + ":44: the trajectory is incomplete (the integration was "
+                              "interrupted by SIGINT;"),
+              std::string::npos)
+        << warned.err;
+    EXPECT_NE(warned.out.find("from the start fitted to all 0.05 days of " + interrupted +
+                              " (--fit-days 5 reaches past its end)"),
+              std::string::npos)
+        << warned.out;
+}
+
 TEST(Propagate, AnswersHelpAndVersion) {
     const ToolRun help = Propagate({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("t_s,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s"), std::string::npos);
     const ToolRun version = Propagate({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("propagate ", 0), 0u);
+    EXPECT_EQ(version.out.rfind("pramutik-propagate ", 0), 0u);
 }
 
 } // namespace

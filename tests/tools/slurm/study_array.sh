@@ -146,14 +146,14 @@ replace '--hp 300:2000:100 --i 10:170:100' '--hp 300:2000:2 --i 10:170:2'
 replace 'shards=50' 'shards=4'
 cp "$model" "$jobs/jgm3.dat"
 mkdir -p "$work/bin"
-ln -s "$(cd "$(dirname "$study")" && pwd)/$(basename "$study")" "$work/bin/study"
+ln -s "$(cd "$(dirname "$study")" && pwd)/$(basename "$study")" "$work/bin/pramutik-study"
 export PATH=$work/bin:$PATH
 cd "$jobs"
 
-study --model jgm3.dat --hp 300:2000:2 --i 10:170:2 --threads 1 --no-progress --out single.csv > single.log 2>&1 ||
+pramutik-study --model jgm3.dat --hp 300:2000:2 --i 10:170:2 --threads 1 --no-progress --out single.csv > single.log 2>&1 ||
   { cat single.log; fail "the single-process study run"; }
 
-merge='study merge --out study.csv --map study.png shard-*.csv'
+merge='pramutik-study merge --out study.csv --map study.png shard-*.csv'
 # Waits for every task of the job JOB to end (at most LIMIT s, polled every 0.2 s,
 # where sbatch --wait polls every 2 s and more); status 0 when all completed.
 wait_job() {

@@ -99,19 +99,19 @@ TEST(StudyMapText, NoFileNameOrTitleIsEvaluatedByGnuplot) {
     EXPECT_FALSE(AnythingRan());
 }
 
-TEST(StudyMapText, TheColourScaleHasLabelsEnoughForANarrowRange) {
+// Four orbits of a one-day study on a 2 x 2 grid: pericentre altitude 400 and
+// 800 km, inclinations i[0] and i[1] (deg), every max |dr| of orbit k dr[k] (km).
+ResultsTable TwoByTwo(const char* const i[2], const char* const dr[4]) {
     ResultsTable t;
     t.header = ResultsHeader(OrbitForm::Kepler, 1);
     const std::size_t columns = SplitCells(t.header).size();
-    // Four orbits on a 2 x 2 grid, max |dr| from 0.3 to 0.9 km: within one decade.
-    const char* dr[4] = {"0.3", "0.5", "0.7", "0.9"};
     for (int k = 0; k < 4; ++k) {
         std::vector<std::string> c(columns, "");
         c[0] = std::to_string(k);
         for (int j = 1; j <= 6; ++j) c[static_cast<std::size_t>(j)] = "1";
         c[7] = k / 2 ? "400" : "800";
         c[8] = "0.001";
-        c[9] = k % 2 ? "30" : "60";
+        c[9] = i[k % 2 ? 0 : 1];
         c[10] = "ok";
         for (std::size_t j = 13; j < columns - 2; ++j) c[j] = dr[k];
         std::string row = c[0];
@@ -119,11 +119,33 @@ TEST(StudyMapText, TheColourScaleHasLabelsEnoughForANarrowRange) {
         t.orbit.push_back(static_cast<std::size_t>(k));
         t.rows.push_back(row);
     }
-    const StudyMapPlot plot = MakeStudyMapPlot(t, "a title", "map.dat", "map.png");
+    return t;
+}
+
+TEST(StudyMapText, TheColourScaleHasLabelsEnoughForANarrowRange) {
+    // max |dr| from 0.3 to 0.9 km: within one decade.
+    const char* const i[2] = {"30", "60"};
+    const char* const dr[4] = {"0.3", "0.5", "0.7", "0.9"};
+    const StudyMapPlot plot = MakeStudyMapPlot(TwoByTwo(i, dr), "a title", "map.dat", "map.png");
     const std::size_t at = plot.script.find("set cbtics (");
     ASSERT_NE(at, std::string::npos) << plot.script;
     const std::string tics = plot.script.substr(at, plot.script.find('\n', at) - at);
     EXPECT_GE(std::count(tics.begin(), tics.end(), ','), 3) << tics; // four labels or more
+}
+
+// The axes of an equally spaced grid carry round values (a step of 1, 2 or 5
+// times a power of ten, 3 to 8 of them) at their places between the cells'
+// centres, not the grid's own values (866.7, 1433 km for 300:2000:4).
+TEST(StudyMapText, GridAxesAreLabelledAtRoundValues) {
+    const char* const i[2] = {"10", "170"};
+    const char* const dr[4] = {"0.5", "0.5", "0.5", "0.5"};
+    const StudyMapPlot plot = MakeStudyMapPlot(TwoByTwo(i, dr), "a title", "map.dat", "map.png");
+    const std::size_t at = plot.script.find("set ytics (");
+    ASSERT_NE(at, std::string::npos) << plot.script;
+    const std::string tics = plot.script.substr(at, plot.script.find('\n', at) - at);
+    // 10 to 170 deg on indices 0 and 1: every 20 deg from 20 to 160, 20 deg at 0.0625.
+    EXPECT_EQ(tics, "set ytics ('20' 0.0625, '40' 0.1875, '60' 0.3125, '80' 0.4375, '100' 0.5625, '120' 0.6875, "
+                    "'140' 0.8125, '160' 0.9375)");
 }
 
 // A grid where one orbit has no fitted figures (its fit did not converge):

@@ -78,7 +78,8 @@ TEST(StudyOneOrbit, FiguresEqualThoseOfIntegrateAndCompare) {
     struct Case {
         std::vector<std::string> study, compare;
     };
-    const Case cases[] = {{{}, {}}, {{"--zonal-correction"}, {"--zonal-correction", "--degree", "4"}}};
+    const Case cases[] = {{{"--corrections", "none"}, {"--corrections", "none"}},
+                          {{"--zonal-correction"}, {"--zonal-correction", "--degree", "4"}}};
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--orbits", folder / "orbits.csv", "--out", folder / "s.csv"};
         args.insert(args.end(), c.study.begin(), c.study.end());

@@ -17,9 +17,8 @@
 #include "pramutik/corrections/zonal_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/extended_compare.hpp"
-#include "tests/tools/integrate/results_reading.hpp"
+#include "tests/pramutik/corrections/integrated_records.hpp"
 #include "pramutik/integration/force_field.hpp"
-#include "tools/integrate/integrate_tool.hpp"
 
 namespace pramutik {
 
@@ -57,16 +56,12 @@ extended LargestDistance(const EulerOrbit& orbit, const EulerAngles& start, cons
 
 // The records of test orbit `orbit` (angles 30/40/50) integrated with the
 // integrate options `field` for `days` days, every 300 s (no test orbit: the
-// start given in `field`).
+// start given in `field`), in memory (integrated_records.hpp).
 std::vector<Record> Trajectory(const std::string& orbit, const std::vector<std::string>& field, const char* days) {
-    TempFolder folder("_" + orbit);
-    const std::string rgp = folder / "pramutik.rgp";
-    std::vector<std::string> args = {"--model", ModelFile, "--output", rgp, "--days", days, "--step", "300"};
+    std::vector<std::string> args = {"--model", ModelFile, "--days", days, "--step", "300"};
     if (!orbit.empty()) args.insert(args.end(), {"--orbit", orbit});
     args.insert(args.end(), field.begin(), field.end());
-    EXPECT_EQ(RunIntegrateTool(args), 0);
-    int preamble = 0;
-    std::vector<Record> records = ReadWithTheSystemReader(rgp, preamble);
+    std::vector<Record> records = IntegratedRecords(args);
     EXPECT_GT(records.size(), 1u);
     return records;
 }

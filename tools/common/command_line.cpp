@@ -1,0 +1,240 @@
+// The shared command-line grammar of the tools, on CLI11. CLI11 reads the
+// words (long and short names, `--opt=value`, the count of values, `--`) into
+// the options of the grammar; the order of the options as given comes from
+// the parser's parse order, each occurrence taking its values from the
+// option's results in turn. Words CLI11 does not know are kept as extras:
+// the first one that looks like an option is refused with the nearest name,
+// the others are the operands.
+#include "tools/common/command_line.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "pramutik/base/number_text.hpp"
+
+namespace pramutik {
+
+const OptionSpec HelpOption{"--help,-h", 0};
+const OptionSpec VersionOption{"--version", 0};
+const OptionSpec ModelOption{"--model", 1};
+const OptionSpec ThreadsOption{"--threads", 1};
+const OptionSpec CorrectionsOption{"--corrections", 1};
+
+const std::vector<CorrectionName> CorrectionNames = {
+    {"zonal", 1u, "the zonal harmonics the two centres leave out (secular rates, mean energy, long-period drift)"},
+    {"tesseral", 2u, "the tesseral and sectorial harmonics (needs the Earth's orientation; switches zonal on)"},
+};
+
+namespace {
+
+std::vector<std::string> Names(const std::string& names) {
+    std::vector<std::string> out;
+    std::stringstream in(names);
+    for (std::string name; std::getline(in, name, ',');) out.push_back(name);
+    return out;
+}
+
+// Optimal string alignment distance: insertions, deletions, substitutions and
+// transpositions of neighbours, each 1.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+bool LooksLikeOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+} // namespace
+
+std::string NearestOption(const std::string& word, const std::vector<OptionSpec>& grammar) {
+    std::string typed = word.substr(0, word.find('='));
+    typed.erase(0, std::min(typed.find_first_not_of('-'), typed.size()));
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const OptionSpec& spec : grammar)
+        for (const std::string& name : Names(spec.names)) {
+            if (name.rfind("--", 0) != 0) continue;
+            const std::size_t distance = EditDistance(typed, name.substr(2));
+            if (best.empty() || distance < bestDistance) {
+                best = name;
+                bestDistance = distance;
+            }
+        }
+    const std::size_t allowed = std::clamp<std::size_t>(typed.size() / 3, 1, 3);
+    return typed.size() >= 3 && !best.empty() && bestDistance <= allowed ? best : std::string();
+}
+
+std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionSpec>& grammar) {
+    const std::string near = NearestOption(word, grammar);
+    return "unknown option " + word + (near.empty() ? "" : "; did you mean " + near + "?") + " (see --help)";
+}
+
+bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<std::string>& args,
+                      ParsedLine& parsed, std::string& message) {
+    parsed = ParsedLine{};
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(true);
+    std::map<const CLI::Option*, const OptionSpec*> specOf;
+    for (const OptionSpec& spec : grammar) {
+        CLI::Option* option = spec.values == 0 ? app.add_flag(spec.names) : app.add_option(spec.names);
+        if (spec.values > 0) option->type_size(spec.values)->expected(1)->allow_extra_args(false);
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        specOf[option] = &spec;
+    }
+    auto specOfName = [&](const std::string& name) {
+        for (const OptionSpec& spec : grammar)
+            if (Names(spec.names).front() == name) return spec.values;
+        return 0;
+    };
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        // The one parse error left with extras allowed: an option short of values.
+        std::string name = e.what();
+        for (const OptionSpec& spec : grammar)
+            for (const std::string& n : Names(spec.names))
+                if (name.rfind(n + ":", 0) == 0 || name.rfind(n + " ", 0) == 0) {
+                    const std::string first = Names(spec.names).front();
+                    message = "option " + first + " needs " +
+                              (spec.values == 1 ? std::string("a value") : std::to_string(spec.values) + " values");
+                    return false;
+                }
+        message = e.what();
+        return false;
+    }
+    bool operandsOnly = false; // after "--"
+    for (const std::string& word : app.remaining()) {
+        extended number = 0;
+        if (!operandsOnly && word == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (!operandsOnly && LooksLikeOption(word) && !ReadNumber(word, number)) {
+            message = UnknownOptionMessage(word, grammar);
+            return false;
+        }
+        parsed.operands.push_back(word);
+    }
+    // The parse order lists an option once per value it took (a flag once per
+    // occurrence): the values of one occurrence follow each other.
+    std::map<const CLI::Option*, std::size_t> taken;
+    const CLI::Option* open = nullptr; // the option whose occurrence still takes values
+    for (const CLI::Option* option : app.parse_order()) {
+        const OptionSpec& spec = *specOf.at(option);
+        const std::vector<std::string>& results = option->results();
+        std::size_t& k = taken[option];
+        const std::string value = k < results.size() ? results[k] : std::string();
+        ++k;
+        if (spec.values == 0) {
+            // A flag's result is its flag value, or what followed '='.
+            parsed.options.push_back({Names(spec.names).front(), {}});
+            if (!value.empty() && value != "true" && value != "1") {
+                message = "option " + parsed.options.back().name + " takes no value, not '" + value + "'";
+                return false;
+            }
+            open = nullptr;
+            continue;
+        }
+        if (open != option || static_cast<int>(parsed.options.back().values.size()) == spec.values)
+            parsed.options.push_back({Names(spec.names).front(), {}});
+        parsed.options.back().values.push_back(value);
+        open = option;
+    }
+    for (const GivenOption& given : parsed.options) {
+        const int wanted = specOfName(given.name);
+        if (static_cast<int>(given.values.size()) != wanted) {
+            message = "option " + given.name + " needs " +
+                      (wanted == 1 ? std::string("a value") : std::to_string(wanted) + " values");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Given(const ParsedLine& parsed, const std::string& name) {
+    return std::any_of(parsed.options.begin(), parsed.options.end(),
+                       [&](const GivenOption& g) { return g.name == name; });
+}
+
+bool ReadThreads(const std::string& value, unsigned& threads, std::string& message) {
+    extended n = 0;
+    if (!ReadNumber(value, n) || n < 0 || n != static_cast<extended>(static_cast<long long>(n)) || n > MaxThreads) {
+        message = "--threads needs a whole number from 0 (the available cores) to " + std::to_string(MaxThreads) +
+                  ", not '" + value + "'";
+        return false;
+    }
+    threads = static_cast<unsigned>(n);
+    return true;
+}
+
+std::string CorrectionsAccepted() {
+    std::string names = "none";
+    for (const CorrectionName& c : CorrectionNames) names += std::string(", ") + c.name;
+    return names + ", all (a list joined by '+', e.g. zonal+tesseral)";
+}
+
+bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message) {
+    auto fail = [&](const std::string& why) {
+        message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
+        return false;
+    };
+    unsigned bits = 0;
+    if (value != "none") {
+        std::stringstream in(value);
+        std::string word;
+        bool any = false;
+        while (std::getline(in, word, '+')) {
+            any = true;
+            unsigned bit = 0;
+            if (word == "all")
+                for (const CorrectionName& c : CorrectionNames) bit |= c.bit;
+            for (const CorrectionName& c : CorrectionNames)
+                if (word == c.name) bit = c.bit;
+            if (bit == 0) return fail(word.empty() ? ": an empty name" : ": '" + word + "' is no correction");
+            if ((bits & bit) != 0) return fail(": '" + word + "' given twice");
+            bits |= bit;
+        }
+        if (!any || value.back() == '+') return fail(": an empty name");
+    }
+    // The corrections the orbit knows: each one stands on those before it.
+    corrections = (bits & 2u) != 0 ? Corrections::zonalTesseral : (bits & 1u) != 0 ? Corrections::zonal : Corrections::none;
+    return true;
+}
+
+std::string GrammarAndExitStatusHelp(const std::string& statusOne, const std::string& others) {
+    const std::string text = "An option takes its value as --opt VALUE or --opt=VALUE; a misspelt option is "
+                             "answered with the nearest one. Exit status: 0 done, 1 " +
+                             statusOne + ", 2 a faulty command line (the message names the option)" +
+                             (others.empty() ? "" : ", " + others) + ".";
+    std::string out, line;
+    std::stringstream in(text);
+    for (std::string word; in >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > 79) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
+int UsageError(const char* tool, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+    return 2;
+}
+
+} // namespace pramutik

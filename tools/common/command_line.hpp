@@ -1,0 +1,127 @@
+#pragma once
+// The command-line grammar every tool shares (pramutik-integrate, -compare,
+// -study, -propagate, -modelconv; not the batch program): the words of a
+// command line read by CLI11 into the options a tool declares, in the order
+// they were given, and the pieces the tools have in common (the model file,
+// the threads, the corrections, the exit status in --help).
+//
+// The grammar: an option takes its values as `--opt VALUE` or `--opt=VALUE`
+// (an option of N values: `--opt V1 ... VN`; a value may begin with '-', as a
+// negative angle does); `-h` is `--help`; `--` ends the options; an option may
+// be given more than once (the tool decides what that means). A word that is
+// no declared option is refused with the nearest declared name ("did you mean
+// --fit-days?"); an option without its values is refused. Usage errors are
+// printed as "TOOL: message" on standard error with exit status 2.
+//
+// A tool declares its grammar as a table of OptionSpec, parses, and then
+// walks the given options in order:
+//     const std::vector<OptionSpec> grammar = {HelpOption, VersionOption, ModelOption,
+//                                              CorrectionsOption, {"--csv", 1}, {"--side-by-side", 0}};
+//     ParsedLine line;
+//     if (!ParseCommandLine(grammar, args, line, message)) return false;
+//     for (const GivenOption& g : line.options)
+//         if (g.name == "--corrections" && !ReadCorrections(g.values[0], c, message)) return false; ...
+#include <string>
+#include <vector>
+
+#include "pramutik/corrections/corrected_orbit.hpp"
+
+namespace pramutik {
+
+// One option of a tool: its names, the first one canonical ("--help,-h";
+// "--corrections,--correction" for an alias), and how many values it takes
+// (0: a flag).
+struct OptionSpec {
+    std::string names;
+    int values = 1;
+};
+
+// One option as given: its canonical name and its values (as many as the
+// spec says; for a flag none).
+struct GivenOption {
+    std::string name;
+    std::vector<std::string> values;
+};
+
+// A parsed command line: the options in the order given, and the operands
+// (the words that are no option, such as compare's TRAJECTORY), in order.
+struct ParsedLine {
+    std::vector<GivenOption> options;
+    std::vector<std::string> operands;
+};
+
+// Given: a tool's options (names unique across the table) and its arguments
+// without the program name.
+// Returned: true and the options and operands; false and a message for the
+// first word that is no declared option (with the nearest name when one is
+// close: NearestOption), an option without enough values, or a flag given a
+// value (`--flag=x`).
+bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<std::string>& args,
+                      ParsedLine& parsed, std::string& message);
+
+// Given: a word that is no declared option (as typed, "--fit-day=1" too).
+// Returned: the declared long name nearest to it by edit distance (insertion,
+// deletion, substitution, transposition), when at most a third of its letters
+// (at least 1, at most 3) differ; otherwise empty.
+std::string NearestOption(const std::string& word, const std::vector<OptionSpec>& grammar);
+
+// The message of an unknown word: "unknown option --fit-day; did you mean
+// --fit-days? (see --help)", or without the question when nothing is near.
+std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionSpec>& grammar);
+
+// Whether `name` was given in `parsed`.
+bool Given(const ParsedLine& parsed, const std::string& name);
+
+// The options of every tool. --model FILE: the gravity model (a tool without
+// --model takes DefaultDataFile("jgm3.dat")). --threads N: 0 (the default)
+// the cores the process may run on, else 1 to MaxThreads. --corrections C:
+// ReadCorrections.
+extern const OptionSpec HelpOption;        // --help, -h
+extern const OptionSpec VersionOption;     // --version
+extern const OptionSpec ModelOption;       // --model FILE
+extern const OptionSpec ThreadsOption;     // --threads N
+extern const OptionSpec CorrectionsOption; // --corrections C
+
+constexpr unsigned MaxThreads = 1024;
+
+// Given: the value of --threads.
+// Returned: true and the count (0: the available cores, AvailableCores());
+// false and a message for anything but a whole number from 0 to MaxThreads.
+bool ReadThreads(const std::string& value, unsigned& threads, std::string& message);
+
+// The corrections by name, for --corrections: a list joined by '+' of the
+// names of CorrectionNames (in any order, each once), or "none", or "all"
+// (every name). A new correction is a new row of CorrectionNames and its case
+// in the mapping of ReadCorrections.
+struct CorrectionName {
+    const char* name;
+    unsigned bit;
+    const char* meaning; // for --help
+};
+extern const std::vector<CorrectionName> CorrectionNames;
+
+// The default of --corrections in every tool that uses the theory: all of them.
+constexpr Corrections DefaultCorrections = Corrections::zonalTesseral;
+
+// Given: the value of --corrections.
+// Returned: true and the corrections ("tesseral" stands on the zonal
+// correction and switches it on: "tesseral" is "zonal+tesseral"); false and a
+// message naming the word that is no correction, or a name given twice.
+bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message);
+
+// The names --corrections accepts, for messages and --help: "none, zonal,
+// tesseral, all (a list joined by '+', e.g. zonal+tesseral)".
+std::string CorrectionsAccepted();
+
+// Given: a tool's wording of status 1 (e.g. "bad input or a failed output")
+// and of its further statuses (e.g. "130 interrupted"; may be empty).
+// Returned: the closing paragraph of every --help, wrapped to 79 columns:
+// the grammar in one sentence and "Exit status: 0 done, 1 ..., 2 a faulty
+// command line (...), others.", ending in a line end.
+std::string GrammarAndExitStatusHelp(const std::string& statusOne, const std::string& others = "");
+
+// Prints "tool: message" on standard error; returns 2, the exit status of a
+// faulty command line.
+int UsageError(const char* tool, const std::string& message);
+
+} // namespace pramutik
