@@ -13,30 +13,35 @@
 // points (Hermite interpolation; the pieces share their end points), held as
 // Chebyshev coefficients, dv as the coefficients of its derivative, both
 // evaluated by Clenshaw's recurrence. N is chosen from the series: the
-// fastest frequency of dr is below omega = max |nu_k| + n (the terms' frequencies, moved by the orbit's
-// own turning in the Kepler map), and the Chebyshev coefficients of
-// e^(i omega t) on a piece of half-length h are 2 J_k(omega h), below
-// 2 (omega h / 2)^k / k!: the degree where the terms' amplitudes times that
-// tail fall below a quarter of the tolerances bounds what is needed; the
-// first piece then lowers it while its own last two coefficients (the size
-// of what the degree leaves out, since they fall faster than geometrically)
-// stay below a quarter of the tolerances, and every piece checks them and
-// raises its degree by a quarter until they pass, up to MaxDenseDegree; a
-// piece that still does not pass is left to the direct sum.
+// fastest frequency of dr is below omega = max |nu_k| + n (the terms'
+// frequencies, moved by the orbit's own turning in the Kepler map), and the
+// Chebyshev coefficients of e^(i omega t) on a piece of half-length h are
+// 2 J_k(omega h), below 2 (omega h / 2)^k / k!: the degree where the terms'
+// amplitudes times that tail fall below a quarter of the tolerances bounds
+// what is needed; the first piece then lowers it while its own last two
+// coefficients stay below a quarter of the tolerances, and every piece
+// checks them and raises its degree by a quarter until they pass, up to
+// MaxDenseDegree; a piece that still does not pass is left to the direct sum.
 //
 // Error. Against the direct sum at any time of the span: below the position
-// tolerance (km) and the velocity tolerance (km/s) per component, as the
-// coefficients left out bound the error of a Chebyshev interpolant (twice
-// their sum, which the last two kept exceed); the rounding of the
-// interpolation in double adds some N u |dr| (below 1e-14 km). Measured at
-// 2,000 times over 2 days of test orbits 1, 5 and 6 at 70 x 70 with the
-// defaults (1e-7 km, 1e-9 km/s): at most 3.5e-9 km and 6.6e-11 km/s; with
-// the zonal drift added (the corrected orbit's whole, over 25 h) at most
-// 5.5e-9 km and 1.1e-10 km/s
-// (tests/tools/integrate/tesseral_dense_test.cpp; docs/speed.md).
+// tolerance (km) and the velocity tolerance (km/s) per component. The error
+// of the interpolant is of the size of the Chebyshev coefficients it leaves
+// out (for interpolation from values at most twice their sum); these fall
+// faster than geometrically past omega h, so the last two kept, held below a
+// quarter of the tolerance, bound them with a wide margin (an estimate, not
+// a proof: the series' a priori degree is the proof for its own terms). The
+// rounding in double adds some N u |dr| (below 1e-14 km). Measured at 2,000
+// times over 2 days of test orbits 1, 5 and 6 at 70 x 70 with the defaults
+// (1e-7 km, 1e-9 km/s): at most 3.5e-9 km and 6.6e-11 km/s; with the zonal
+// drift added (the corrected orbit's whole, over 25 h) at most 5.5e-9 km and
+// 1.1e-10 km/s (tests/pramutik/corrections/tesseral_dense_test.cpp;
+// docs/speed.md).
 //
-// Cost. Set-up: (N + 1) / 2 direct sums per piece less the shared end points; a state: one Clenshaw recurrence of degree N in six components
-// (bench/tesseral_bench.cpp, docs/speed.md). Memory: 48 (N + 1) bytes a piece.
+// Cost. Set-up: (N + 1) / 2 direct sums per piece, less the shared end
+// points (test orbit 1: degree 25, one sum every 61 s of the span); a state:
+// one Clenshaw recurrence of degree N in six components
+// (bench/tesseral_bench.cpp, docs/speed.md). Memory: 48 (N + 1) bytes a
+// piece.
 //
 // Thread safety: made on one thread; a made output is read-only and may be
 // evaluated from any number of threads.
