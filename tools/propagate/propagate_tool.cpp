@@ -212,13 +212,10 @@ int Run(const PropagateOptions& o) {
     const GravityModel model = ReadTheoryModel(o.modelFile, settings);
     std::printf("propagate: model %s\n", o.modelFile.c_str());
     Start start = MakeStart(o, model, settings);
-    // With --tesseral-sum dense, the dense output over the states' span (the fit
-    // above sums directly).
-    CorrectionSettings corrections = CorrectionSettingsOf(settings);
-    corrections.dense = o.corrections.dense;
-    corrections.denseBegin = start.state.t0;
-    corrections.denseEnd = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
-    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start.state, corrections, start.kept);
+    // With --tesseral-sum dense, the dense output over the states' span.
+    settings.denseBegin = start.state.t0;
+    settings.denseEnd = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
     EphemerisRequest q;
     q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
     q.frame = o.frame;
