@@ -86,6 +86,36 @@ void BM_FastElementsToState(benchmark::State& state) {
 
 }  // namespace
 
+// The reduction of the three angles of a fast state: ReduceAngle (its whole
+// turns rounded by adding and taking off 1.5 2^63) against the same formula
+// with the C library's nearbyintl, which saves and restores the
+// floating-point environment (argument 0: nearbyintl, 1: ReduceAngle).
+void BM_AngleReduction(benchmark::State& state) {
+    constexpr extended twoPiHead = 6.2831853069365024566650390625L;
+    constexpr extended twoPiTail = 2.43084020260247704059005768394e-10L;
+    constexpr extended pi = 3.14159265358979323846264338328L;
+    const bool library = state.range(0) == 0;
+    extended x = 12345.678L, sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const extended a = x + i;
+            extended r;
+            if (library) {
+                const extended k = std::nearbyint(a * (1 / (2 * pi)));
+                r = (a - k * twoPiHead) - k * twoPiTail;
+                if (r >= pi) r -= 2 * pi;
+                if (r < -pi) r += 2 * pi;
+            } else {
+                r = ReduceAngle(a);
+            }
+            sum += r;
+        }
+        benchmark::DoNotOptimize(sum);
+        x += 0.37L;
+    }
+}
+BENCHMARK(BM_AngleReduction)->Arg(0)->Arg(1)->ArgName("reduce_angle");
+
 BENCHMARK(BM_StateToElements)->DenseRange(1, 6)->ArgName("variant");
 BENCHMARK(BM_ElementsToState)->Arg(1)->ArgName("variant");
 BENCHMARK(BM_FastElementsToState)->Arg(1)->ArgName("variant");

@@ -10,7 +10,13 @@ extended ReduceAngle(extended x) {
     constexpr extended twoPiHead = 6.2831853069365024566650390625L;
     constexpr extended twoPiTail = 2.43084020260247704059005768394e-10L;
     constexpr extended pi = 3.14159265358979323846264338328L;
-    const extended k = std::nearbyint(x * (1 / (2 * pi)));
+    // The nearest whole number to x / (2 pi), ties to even, as nearbyint gives
+    // it in the default rounding mode: 1.5 2^63 added and taken off rounds
+    // the extended sum at the units (|y| < 2^62), without the library call's
+    // saving and restoring of the floating-point environment.
+    const extended y = x * (1 / (2 * pi));
+    constexpr extended shift = 0x1.8p63L;
+    const extended k = std::fabs(y) < 0x1p62L ? (y + shift) - shift : std::nearbyint(y);
     extended r = (x - k * twoPiHead) - k * twoPiTail;
     // The nearest k leaves |r| <= pi up to rounding; the half-open interval:
     if (r >= pi) r -= 2 * pi;

@@ -53,6 +53,9 @@ std::shared_ptr<const TesseralCorrection> SetUpTesseral(const GravityModel& mode
         MakeTesseralCorrection(model, orbit.zonal.orbit, orbit.zonal.angles, start.r, start.v, set));
 }
 
+StateVector TwoCentreStateAt(const CorrectedOrbit& o, extended t);
+void AddDriftAndRates(const CorrectedOrbit& o, extended t, StateVector& x);
+
 } // namespace
 
 const char* CorrectionsName(Corrections c) {
@@ -74,7 +77,8 @@ bool ParseCorrections(std::string_view text, Corrections& c) {
 }
 
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s,
-                                  std::shared_ptr<const TesseralCorrection> kept) {
+                                  std::shared_ptr<const TesseralCorrection> kept,
+                                  std::shared_ptr<const TesseralDenseOutput> keptDense) {
     if (!std::isfinite(start.t0))
         throw Error(ErrorCode::InvalidArgument, "the start time " + ShowReal(start.t0) + " s is not finite");
     CorrectedOrbit o;
@@ -90,18 +94,42 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
         if (!kept) CheckTesseralSetUp(model, s);
         o.tesseral = kept ? std::move(kept) : SetUpTesseral(model, o, start, s);
     }
+    if (o.tesseral && s.dense != DenseOutput::none) {
+        o.denseKind = s.dense;
+        o.dense = keptDense ? std::move(keptDense)
+                            : std::make_shared<const TesseralDenseOutput>(
+                                  MakeTesseralDenseOutput(*o.tesseral, s.denseBegin, s.denseEnd, s.denseSettings));
+    }
+    if (o.tesseral && s.dense == DenseOutput::corrections) {
+        // the drifted state minus the two-centre state, at the nodes
+        const auto drift = [&o](extended t, double f[6]) {
+            const StateVector plain = TwoCentreStateAt(o, t);
+            StateVector full = plain;
+            AddDriftAndRates(o, t, full);
+            for (int k = 0; k < 3; ++k) {
+                f[k] = static_cast<double>(full.position[k] - plain.position[k]);
+                f[3 + k] = static_cast<double>(full.velocity[k] - plain.velocity[k]);
+            }
+        };
+        o.denseWhole = std::make_shared<const TesseralDenseOutput>(SumOfDenseOutputs(
+            *o.dense, MakeDenseOutput(*o.tesseral, drift, false, s.denseBegin, s.denseEnd, s.denseSettings)));
+    }
     return o;
 }
 
+CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s,
+                                  std::shared_ptr<const TesseralCorrection> kept) {
+    return MakeCorrectedOrbit(model, start, s, std::move(kept), nullptr);
+}
+
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start, const CorrectionSettings& s) {
-    return MakeCorrectedOrbit(model, start, s, nullptr);
+    return MakeCorrectedOrbit(model, start, s, nullptr, nullptr);
 }
 
 namespace {
 
-// The two-centre state at t with the zonal drift added: the corrected state
-// before the tesseral correction.
-StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
+// The two-centre state at t, at the corrected frequencies.
+StateVector TwoCentreStateAt(const CorrectedOrbit& o, extended t) {
     const extended tau = t - o.t0;
     const EulerAngles a = AdvanceAngles(o.zonal.orbit, o.zonal.angles, tau);
     StateVector x;
@@ -109,21 +137,55 @@ StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
         FastElementsToState(o.fast, a.l, a.g, a.h, x.position, x.velocity);
     else
         ElementsToState(o.zonal.orbit, a.l, a.g, a.h, x.position, x.velocity);
-    if (o.corrections != Corrections::none) {
-        const Vector3 dv = ZonalRatesVelocity(o.zonal.correction.rates, o.zonal.orbit, x.position, x.velocity);
-        AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, tau, x.position, x.velocity);
-        for (int k = 0; k < 3; ++k) x.velocity[k] += dv[k];
-    }
     return x;
+}
+
+// The zonal drift added to the two-centre state x at t, and to its velocity
+// the rate the corrected frequencies give the position.
+void AddDriftAndRates(const CorrectedOrbit& o, extended t, StateVector& x) {
+    const Vector3 dv = ZonalRatesVelocity(o.zonal.correction.rates, o.zonal.orbit, x.position, x.velocity);
+    AddZonalDrift(o.zonal.correction, o.zonal.orbit.mu, o.zonal.orbit.nG, t - o.t0, x.position, x.velocity);
+    for (int k = 0; k < 3; ++k) x.velocity[k] += dv[k];
+}
+
+// The two-centre state at t with the zonal drift added: the corrected state
+// before the tesseral correction.
+StateVector ZonalStateAt(const CorrectedOrbit& o, extended t) {
+    StateVector x = TwoCentreStateAt(o, t);
+    if (o.corrections != Corrections::none) AddDriftAndRates(o, t, x);
+    return x;
+}
+
+// The state from the dense output of the whole corrections: false outside its
+// span or in a piece left to the direct sums (x untouched).
+bool WholeDenseStateAt(const CorrectedOrbit& o, extended t, StateVector& x) {
+    Vector3 dr, dv;
+    if (!o.denseWhole || !TesseralDenseAt(*o.denseWhole, t, dr, dv)) return false;
+    x = TwoCentreStateAt(o, t);
+    for (int k = 0; k < 3; ++k) {
+        x.position[k] += dr[k];
+        x.velocity[k] += dv[k];
+    }
+    return true;
+}
+
+// The direct tesseral displacement at t, or the dense output's.
+void TesseralAt(const CorrectedOrbit& o, extended t, Vector3& dr, Vector3& dv) {
+    if (!o.dense || !TesseralDenseAt(*o.dense, t, dr, dv)) TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+}
+void TesseralPositionAt(const CorrectedOrbit& o, extended t, Vector3& dr) {
+    if (!o.dense || !TesseralDensePositionAt(*o.dense, t, dr)) TesseralPositionCorrectionAt(*o.tesseral, t, dr);
 }
 
 } // namespace
 
 StateVector StateAt(const CorrectedOrbit& o, extended t) {
-    StateVector x = ZonalStateAt(o, t);
+    StateVector x;
+    if (WholeDenseStateAt(o, t, x)) return x;
+    x = ZonalStateAt(o, t);
     if (o.tesseral) {
         Vector3 dr, dv;
-        TesseralCorrectionAt(*o.tesseral, t, dr, dv);
+        TesseralAt(o, t, dr, dv);
         for (int k = 0; k < 3; ++k) {
             x.position[k] += dr[k];
             x.velocity[k] += dv[k];
@@ -135,10 +197,12 @@ StateVector StateAt(const CorrectedOrbit& o, extended t) {
 // The tesseral position correction alone (no forward-mode velocity): the same
 // position as StateAt's bit for bit, as the position sums are the same.
 Vector3 PositionAt(const CorrectedOrbit& o, extended t) {
+    StateVector x;
+    if (WholeDenseStateAt(o, t, x)) return x.position;
     Vector3 r = ZonalStateAt(o, t).position;
     if (o.tesseral) {
         Vector3 dr;
-        TesseralPositionCorrectionAt(*o.tesseral, t, dr);
+        TesseralPositionAt(o, t, dr);
         for (int k = 0; k < 3; ++k) r[k] += dr[k];
     }
     return r;
@@ -161,9 +225,15 @@ OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSe
     auto shared = std::make_shared<const GravityModel>(model);
     // The tesseral correction of the first start, shared by all later ones.
     auto fixed = std::make_shared<std::shared_ptr<const TesseralCorrection>>(std::move(kept));
-    return [shared, s, fixed](const StartState& start) -> PositionFunction {
-        auto orbit = std::make_shared<const CorrectedOrbit>(MakeCorrectedOrbit(*shared, start, s, *fixed));
+    // Its dense output, made with the first orbit that has it.
+    auto fixedDense = std::make_shared<std::shared_ptr<const TesseralDenseOutput>>();
+    CorrectionSettings shareable = s;
+    if (shareable.dense == DenseOutput::corrections) shareable.dense = DenseOutput::tesseral;
+    return [shared, s = shareable, fixed, fixedDense](const StartState& start) -> PositionFunction {
+        auto orbit =
+            std::make_shared<const CorrectedOrbit>(MakeCorrectedOrbit(*shared, start, s, *fixed, *fixedDense));
         if (orbit->tesseral && !*fixed) *fixed = orbit->tesseral;
+        if (orbit->dense && !*fixedDense) *fixedDense = orbit->dense;
         return [orbit](extended t) { return PositionAt(*orbit, t); };
     };
 }

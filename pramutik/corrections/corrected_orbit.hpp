@@ -19,6 +19,7 @@
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/corrections/orbit_builder.hpp"
 #include "pramutik/corrections/tesseral_correction.hpp"
+#include "pramutik/corrections/tesseral_correction_dense.hpp"
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
 #include "pramutik/model/gravity_model.hpp"
 
@@ -38,6 +39,13 @@ const char* CorrectionsName(Corrections corrections);
 // false for any other text (corrections untouched).
 bool ParseCorrections(std::string_view text, Corrections& corrections);
 
+// Dense output of the corrections over a span (tesseral_correction_dense.hpp),
+// with zonalTesseral: none (the direct sums at every time), the tesseral
+// displacement (shared by the orbits of a fit, whose trial starts keep one
+// tesseral correction), or the whole displacement of the corrections, the
+// zonal drift with the tesseral part (one orbit's own: an ephemeris).
+enum class DenseOutput { none, tesseral, corrections };
+
 struct CorrectionSettings {
     Corrections corrections = Corrections::none;
     int degree = MaxDegree;     // N (2..70): highest zonal degree, and tesseral degree and order
@@ -46,6 +54,12 @@ struct CorrectionSettings {
     double tesseralTolerance = 1e-5; // km, smallest position amplitude of a kept tesseral term
     int threads = 0;            // tesseral set-up threads; 0: the available cores, at most 8
     Precision precision = Precision::extended; // path of the two-centre positions (fast_state.hpp)
+    // Dense output over [denseBegin, denseEnd] (s): interpolated there
+    // (within denseSettings' tolerances of the direct sums), summed directly
+    // outside.
+    DenseOutput dense = DenseOutput::none;
+    extended denseBegin = 0, denseEnd = 0;
+    TesseralDenseSettings denseSettings;
 };
 
 struct CorrectedOrbit {
@@ -57,6 +71,13 @@ struct CorrectedOrbit {
     // The tesseral correction (null without it); shared by the orbits made
     // from the same first orbit.
     std::shared_ptr<const TesseralCorrection> tesseral;
+    // The dense outputs (null: the direct sums at every time): of the
+    // tesseral displacement (shared likewise), and with
+    // DenseOutput::corrections of the whole, the zonal drift added to it (the
+    // orbit's own).
+    DenseOutput denseKind = DenseOutput::none;
+    std::shared_ptr<const TesseralDenseOutput> dense;
+    std::shared_ptr<const TesseralDenseOutput> denseWhole;
 };
 
 // MakeCorrectedOrbit: the corrected orbit through a start state.
@@ -69,9 +90,14 @@ struct CorrectedOrbit {
 //   settings  the corrections, N, the Greenwich angle, tolerance, threads, path
 //   kept      (second form) a tesseral correction to use instead of making
 //             one: that of an orbit made before (CorrectedOrbit::tesseral)
+//   keptDense (third form) the tesseral dense output of that kept
+//             correction (CorrectedOrbit::dense), to use instead of making
+//             one
 // Returned: the orbit; with zonalTesseral its tesseral correction is set up
 // here (Greenwich angle greenwichDeg + earthRate (t0 - greenwichTime)) unless
-// one is kept.
+// one is kept, and with settings.dense its dense output over the span (the
+// tesseral one unless one is kept, and with DenseOutput::corrections that of
+// the drift; MakeDenseOutput's errors for a bad span).
 // Notes:
 //   1. Throws pramutik::Error, in this order: InvalidArgument for a
 //      non-finite t0; the errors of OrbitOfState (orbit_state.hpp: NotBound,
@@ -103,6 +129,10 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
 CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,
                                   const CorrectionSettings& settings,
                                   std::shared_ptr<const TesseralCorrection> kept);
+CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& start,
+                                  const CorrectionSettings& settings,
+                                  std::shared_ptr<const TesseralCorrection> kept,
+                                  std::shared_ptr<const TesseralDenseOutput> keptDense);
 
 // StateAt: position (km) and velocity (km/s) at time t (s, same clock as t0,
 // either side of it).
@@ -113,6 +143,8 @@ CorrectedOrbit MakeCorrectedOrbit(const GravityModel& model, const StartState& s
 //      the tesseral displacement: the derivative of the position (within
 //      5e-8 km/s of a central difference, tests/pramutik/corrections).
 //   2. t must be finite (unchecked on this one-time call; StatesAt checks).
+//   3. With a dense output, the tesseral part at t inside its span is the
+//      interpolated one (within its tolerances of the direct sum).
 StateVector StateAt(const CorrectedOrbit& orbit, extended t);
 // The position alone: the position of StateAt, bit for bit.
 Vector3 PositionAt(const CorrectedOrbit& orbit, extended t);
@@ -127,10 +159,13 @@ void StatesAt(const CorrectedOrbit& orbit, std::span<const extended> t, std::spa
 // tesseral correction is `kept` when given, otherwise made at the first start
 // the builder is given and kept for all later ones (note 2 above). The
 // builder's orbits are safe to evaluate from several threads; the builder
-// itself is called from one thread at a time. Throws InvalidArgument at once
-// for a degree outside 2..70 with a correction, and with zonalTesseral and no
-// kept correction for a model without its tesseral table or a Greenwich angle
-// that is not finite; then as MakeCorrectedOrbit.
+// itself is called from one thread at a time. With settings.dense (either
+// kind), the tesseral dense output of that correction is made once too and
+// shared (the zonal drift, the start's own, is summed directly for each).
+// Throws InvalidArgument at once for a degree outside 2..70 with a correction,
+// and with zonalTesseral and no kept correction for a model without its
+// tesseral table or a Greenwich angle that is not finite; then as
+// MakeCorrectedOrbit.
 OrbitBuilder CorrectedOrbitBuilder(const GravityModel& model, const CorrectionSettings& settings,
                                    std::shared_ptr<const TesseralCorrection> kept = nullptr);
 

@@ -275,13 +275,6 @@ bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 // vector extension; elementwise IEEE arithmetic, no contraction).
 typedef double Lanes __attribute__((vector_size(16)));
 
-// Elements 2p and 2p + 1 of a coefficient array.
-inline Lanes LanesAt(const double* c, int p) {
-    Lanes v;
-    std::memcpy(&v, c + 2 * p, sizeof v);
-    return v;
-}
-
 // The angle in [0, 2 pi).
 extended ReducedAngle(extended x) { return AngleInTurn(x, 2.0L * std::numbers::pi_v<extended>); }
 
@@ -690,52 +683,168 @@ PhasePowers PowersAt(const TesseralCorrection& tc, extended tau) {
 }
 
 // The sum over the kept terms, added to dE (and to dEdot when Rates), in
-// pairs of lanes (a, ex | ey, i | Omega, L): each lane does the scalar sum's
-// operations in the scalar sum's order, so the result is the same to the bit;
-// the pairs only halve the instructions. The accumulators are named, not an
-// array, so that they stay in registers. Pericentre: the terms carry a power
-// of e^(i w) (a second complex product); without it the factor is 1 and is
-// left out, which changes no bit.
+// vectors of W lanes over the twelve coefficients (re then rateRe, im then
+// rateIm: six without Rates): each lane does the scalar sum's operations in
+// the scalar sum's order (a product of the coefficient of Re z, one of Im z,
+// their difference, added to the lane), so the result is the same to the bit
+// in every width; the widths only cut the instructions. -ffp-contract=off
+// keeps the products and the differences apart also where the target has
+// fused multiply-adds (AVX-512F: its code for this loop holds no vfmadd or
+// vfmsub). The accumulators are named, not an array, so that they stay in
+// registers. Pericentre: the terms carry a power of e^(i w) (a second complex
+// product); without it the factor is 1 and is left out, which changes no bit.
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
+
+// Always inlined into the functions of their width, and no vector passed or
+// returned by value, so that none wider than SSE2's crosses a call.
+template <typename V>
+[[gnu::always_inline]] inline void Load(V& v, const double* c) {
+    std::memcpy(&v, c, sizeof v);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void Splat(V& v, double x) {
+    for (std::size_t i = 0; i < sizeof v / sizeof x; ++i) v[i] = x;
+}
+
+// s += c_re zr - c_im zi over the lanes of V from the coefficients at re, im.
+template <typename V>
+[[gnu::always_inline]] inline void AddTerm(V& s, const double* re, const double* im, const V& zr, const V& zi) {
+    V a, b;
+    Load(a, re);
+    Load(b, im);
+    s += a * zr - b * zi;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void Spill(const V& v, double* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = v[i];
+}
+
+// z of a term: the products as std::complex forms them for finite factors,
+// without its test for infinities.
+template <bool Pericentre>
+[[gnu::always_inline]] inline void PhaseOf(const TesseralSeriesTerm& k, const PhasePowers& P, double& re, double& im) {
+    cplx x = P.pL[k.j];
+    if constexpr (Pericentre) {
+        const cplx y = P.pW[k.k];
+        x = cplx(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
+    }
+    const cplx w = P.pM[k.m];
+    re = x.real() * w.real() - x.imag() * w.imag();
+    im = x.real() * w.imag() + x.imag() * w.real();
+}
+
+// Two lanes: SSE2, every x86-64 processor.
 template <bool Rates, bool Pericentre>
-void SumTerms(const TesseralCorrection& tc, const PhasePowers& P, double dE[6], double dEdot[6]) {
+void SumTerms2(const TesseralCorrection& tc, const PhasePowers& P, double out[12]) {
     Lanes s0 = {}, s1 = {}, s2 = {}, d0 = {}, d1 = {}, d2 = {};
     for (const TesseralSeriesTerm& k : tc.terms) {
-        // z = e^(i (j L + k w - m lambda)): the products as std::complex forms
-        // them for finite factors, without its test for infinities.
-        cplx x = P.pL[k.j];
-        if constexpr (Pericentre) {
-            const cplx y = P.pW[k.k];
-            x = cplx(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
-        }
-        const cplx w = P.pM[k.m];
-        const double re = x.real() * w.real() - x.imag() * w.imag();
-        const double im = x.real() * w.imag() + x.imag() * w.real();
+        double re, im;
+        PhaseOf<Pericentre>(k, P, re, im);
         const Lanes zr = {re, re}, zi = {im, im};
-        s0 += LanesAt(k.re, 0) * zr - LanesAt(k.im, 0) * zi;
-        s1 += LanesAt(k.re, 1) * zr - LanesAt(k.im, 1) * zi;
-        s2 += LanesAt(k.re, 2) * zr - LanesAt(k.im, 2) * zi;
+        AddTerm(s0, k.re, k.im, zr, zi);
+        AddTerm(s1, k.re + 2, k.im + 2, zr, zi);
+        AddTerm(s2, k.re + 4, k.im + 4, zr, zi);
         if constexpr (Rates) {
-            d0 += LanesAt(k.rateRe, 0) * zr - LanesAt(k.rateIm, 0) * zi;
-            d1 += LanesAt(k.rateRe, 1) * zr - LanesAt(k.rateIm, 1) * zi;
-            d2 += LanesAt(k.rateRe, 2) * zr - LanesAt(k.rateIm, 2) * zi;
+            AddTerm(d0, k.rateRe, k.rateIm, zr, zi);
+            AddTerm(d1, k.rateRe + 2, k.rateIm + 2, zr, zi);
+            AddTerm(d2, k.rateRe + 4, k.rateIm + 4, zr, zi);
         }
     }
-    const Lanes sum[3] = {s0, s1, s2}, rate[3] = {d0, d1, d2};
-    for (int p = 0; p < 3; ++p)
-        for (int lane = 0; lane < 2; ++lane) {
-            dE[2 * p + lane] += sum[p][lane];
-            if constexpr (Rates) dEdot[2 * p + lane] += rate[p][lane];
+    Spill(s0, out, 2), Spill(s1, out + 2, 2), Spill(s2, out + 4, 2);
+    if constexpr (Rates) Spill(d0, out + 6, 2), Spill(d1, out + 8, 2), Spill(d2, out + 10, 2);
+}
+
+// Four lanes: AVX (the positions in one and a half registers, with the rates
+// in three).
+template <bool Rates, bool Pericentre>
+__attribute__((target("avx"))) void SumTerms4(const TesseralCorrection& tc, const PhasePowers& P,
+                                              double out[12]) {
+    Lanes4 a0 = {}, a1 = {}, a2 = {};
+    Lanes s2 = {};
+    for (const TesseralSeriesTerm& k : tc.terms) {
+        double re, im;
+        PhaseOf<Pericentre>(k, P, re, im);
+        Lanes4 zr, zi;
+        Splat(zr, re);
+        Splat(zi, im);
+        AddTerm(a0, k.re, k.im, zr, zi);
+        if constexpr (Rates) {
+            AddTerm(a1, k.re + 4, k.im + 4, zr, zi);
+            AddTerm(a2, k.re + 8, k.im + 8, zr, zi);
+        } else {
+            const Lanes zr2 = {re, re}, zi2 = {im, im};
+            AddTerm(s2, k.re + 4, k.im + 4, zr2, zi2);
         }
+    }
+    Spill(a0, out, 4);
+    if constexpr (Rates) Spill(a1, out + 4, 4), Spill(a2, out + 8, 4);
+    else Spill(s2, out + 4, 2);
+}
+
+// Eight lanes: AVX-512F (the rates' twelve lanes in one and a half
+// registers; the positions alone as with four).
+template <bool Pericentre>
+__attribute__((target("avx512f"))) void SumTerms8(const TesseralCorrection& tc, const PhasePowers& P,
+                                                  double out[12]) {
+    Lanes8 a0 = {};
+    Lanes4 a1 = {};
+    for (const TesseralSeriesTerm& k : tc.terms) {
+        double re, im;
+        PhaseOf<Pericentre>(k, P, re, im);
+        Lanes8 zr, zi;
+        Lanes4 zr4, zi4;
+        Splat(zr, re);
+        Splat(zi, im);
+        Splat(zr4, re);
+        Splat(zi4, im);
+        AddTerm(a0, k.re, k.im, zr, zi);
+        AddTerm(a1, k.re + 8, k.im + 8, zr4, zi4);
+    }
+    Spill(a0, out, 8);
+    Spill(a1, out + 8, 4);
+}
+
+bool HasAvx() { return __builtin_cpu_supports("avx"); }
+bool HasAvx512() { return __builtin_cpu_supports("avx512f"); }
+
+SumLanes Chosen(SumLanes lanes) {
+    if (lanes == SumLanes::Widest) return HasAvx512() ? SumLanes::Eight : HasAvx() ? SumLanes::Four : SumLanes::Two;
+    if (!ProcessorHasLanes(lanes)) throw Error(ErrorCode::InvalidArgument, "tesseral correction: this processor has no "
+                                                                         "registers of that width for the sum");
+    return lanes;
+}
+
+template <bool Rates, bool Pericentre>
+void SumTerms(const TesseralCorrection& tc, const PhasePowers& P, SumLanes lanes, double out[12]) {
+    switch (Chosen(lanes)) {
+    case SumLanes::Eight:
+        if constexpr (Rates) {
+            SumTerms8<Pericentre>(tc, P, out);
+            return;
+        }
+        [[fallthrough]];
+    case SumLanes::Four: SumTerms4<Rates, Pericentre>(tc, P, out); return;
+    default: SumTerms2<Rates, Pericentre>(tc, P, out); return;
+    }
 }
 
 template <bool Rates>
-void AddTerms(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6]) {
+void AddTerms(const TesseralCorrection& tc, extended tau, double dE[6], double dEdot[6],
+              SumLanes lanes = SumLanes::Widest) {
     if (tc.terms.empty()) return;
     const PhasePowers P = PowersAt(tc, tau);
+    double sum[12] = {};
     if (tc.maxK > 0)
-        SumTerms<Rates, true>(tc, P, dE, dEdot);
+        SumTerms<Rates, true>(tc, P, lanes, sum);
     else
-        SumTerms<Rates, false>(tc, P, dE, dEdot);
+        SumTerms<Rates, false>(tc, P, lanes, sum);
+    for (int q = 0; q < 6; ++q) {
+        dE[q] += sum[q];
+        if constexpr (Rates) dEdot[q] += sum[6 + q];
+    }
 }
 
 bool IsZero(const TesseralCorrection& tc) {
@@ -759,10 +868,22 @@ void ReferenceAt(const TesseralCorrection& tc, extended tau, double ref[6], doub
 
 } // namespace
 
-void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6]) {
+bool ProcessorHasLanes(SumLanes lanes) {
+    switch (lanes) {
+    case SumLanes::Four: return HasAvx();
+    case SumLanes::Eight: return HasAvx512();
+    default: return true;
+    }
+}
+
+void TesseralElementCorrections(const TesseralCorrection& tc, extended t, double dE[6], double dEdot[6],
+                                SumLanes lanes) {
     const extended tau = t - tc.startTime;
     PolynomialPart(tc, tau, dE, dEdot);
-    AddTerms<true>(tc, tau, dE, dEdot);
+    if (dEdot)
+        AddTerms<true>(tc, tau, dE, dEdot, lanes);
+    else
+        AddTerms<false>(tc, tau, dE, nullptr, lanes);
 }
 
 void TesseralPositionCorrectionAt(const TesseralCorrection& tc, extended t, Vector3& dr) {

@@ -37,8 +37,11 @@
 // leaves below 1e-11 km); the phases are formed in extended from the start
 // time and reduced to one turn before rounding; a sum of N terms of
 // amplitudes A_k errs by at most u sum_k |A_k| (4 (|j_k| + |k_k| + m_k + 2) + N),
-// u = 2^-53. The sum runs in two-lane vectors, each lane in the scalar
-// order: the same bits on every compiler that honours the vector extension.
+// u = 2^-53. The sum runs in vectors of two lanes (every x86-64), four (AVX)
+// or eight (AVX-512F), the widest the processor has (chosen at run time),
+// each lane in the scalar order and without fused multiply-adds: the same
+// bits in every width and on every compiler that honours the vector
+// extension.
 //
 // Thread safety. MakeTesseralCorrection may run on several threads at once
 // (study builds corrections in parallel): FFTW's planner, which is not
@@ -89,9 +92,11 @@ struct TesseralSeriesTerm {
     int k = 0;
     int m = 0;
     double nu = 0;          // rad/s, j Ldot + k wdot - m lambdadot
+    // re and rateRe, im and rateIm next to each other: the sum loads twelve
+    // lanes of each at once.
     double re[6] = {};      // coefficient of z in dE_q (a, ex, ey, i, Omega, L)
-    double im[6] = {};
     double rateRe[6] = {};  // coefficient of z in d(dE_q)/dt
+    double im[6] = {};
     double rateIm[6] = {};
 };
 
@@ -174,13 +179,26 @@ void TesseralCorrectionAt(const TesseralCorrection& correction, extended t, Vect
 //      multiply-adds per term and no forward-mode Kepler state.
 void TesseralPositionCorrectionAt(const TesseralCorrection& correction, extended t, Vector3& dr);
 
+// The vector registers of the sum over the terms: the widest the processor
+// has, or two, four (AVX) or eight (AVX-512F) lanes of double.
+enum class SumLanes { Widest, Two, Four, Eight };
+
+// Returned: true when this processor runs the sum in `lanes` (Widest and Two
+// always).
+bool ProcessorHasLanes(SumLanes lanes);
+
 // TesseralElementCorrections: the six element corrections and their rates.
 //
 // Given:
 //   correction, t  as TesseralCorrectionAt
+//   dEdot          or nullptr for none
+//   lanes          the registers of the sum, one the processor has
+//                  (ProcessorHasLanes)
 // Returned: dE (a km, ex, ey, i, Omega, L rad) and dEdot (per s) at t, for
-// tests and reports.
+// tests and reports; the same bits in every width.
+// Notes:
+//   1. Throws pramutik::Error (InvalidArgument) for lanes the processor lacks.
 void TesseralElementCorrections(const TesseralCorrection& correction, extended t,
-                                double dE[6], double dEdot[6]);
+                                double dE[6], double dEdot[6], SumLanes lanes = SumLanes::Widest);
 
 } // namespace pramutik

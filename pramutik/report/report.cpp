@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "pramutik/output/file_names.hpp"
+#include "pramutik/base/number_text.hpp"
 
 namespace pramutik {
 
@@ -136,16 +137,24 @@ void WriteResidualsCsv(const std::string& file, std::span<const extended> t, std
                 header += std::string(",") + start + "_" + orbit.infix + part + "_km";
         }
     bool ok = std::fputs((header + "\n").c_str(), f) >= 0;
+    std::string row;
+    const auto put = [&row](extended x) {
+        row += ',';
+        AppendScientific(row, x, 16);
+    };
     for (std::size_t i = 0; ok && i < t.size(); ++i) {
-        ok = (epochs ? std::fprintf(f, "%.16Le,%s", t[i], epochUtc[i].c_str()) : std::fprintf(f, "%.16Le", t[i])) > 0;
+        row.clear();
+        AppendScientific(row, t[i], 16);
+        if (epochs) row += "," + epochUtc[i];
         for (const CsvOrbit& orbit : orbits) {
             const RtnResidual& a = orbit.c->fromFirst[i];
-            ok = ok && std::fprintf(f, ",%.16Le,%.16Le,%.16Le,%.16Le", a.dr, a.R, a.T, a.N) > 0;
+            for (extended x : {a.dr, a.R, a.T, a.N}) put(x);
             if (orbit.c->fitted.empty()) continue;
             const RtnResidual& b = orbit.c->fitted[i];
-            ok = ok && std::fprintf(f, ",%.16Le,%.16Le,%.16Le,%.16Le", b.dr, b.R, b.T, b.N) > 0;
+            for (extended x : {b.dr, b.R, b.T, b.N}) put(x);
         }
-        ok = ok && std::fputc('\n', f) != EOF;
+        row += '\n';
+        ok = std::fputs(row.c_str(), f) >= 0;
     }
     if (std::fclose(f) != 0) ok = false;
     if (!ok) throw OutputError(file + ": cannot write the CSV");

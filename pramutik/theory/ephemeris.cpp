@@ -15,13 +15,17 @@ namespace pramutik {
 
 namespace {
 
-// A CSV row: t, the UTC tag when there is one, the state (17 significant digits).
-std::string CsvRow(extended t, const std::string* tag, const StateVector& x) {
-    char time[64], state[256];
-    std::snprintf(time, sizeof time, "%.16Le", t);
-    std::snprintf(state, sizeof state, ",%.16Le,%.16Le,%.16Le,%.16Le,%.16Le,%.16Le\n", x.position[0], x.position[1],
-                  x.position[2], x.velocity[0], x.velocity[1], x.velocity[2]);
-    return std::string(time) + (tag ? "," + *tag : "") + state;
+// A CSV row, appended to `rows`: t, the UTC tag when there is one, the state
+// (17 significant digits).
+void AddCsvRow(std::string& rows, extended t, const std::string* tag, const StateVector& x) {
+    AppendScientific(rows, t, 16);
+    if (tag) rows += "," + *tag;
+    for (const Vector3* part : {&x.position, &x.velocity})
+        for (extended c : *part) {
+            rows += ',';
+            AppendScientific(rows, c, 16);
+        }
+    rows += '\n';
 }
 
 struct Output {
@@ -100,20 +104,24 @@ void WriteEphemeris(const CorrectedOrbit& orbit, const EphemerisRequest& q, Pend
         constexpr long long Block = 4096;
         std::vector<extended> t;
         std::vector<StateVector> x;
+        std::string csvRows; // the rows of a block, written at once
         for (long long k0 = 0; k0 < g.count; k0 += Block) {
             const long long n = std::min(Block, g.count - k0);
             t.resize(static_cast<std::size_t>(n));
             x.resize(t.size());
             for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
             StatesAt(orbit, t, x);
+            csvRows.clear();
             for (std::size_t k = 0; k < t.size(); ++k) {
-                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0) : FormatEpochPlus(j2000, t[k]);
+                const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0)
+                                        : oem.file ? FormatEpochPlus(j2000, t[k]) : std::string();
                 // Both outputs in the frame asked for (the model frame: the identity).
                 StateVector y = x[k];
                 if (e.given) y = {Rotate(toFrame, y.position), Rotate(toFrame, y.velocity)};
-                if (csv.file) csv.Put(CsvRow(t[k], e.given ? &tag : nullptr, y));
+                if (csv.file) AddCsvRow(csvRows, t[k], e.given ? &tag : nullptr, y);
                 if (oem.file) oem.Check(WriteOemLine(oem.file, tag, y.position, y.velocity));
             }
+            if (csv.file) csv.Put(csvRows);
         }
         close(csv);
         close(oem);

@@ -65,6 +65,9 @@ CorrectionSettings CorrectionSettingsOf(const TheorySettings& s) {
     c.tesseralTolerance = s.tesseralTolerance;
     c.threads = static_cast<int>(s.threads);
     c.precision = s.precision;
+    c.dense = s.dense;
+    c.denseBegin = s.denseBegin;
+    c.denseEnd = s.denseEnd;
     return c;
 }
 
@@ -77,6 +80,9 @@ TheorySettings TheorySettingsOf(const CorrectionSettings& c) {
     s.tesseralTolerance = c.tesseralTolerance;
     s.threads = static_cast<unsigned>(c.threads);
     s.precision = c.precision;
+    s.dense = c.dense;
+    s.denseBegin = c.denseBegin;
+    s.denseEnd = c.denseEnd;
     return s;
 }
 

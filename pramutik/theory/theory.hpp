@@ -68,11 +68,17 @@ struct TheorySettings {
     // available cores; at most 8 for the set-up).
     unsigned threads = 0;
     ForceParameters forces;
+    // Dense output of the corrections over [denseBegin, denseEnd] (s): none
+    // (the direct sums), the tesseral part or the whole
+    // (corrected_orbit.hpp; within 1e-7 km of the direct sums).
+    DenseOutput dense = DenseOutput::none;
+    extended denseBegin = 0, denseEnd = 0;
 };
 
 // The corrected orbit's settings of the theory's, and the theory's of the
 // corrected orbit's (corrections, degree, Greenwich angle and time, tolerance,
-// threads, path; the rest as TheorySettings has them by default).
+// threads, path, dense output; the rest as TheorySettings has them by
+// default).
 CorrectionSettings CorrectionSettingsOf(const TheorySettings& settings);
 TheorySettings TheorySettingsOf(const CorrectionSettings& corrections);
 

@@ -72,11 +72,7 @@ std::string OneLineText(std::string text) {
     return text;
 }
 
-std::string FormatResultsNumber(extended x) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.19Le", x);
-    return text;
-}
+std::string FormatResultsNumber(extended x) { return ScientificText(x, 19); }
 
 bool WriteResultsPreamble(std::FILE* f, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -186,12 +182,15 @@ bool WriteOemHeader(std::FILE* f, const OemHeader& header) {
 }
 
 bool WriteOemLine(std::FILE* f, const std::string& epoch, const Vector3& r, const Vector3& v) {
-    char text[512];
     // 20 significant digits, as in the results file: the OEM carries the same
     // extended values, so both files give the same comparison.
-    std::snprintf(text, sizeof text, " %.19Le %.19Le %.19Le %.19Le %.19Le %.19Le\n", r[0], r[1], r[2], v[0], v[1],
-                  v[2]);
-    return Put(f, epoch + text);
+    std::string text = epoch;
+    for (const Vector3* part : {&r, &v})
+        for (extended c : *part) {
+            text += ' ';
+            AppendScientific(text, c, 19);
+        }
+    return Put(f, text + "\n");
 }
 
 bool WriteOemRecord(std::FILE* f, const CalendarEpoch& epoch, extended t, const Vector3& r,

@@ -232,6 +232,9 @@ int Run(const PropagateOptions& o) {
     const GravityModel model = ReadTheoryModel(o.modelFile, settings);
     std::printf("propagate: model %s\n", DataFileLabel(o.modelFile, o.modelDefaulted).c_str());
     Start start = MakeStart(o, model, settings);
+    // With --tesseral-sum dense, the dense output over the states' span.
+    settings.denseBegin = start.state.t0;
+    settings.denseEnd = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
     const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
     EphemerisRequest q;
     q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
@@ -249,6 +252,11 @@ int Run(const PropagateOptions& o) {
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
                 start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
+    if (orbit.dense)
+        std::printf("propagate: dense output of the corrections: %d pieces of %.6Lg s, degree up to %d, %zu direct "
+                    "sums (%d piece%s summed directly)\n",
+                    orbit.dense->pieces, orbit.dense->pieceLength, orbit.dense->highestDegree, orbit.dense->directSums,
+                    orbit.dense->directPieces, orbit.dense->directPieces == 1 ? "" : "s");
     if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
     PendingOutputs outputs;
     WriteEphemeris(orbit, q, outputs);
@@ -353,6 +361,9 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
         o.corrections.precision = v == "fast" ? Precision::fast : Precision::extended;
     } else if (a == "--from" && o.start == StartKind::Trajectory) {
         o.laterTrajectoryFiles.push_back(v); // SP3 files in time order (ReadTrajectories checks)
+    } else if (a == "--tesseral-sum") {
+        if (v != "direct" && v != "dense") return fail("--tesseral-sum needs 'direct' or 'dense', not '" + v + "'");
+        o.corrections.dense = v == "dense" ? DenseOutput::corrections : DenseOutput::none;
     } else if (a == "--from") {
         o.trajectoryFile = v;
         o.start = StartKind::Trajectory;
@@ -396,7 +407,7 @@ const std::vector<OptionSpec>& PropagateGrammar() {
     static const std::vector<OptionSpec> grammar = {
         HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
         {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
-        {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--start", 1}, {"--frame", 1},
+        {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--tesseral-sum", 1}, {"--start", 1}, {"--frame", 1},
         {"--oem", 1}, {"--csv", 1},
         {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files of --from
     return grammar;
@@ -482,6 +493,10 @@ Orbit:
                      finds it)
   --precision P      extended (default: the batch program's 80-bit path) or
                      fast (double on reduced angles, within some 1e-10 km)
+  --tesseral-sum S   direct (default: the tesseral series summed at every
+                     state) or dense (the corrections' displacement from
+                     Chebyshev pieces over the span, within 1e-7 km and
+                     1e-9 km/s of direct; for many states)
 
 Output:
   --days D           span from the start, days (> 0, at most 500: the span the

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/number_text.hpp"
 
 namespace pramutik {
 
@@ -60,7 +61,7 @@ void AppendDays(std::string& row, const std::vector<DayMaxima>& days, int count)
     for (int d = 0; d < count; ++d) {
         if (static_cast<std::size_t>(d) < days.size()) {
             const DayMaxima& m = days[static_cast<std::size_t>(d)];
-            for (extended x : {m.dr, m.R, m.T, m.N}) row += "," + Cell("%.16Le", x);
+            for (extended x : {m.dr, m.R, m.T, m.N}) row += "," + ScientificText(x, 16);
         } else {
             row += ",,,,";
         }
@@ -96,7 +97,7 @@ std::string ResultsRow(const OrbitOutcome& o, int days, const StudyContext& cont
     for (extended x : ellipse) row += "," + Cell("%.10Lg", x);
     row += "," + o.status;
     const bool fit = o.status == StatusDone;
-    row += fit ? "," + std::to_string(o.fitIterations) + "," + Cell("%.16Le", o.fitRms) : std::string(",,");
+    row += fit ? "," + std::to_string(o.fitIterations) + "," + ScientificText(o.fitRms, 16) : std::string(",,");
     AppendDays(row, o.first, days);
     AppendDays(row, fit ? o.fitted : std::vector<DayMaxima>{}, days);
     return row + "," + CleanReason(context.setup) + "," + CleanReason(o.reason) + "\n";

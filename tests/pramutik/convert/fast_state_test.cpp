@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/convert/conversion.hpp"
@@ -129,6 +131,41 @@ TEST(FastState, ReductionRemovesWholeTurnsExactly) {
     // The half-open interval at its ends.
     EXPECT_LT(ReduceAngle(reference::pi), 0);
     EXPECT_EXT_NEAR(ReduceAngle(-reference::pi), -reference::pi, 0x1p-62L);
+}
+
+// The whole number of turns is nearbyint's (ties to even): the same bits as
+// the reduction with the library's rounding, at random angles and where
+// x / (2 pi) is exactly half-way between two whole numbers.
+TEST(FastState, ReductionRoundsTheTurnsAsNearbyint) {
+    constexpr extended twoPiHead = 6.2831853069365024566650390625L;
+    constexpr extended twoPiTail = 2.43084020260247704059005768394e-10L;
+    constexpr extended pi = 3.14159265358979323846264338328L;
+    const auto withLibrary = [&](extended x) {
+        const extended k = std::nearbyint(x * (1 / (2 * pi)));
+        extended r = (x - k * twoPiHead) - k * twoPiTail;
+        if (r >= pi) r -= 2 * pi;
+        if (r < -pi) r += 2 * pi;
+        return r;
+    };
+    std::vector<extended> xs;
+    unsigned long long state = 12345;
+    const auto next = [&state] { return (state = state * 6364136223846793005ULL + 1442695040888963407ULL) >> 11; };
+    for (int i = 0; i < 20000; ++i) {
+        const extended u = static_cast<extended>(next()) * 0x1p-53L; // [0, 1)
+        xs.push_back((u - 0.5L) * 0x1p34L * (i % 3 == 0 ? 1e-6L : 1)); // to 2^33 rad
+        // near a half turn count: (k + 1/2) 2 pi and its neighbours
+        const extended y = std::floor((u - 0.5L) * 1e6L) + 0.5L;
+        extended x = y * (2 * pi);
+        for (int j = 0; j < 4; ++j, x = std::nextafter(x, 1e30L)) xs.push_back(x);
+    }
+    int halves = 0;
+    for (const extended x : xs) {
+        const extended y = x * (1 / (2 * pi));
+        halves += y - std::floor(y) == 0.5L;
+        const extended a = ReduceAngle(x), b = withLibrary(x);
+        ASSERT_EQ(std::memcmp(&a, &b, 10), 0) << "x = " << Show(x);
+    }
+    EXPECT_GT(halves, 100); // the ties were there
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/corrections/tesseral_correction.hpp"
@@ -70,6 +71,59 @@ TEST(TesseralSum, PowersOfThePhasesMatchTheTermByTermSumToTheBound) {
             }
         }
     }
+}
+
+// The sum in wider registers does the scalar sum's operations lane by lane:
+// the same bits in every width the processor has, with the rates and for the
+// positions alone, with the pericentre's powers (pericentres > 1) and without.
+TEST(TesseralSum, EveryRegisterWidthGivesTheSameBits) {
+    const GravityModel& model = earth::ShippedFullModel();
+    struct Case {
+        int variant;
+        int degree, pericentres;
+    };
+    for (const Case& c : {Case{1, 70, 1}, Case{6, 70, 1}, Case{1, 8, 8}}) {
+        SCOPED_TRACE("catalogue orbit " + std::to_string(c.variant) + ", pericentres " + std::to_string(c.pericentres));
+        const earth::TestOrbit& o = earth::testOrbits[c.variant - 1];
+        using reference::degree;
+        reference::Kepler k{o.aOverRe * model.re, o.e, o.inclDeg * degree, 30 * degree, 40 * degree, 50 * degree};
+        Vector3 r, v;
+        reference::KeplerState(k, model.mu, r, v);
+        EulerOrbit orbit;
+        FillOrbitConstants(orbit, model);
+        EulerAngles angles;
+        StateToElements(r, v, orbit, angles.l, angles.g, angles.h);
+        TesseralSettings set;
+        set.degree = set.order = c.degree;
+        set.pericentres = c.pericentres;
+        const TesseralCorrection tc = MakeTesseralCorrection(model, orbit, angles, r, v, set);
+        ASSERT_GT(tc.terms.size(), 100u);
+        EXPECT_EQ(tc.maxK > 0, c.pericentres > 1);
+        int widths = 0;
+        for (const SumLanes lanes : {SumLanes::Widest, SumLanes::Four, SumLanes::Eight}) {
+            if (!ProcessorHasLanes(lanes)) continue;
+            ++widths;
+            for (int i = 0; i < 25; ++i) {
+                const extended t = tc.startTime + i * 24181.3L - 86400;
+                double dE2[6], dEdot2[6], dE[6], dEdot[6], p2[6], p[6];
+                TesseralElementCorrections(tc, t, dE2, dEdot2, SumLanes::Two);
+                TesseralElementCorrections(tc, t, dE, dEdot, lanes);
+                TesseralElementCorrections(tc, t, p2, nullptr, SumLanes::Two);
+                TesseralElementCorrections(tc, t, p, nullptr, lanes);
+                EXPECT_EQ(std::memcmp(dE, dE2, sizeof dE), 0) << "lanes " << int(lanes) << " at " << double(t);
+                EXPECT_EQ(std::memcmp(dEdot, dEdot2, sizeof dEdot), 0) << "lanes " << int(lanes) << " at " << double(t);
+                EXPECT_EQ(std::memcmp(p, p2, sizeof p), 0) << "lanes " << int(lanes) << " at " << double(t);
+                EXPECT_EQ(std::memcmp(p, dE, sizeof p), 0) << "positions alone, lanes " << int(lanes);
+            }
+        }
+        EXPECT_GE(widths, 1);
+    }
+    // A width the processor lacks is refused, not run.
+    for (const SumLanes lanes : {SumLanes::Four, SumLanes::Eight})
+        if (!ProcessorHasLanes(lanes)) {
+            double dE[6];
+            EXPECT_THROW(TesseralElementCorrections(TesseralCorrection{}, 0, dE, nullptr, lanes), Error);
+        }
 }
 
 } // namespace

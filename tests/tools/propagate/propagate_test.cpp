@@ -88,6 +88,36 @@ TEST(Propagate, StatesAreThoseCompareUses) {
     }
 }
 
+// The corrections' displacement interpolated from Chebyshev pieces: the same
+// times, the states within the dense output's tolerances (1e-7 km, 1e-9
+// km/s) and the 17 printed digits of the direct sum's, where a piece shifted
+// in time or a lost correction would move them by metres or kilometres.
+TEST(Propagate, DenseTesseralSumGivesTheDirectSumsStates) {
+    TemporaryFolder folder("propagate");
+    Csv rows[2];
+    const char* sums[] = {"direct", "dense"};
+    for (int k = 0; k < 2; ++k) {
+        const ToolRun run = Propagate({"--kepler", "7000", "0.01", "50", "30", "40", "50", "--days", "1", "--step", "30",
+                                       "--precision", "fast", "--tesseral-sum", sums[k], "--csv", folder / "p.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("dense output of the corrections:") != std::string::npos, k == 1) << run.out;
+        rows[k] = ReadCsv(folder / "p.csv");
+    }
+    ASSERT_EQ(rows[0].numbers.size(), 2881u);
+    ASSERT_EQ(rows[1].numbers.size(), 2881u);
+    extended worstR = 0, worstV = 0;
+    for (std::size_t i = 0; i < rows[0].numbers.size(); ++i) {
+        const std::vector<extended>& a = rows[0].numbers[i];
+        const std::vector<extended>& b = rows[1].numbers[i];
+        ASSERT_EQ(a[0], b[0]);
+        for (int c = 1; c <= 3; ++c) worstR = std::fmax(worstR, std::fabs(a[c] - b[c]));
+        for (int c = 4; c <= 6; ++c) worstV = std::fmax(worstV, std::fabs(a[c] - b[c]));
+    }
+    EXPECT_LT(worstR, 1e-7L);
+    EXPECT_LT(worstV, 1e-9L);
+    EXPECT_GT(worstR, 0); // interpolated, not the direct sums again
+}
+
 // From an OEM (TT epochs, GCRF): the epoch of its first record is
 // the start's, and the CSV's epoch_utc column is compare's, record by record;
 // the states are those compare compares, as for a results file.
@@ -272,6 +302,7 @@ TEST(Propagate, RefusesBadInput) {
         {{"--kepler", "7000", "0", "50", "0", "0", "0", "--days", "1", "--model"}, 2, "--model needs a value"},
         {with({"--days", "1", "--frame", "TEME", "--start", "2024-01-01T00:00:00"}), 2, "model, EME2000 or GCRF"},
         {with({"--days", "1", "--threads", "1.5"}), 2, "whole number from 0 (the available cores) to 1024"},
+        {with({"--days", "1", "--tesseral-sum", "fast"}), 2, "'direct' or 'dense'"},
         {with({"--days", "1", "--start", "2024-02-30T00:00:00"}), 1, "--start 2024-02-30T00:00:00"},
         // 12 km/s at 7000 km: beyond the escape speed (10.7 km/s).
         {{"--state", "7000", "0", "0", "0", "12", "0", "--days", "1", "--csv", csv}, 1, "(NotBound)"},
