@@ -26,6 +26,16 @@ bool ReadNumber(std::string_view text, extended& value) {
            std::fabs(value) <= static_cast<extended>(DBL_MAX);
 }
 
+bool DecimalField(std::string_view s, std::size_t pos, std::size_t count, long long& value) {
+    if (pos > s.size() || count > s.size() - pos) return false;
+    value = 0;
+    for (std::size_t k = pos; k < pos + count; ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+        value = value * 10 + (s[k] - '0');
+    }
+    return true;
+}
+
 bool ReadPositiveNumber(std::string_view text, extended& value) {
     return ReadNumber(text, value) && value > 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one checked reader of a number given as text (a command-line value, a
 // field of a CSV, a token of a trajectory file), for every tool.
+#include <cstddef>
 #include <string_view>
 
 #include "pramutik/base/extended.hpp"
@@ -23,5 +24,10 @@ bool ReadNumber(std::string_view text, extended& value);
 // Given: text, to be a whole positive number (> 0) in the form of ReadNumber.
 // Returned: true with its value, false otherwise.
 bool ReadPositiveNumber(std::string_view text, extended& value);
+
+// Given: text, a position and a count. Returned: true with the `count`
+// characters of s from `pos` read as a whole decimal number (digits only, no
+// sign, no blanks); false when one of them is no digit or s is shorter.
+bool DecimalField(std::string_view s, std::size_t pos, std::size_t count, long long& value);
 
 } // namespace pramutik

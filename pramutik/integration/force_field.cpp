@@ -320,6 +320,18 @@ extended Potential(const ForceField& field, extended theta, const Vector3& r) {
     return TwoCentrePotential(field, r);
 }
 
+Vector3 EarthFixedAcceleration(const ForceField& field, const Vector3& r) {
+    switch (field.kind) {
+    case FieldKind::Full:
+        return field.harmonics ? HarmonicAcceleration(*field.harmonics, r) : FullFieldAcceleration(field, r);
+    case FieldKind::Zonal:
+        return field.harmonics ? HarmonicAcceleration(*field.harmonics, r) : ZonalAcceleration(field, r);
+    case FieldKind::TwoCentre:
+        break;
+    }
+    return TwoCentreAcceleration(field, r);
+}
+
 Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r) {
     switch (field.kind) {
     case FieldKind::Full: {

@@ -64,6 +64,10 @@ extended RotationAngleAt(const ForceField& field, extended tStart);
 extended Potential(const ForceField& field, extended theta, const Vector3& r);
 Vector3 Acceleration(const ForceField& field, extended theta, const Vector3& r);
 
+// The acceleration at r given in the field's own frame (Earth-fixed for the
+// full field), without a rotation: the field as Acceleration evaluates it.
+Vector3 EarthFixedAcceleration(const ForceField& field, const Vector3& r);
+
 // The pieces, each in its own frame (Earth-fixed for the full field); the full
 // and zonal ones all in extended, the reference of the mixed evaluation.
 extended FullFieldPotential(const ForceField& field, const Vector3& r);

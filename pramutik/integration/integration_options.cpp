@@ -3,6 +3,7 @@
 // initial state they choose.
 #include "pramutik/integration/integration_options.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,10 @@
 #include <utility>
 
 #include "pramutik/base/installed_data.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
+#include "pramutik/forces/third_body.hpp"
+#include "pramutik/earth/time_frames.hpp"
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -104,6 +108,44 @@ std::string Show(extended x) {
     return text;
 }
 
+// "moon,sun,srp,drag,tides" in any order and subset, "all" or "none".
+bool ReadForces(const std::string& list, ForceSelection& f, std::string& message) {
+    f = ForceSelection{};
+    std::size_t at = 0;
+    do {
+        const std::size_t comma = list.find(',', at);
+        const std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? std::string::npos : comma + 1;
+        if (name == "moon")
+            f.moon = true;
+        else if (name == "sun")
+            f.sun = true;
+        else if (name == "srp")
+            f.srp = true;
+        else if (name == "drag")
+            f.drag = true;
+        else if (name == "tides")
+            f.tides = true;
+        else if (name == "all")
+            f = {true, true, true, true, true};
+        else if (name != "none")
+            return Fail(message, "option --forces: '" + (IsOneLineText(name) ? name : std::string("?")) +
+                                     "' is none of moon, sun, srp, drag, tides, all, none");
+    } while (at != std::string::npos);
+    return true;
+}
+
+// The time scale's name: the earth layer's scales and GPS (TAI - 19 s).
+bool ReadTimeScale(const std::string& name, TimeScale& scale, extended& taiMinusGps) {
+    taiMinusGps = 0;
+    if (name == "GPS") {
+        scale = TimeScale::TAI;
+        taiMinusGps = 19.0L;
+        return true;
+    }
+    return TimeScaleNamed(name, scale);
+}
+
 bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& o, std::string& message) {
     if (option == "--help" || option == "-h") {
         o.help = true;
@@ -162,10 +204,82 @@ bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& 
             return Fail(message, "option --integrator: '" + name + "' is neither rkf78 nor bulirsch-stoer");
         return true;
     }
-    if (option == "--epoch") return in.Text(option, o.epoch);
+    if (option == "--epoch") {
+        o.realEpoch = true;
+        return in.Text(option, o.epoch);
+    }
+    if (option == "--time-scale") return in.Text(option, o.timeScale);
+    if (option == "--eop") return in.Text(option, o.eopFile);
+    if (option == "--from") {
+        std::string file;
+        if (!in.Text(option, file)) return false;
+        o.fromFiles.push_back(file);
+        o.initial = InitialStateKind::Cartesian;
+        return true;
+    }
+    if (option == "--satellite") return in.Text(option, o.satellite);
+    if (option == "--forces") {
+        std::string list;
+        if (!in.Text(option, list)) return false;
+        return ReadForces(list, o.forces, message);
+    }
+    if (option == "--srp-area-mass") return in.Real(option, o.srpAreaMass);
+    if (option == "--drag-area-mass") return in.Real(option, o.dragAreaMass);
+    if (option == "--density-scale") return in.Real(option, o.atmosphere.densityScale);
+    if (option == "--bulge-exponent") return in.Int(option, o.atmosphere.exponent);
     if (option == "--object-name") return in.Text(option, o.objectName);
     if (option == "--object-id") return in.Text(option, o.objectId);
     return Fail(message, "unknown option '" + option + "' (see --help)");
+}
+
+// The epoch, the forces and their parameters, together.
+bool CheckForces(const IntegrationOptions& o, const std::set<std::string>& given, std::string& message) {
+    auto has = [&](const char* name) { return given.count(name) != 0; };
+    if (has("--time-scale") && !o.realEpoch) return Fail(message, "--time-scale belongs to --epoch");
+    if (has("--eop") && !o.realEpoch && !has("--from")) return Fail(message, "--eop belongs to --epoch or --from");
+    if (has("--from")) {
+        for (const char* other : {"--epoch", "--time-scale", "--start", "--orbit", "--kepler", "--state", "--angles"})
+            if (has(other))
+                return Fail(message, std::string("--from takes the initial state and its epoch from the trajectory: ") +
+                                         other + " does not apply");
+    } else if (has("--satellite")) {
+        return Fail(message, "--satellite belongs to --from (an SP3 file)");
+    }
+    if (has("--eop") && o.eopFile.empty()) return Fail(message, "option --eop: the file name is empty");
+    if (o.realEpoch) {
+        TimeScale scale;
+        extended gps;
+        if (!ReadTimeScale(o.timeScale, scale, gps))
+            return Fail(message, "option --time-scale: '" + (IsOneLineText(o.timeScale) ? o.timeScale : std::string("?")) +
+                                     "' is none of UTC, TAI, TT, GPS, TDB");
+        if (has("--greenwich") || has("--earth-rate"))
+            return Fail(message, "--greenwich and --earth-rate do not apply with --epoch: the Earth's orientation "
+                                 "follows from the epoch");
+        CalendarTime tt;
+        extended ttMinusUtc;
+        if (!EpochInTT(o, tt, ttMinusUtc, message)) return false;
+    }
+    const ForceSelection& f = o.forces;
+    if (f.Any() && !o.realEpoch && !has("--from"))
+        return Fail(message, "--forces needs --epoch (or --from a trajectory with epochs): the Moon's and the Sun's "
+                             "places, the shadow, the atmosphere's bulge and the tides are those of a real moment");
+    if (has("--srp-area-mass") != f.srp)
+        return Fail(message, f.srp ? "the radiation pressure (--forces srp) needs --srp-area-mass (Cr A/m, m**2/kg)"
+                                   : "--srp-area-mass belongs to the radiation pressure (--forces srp)");
+    if (has("--drag-area-mass") != f.drag)
+        return Fail(message, f.drag ? "the drag (--forces drag) needs --drag-area-mass (Cd A/m, m**2/kg)"
+                                    : "--drag-area-mass belongs to the drag (--forces drag)");
+    if ((has("--density-scale") || has("--bulge-exponent")) && !f.drag)
+        return Fail(message, "--density-scale and --bulge-exponent belong to the drag (--forces drag)");
+    if (f.srp && !(o.srpAreaMass >= 0 && o.srpAreaMass <= 100))
+        return Fail(message, "option --srp-area-mass: Cr A/m must lie in 0 to 100 m**2/kg");
+    if (f.drag && !(o.dragAreaMass >= 0 && o.dragAreaMass <= 100))
+        return Fail(message, "option --drag-area-mass: Cd A/m must lie in 0 to 100 m**2/kg");
+    if (f.drag && !(o.atmosphere.densityScale > 0 && o.atmosphere.densityScale <= 100))
+        return Fail(message, "option --density-scale: the factor must lie above 0 and at most 100");
+    if (f.drag && (o.atmosphere.exponent < 2 || o.atmosphere.exponent > 6))
+        return Fail(message, "option --bulge-exponent: n must lie in 2 to 6");
+    return true;
 }
 
 bool CheckValues(const IntegrationOptions& o, const std::set<std::string>& given, std::string& message) {
@@ -228,11 +342,11 @@ bool CheckValues(const IntegrationOptions& o, const std::set<std::string>& given
             return Fail(message, "option --oem: the OEM must go to a file of its own");
         if (o.step < 0) return Fail(message, "option --oem: an OEM lists its states in increasing time; use a positive --step");
     }
+    if (!CheckForces(o, given, message)) return false;
     CalendarEpoch epoch;
-    if (!ParseCalendarEpoch(o.epoch, epoch))
+    if (!o.realEpoch && !ParseCalendarEpoch(o.epoch, epoch))
         return Fail(message, "option --epoch: '" + o.epoch + "' is not of the form YYYY-MM-DDThh:mm:ss[.fff]");
-    if (has("--epoch") && !has("--oem")) return Fail(message, "--epoch applies to the OEM only (--oem FILE)");
-    if (has("--oem")) {
+    if (has("--oem") && !o.realEpoch) {
         const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
         if (!OemEpochInRange(epoch, o.startTime) || !OemEpochInRange(epoch, tEnd))
             return Fail(message, "the OEM epochs from " + FormatEpochPlus(epoch, o.startTime) + " to " +
@@ -257,8 +371,10 @@ bool ParseIntegrationOptions(const std::vector<std::string>& args, IntegrationOp
     std::set<std::string> given;
     while (in.next < args.size()) {
         const std::string option = args[in.next++];
-        if (option != "--help" && option != "-h" && option != "--version" && !given.insert(option).second)
+        if (option != "--help" && option != "-h" && option != "--version" && option != "--from" &&
+            !given.insert(option).second)
             return Fail(message, "option " + option + " is given twice");
+        if (option == "--from") given.insert(option); // repeated: SP3 files in time order
         if (!ReadOne(in, option, options, message)) return false;
     }
     if (options.help || options.version) return true;
@@ -283,6 +399,139 @@ std::string Num(extended x, int digits = 12) {
 }
 
 } // namespace
+
+// The run's ends within the years 1960 to 2100.
+bool InYears(const IntegrationOptions& o, const CalendarTime& tt, std::string& message) {
+    const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+    for (extended t : {o.startTime, tEnd}) {
+        const CalendarTime at = TTDay(tt.mjd, tt.second + t);
+        if (at.mjd < 36934 || at.mjd > 88433) // 1960-01-01 to 2100-12-31
+            return Fail(message, "the run from the epoch '" + (IsOneLineText(o.epoch) ? o.epoch : std::string("?")) +
+                                     "' leaves the years 1960 to 2100, where UTC (for UT1) and the Moon's and the "
+                                     "Sun's ephemerides hold");
+    }
+    return true;
+}
+
+// TT - UTC at a moment in TT, from its UTC time tag.
+bool TTMinusUtc(const CalendarTime& tt, extended& ttMinusUtc, std::string& message) {
+    std::string tag, why;
+    CalendarTime utc;
+    if (!UtcTimeTag(tt.mjd, tt.second, tag, why) || !ParseCalendarTime(tag, utc, why) ||
+        !SecondsToTT(TimeScale::UTC, utc, ttMinusUtc, why))
+        return Fail(message, "option --epoch: the epoch has no UTC (" + why + "), which UT1 = UTC needs");
+    return true;
+}
+
+bool EpochInTT(const IntegrationOptions& o, CalendarTime& tt, extended& ttMinusUtc, std::string& message) {
+    if (o.hasEpochTT) {
+        tt = o.epochTT;
+        return TTMinusUtc(tt, ttMinusUtc, message) && InYears(o, tt, message);
+    }
+    TimeScale scale;
+    extended taiMinusGps;
+    std::string why;
+    CalendarTime given;
+    if (!ReadTimeScale(o.timeScale, scale, taiMinusGps))
+        return Fail(message, "option --time-scale: none of UTC, TAI, TT, GPS, TDB");
+    if (!ParseCalendarTime(o.epoch, given, why))
+        return Fail(message, "option --epoch: '" + (IsOneLineText(o.epoch) ? o.epoch : std::string("?")) +
+                                 "' is not an ISO 8601 time YYYY-MM-DDThh:mm:ss[.f] (" + why + ")");
+    extended ttMinusScale;
+    if (!SecondsToTT(scale, given, ttMinusScale, why)) return Fail(message, "option --epoch: " + why);
+    tt = TTDay(given.mjd, given.second + ttMinusScale + taiMinusGps);
+    return TTMinusUtc(tt, ttMinusUtc, message) && InYears(o, tt, message);
+}
+
+bool OemTimeLabel(const IntegrationOptions& o, std::string& timeSystem, CalendarEpoch& label, std::string& message) {
+    CalendarTime tt;
+    extended ttMinusUtc;
+    if (!EpochInTT(o, tt, ttMinusUtc, message)) return false;
+    constexpr long long Mjd1970 = 40587;
+    timeSystem = "TT";
+    label = {tt.mjd - Mjd1970, tt.second};
+    CalendarTime given;
+    std::string why;
+    if (o.hasEpochTT || !ParseCalendarTime(o.epoch, given, why)) return true; // a trajectory's epoch: TT
+    if (given.second >= 86400 || o.timeScale == "TDB") return true;            // at a leap second; TDB
+    if (o.timeScale == "UTC") {
+        // TT - UTC at the run's ends from their UTC tags.
+        const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+        for (extended t : {o.startTime, tEnd}) {
+            const CalendarTime at = TTDay(tt.mjd, tt.second + t);
+            std::string tag;
+            CalendarTime utc;
+            extended d = 0;
+            if (!UtcTimeTag(at.mjd, at.second, tag, why) || !ParseCalendarTime(tag, utc, why) ||
+                !SecondsToTT(TimeScale::UTC, utc, d, why) || std::fabs(d - ttMinusUtc) > 0.5L)
+                return true;
+        }
+    }
+    timeSystem = o.timeScale;
+    label = {given.mjd - Mjd1970, given.second};
+    return true;
+}
+
+bool MakeForceModel(const IntegrationOptions& o, std::shared_ptr<const EopTable> eop, ForceModel& m,
+                    std::string& message) {
+    CalendarTime tt;
+    extended ttMinusUtc;
+    if (!EpochInTT(o, tt, ttMinusUtc, message)) return false;
+    if (eop) {
+        // The table must hold the run's span (and an hour's node beyond either end).
+        const extended tEnd = o.startTime + static_cast<extended>(OutputSteps(o)) * o.step;
+        try {
+            for (extended t : {std::min(o.startTime, tEnd) - 3600, std::max(o.startTime, tEnd) + 3600}) {
+                const CalendarTime at = TTDay(tt.mjd, tt.second + t);
+                InterpolateEop(*eop, at.mjd, at.second);
+            }
+        } catch (const Error& error) {
+            return Fail(message, "the Earth-orientation file '" + eop->file + "' does not cover the run: " +
+                                     error.message());
+        }
+    }
+    m = ForceModel{};
+    m.forces = o.forces;
+    m.srpAreaMass = o.srpAreaMass;
+    m.dragAreaMass = o.dragAreaMass;
+    m.atmosphere = o.atmosphere;
+    m.epochMjdTT = tt.mjd;
+    m.epochSecondTT = tt.second;
+    m.ut1MinusTT = -ttMinusUtc; // UT1 = UTC at the epoch, without a table
+    m.eop = std::move(eop);
+    return true;
+}
+
+// A file name for a preamble line: control characters as '?'.
+std::string SafeName(std::string name) {
+    for (char& ch : name)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    return name;
+}
+
+std::string ForceModelDescription(const IntegrationOptions& o) {
+    CalendarTime tt;
+    extended ttMinusUtc = 0;
+    std::string message;
+    EpochInTT(o, tt, ttMinusUtc, message);
+    std::string text = "epoch of t = 0 s: " + o.epoch + " " + o.timeScale + " (MJD " + std::to_string(tt.mjd) + " + " +
+                       Num(tt.second, 15) + " s TT), the Earth turned by the IAU 2006/2000A ITRS-GCRS rotation (ERFA) " +
+                       (o.eopFile.empty() ? std::string("with UT1 - UTC = 0 at the epoch and no polar motion")
+                                          : "with UT1 and polar motion from " + SafeName(o.eopFile)) +
+                       "; forces:";
+    const ForceSelection& f = o.forces;
+    if (!f.Any()) return text + " none";
+    std::string list;
+    auto add = [&](const std::string& item) { list += (list.empty() ? " " : ", ") + item; };
+    if (f.moon) add("Moon (ERFA eraMoon98, point mass, GM " + Num(MoonGM) + " km**3/s**2)");
+    if (f.sun) add("Sun (ERFA eraEpv00, point mass, GM " + Num(SunGM) + " km**3/s**2)");
+    if (f.srp) add("solar radiation pressure (cannonball, Cr A/m = " + Num(o.srpAreaMass) + " m**2/kg, conical shadow)");
+    if (f.drag)
+        add("drag (Harris-Priester, mean solar activity times " + Num(o.atmosphere.densityScale) + ", n = " +
+            std::to_string(o.atmosphere.exponent) + ", co-rotating; Cd A/m = " + Num(o.dragAreaMass) + " m**2/kg)");
+    if (f.tides) add("solid tides of the Moon and the Sun (degree 2, k2 = " + Num(TideLoveNumberK2) + ")");
+    return text + list;
+}
 
 ForceField MakeField(const IntegrationOptions& o, const GravityModel& model) {
     switch (o.field) {

@@ -9,8 +9,10 @@
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/force_model.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
@@ -47,6 +49,26 @@ struct IntegrationOptions {
     std::string epoch = "2000-01-01T12:00:00"; // calendar epoch of t = 0 in the OEM
     std::string objectName;                    // empty: made from the initial state
     std::string objectId;
+
+    // A real epoch and the forces beside the field (force_model.hpp). With
+    // --epoch, t = 0 is that moment in --time-scale, the Earth-fixed field turns
+    // with the ITRS-GCRS rotation and the frame is the GCRS; without it, the
+    // OEM's epoch above only labels t = 0 (TT) and the field turns at `omega`.
+    bool realEpoch = false;
+    std::string timeScale = "UTC"; // UTC, TAI, TT, GPS or TDB
+    ForceSelection forces;         // --forces moon,sun,srp,drag,tides | all | none
+    extended srpAreaMass = 0;      // --srp-area-mass: Cr A/m (m^2/kg)
+    extended dragAreaMass = 0;     // --drag-area-mass: Cd A/m (m^2/kg)
+    HarrisPriester atmosphere;     // --density-scale, --bulge-exponent
+    std::string eopFile;           // --eop: Earth-orientation table; empty: UT1 = UTC, no polar motion
+    // --from FILE (repeated for SP3 files in time order) and --satellite ID:
+    // the initial state and epoch are a trajectory's first (the program reads
+    // it and fills `state`, `startTime` and, for a trajectory with epochs in a
+    // celestial frame, `epochTT`).
+    std::vector<std::string> fromFiles;
+    std::string satellite;
+    bool hasEpochTT = false; // the epoch given in TT by a trajectory, not by --epoch
+    CalendarTime epochTT;
 };
 
 // Fills `options` from the arguments (without the program name); false with a
@@ -69,6 +91,33 @@ bool CheckInitialOrbit(extended mu, extended re, const Vector3& r, const Vector3
 // the reason when the orbit is refused (CheckInitialOrbit).
 bool MakeInitialState(const IntegrationOptions& options, const GravityModel& model, Vector3& r, Vector3& v,
                       std::string& description, std::string& message);
+
+// Given: options with a real epoch. Returned: true and the epoch of t = 0 in TT
+// (`tt`) and TT - UTC there (s); false with the reason when the epoch cannot be
+// read in its time scale or has no UTC (before 1960; UT1 is taken equal to
+// UTC at the epoch).
+bool EpochInTT(const IntegrationOptions& options, CalendarTime& tt, extended& ttMinusUtc, std::string& message);
+
+// Given: options with a real epoch; the Earth-orientation table read from
+// options.eopFile (nullptr without one). Returned: the force model of the
+// options at that epoch (without a table UT1 = UTC at the epoch, held over the
+// run, and no polar motion); false with the reason as EpochInTT, or when the
+// run's span leaves the table's (the message names the moment and the file).
+bool MakeForceModel(const IntegrationOptions& options, std::shared_ptr<const EopTable> eop, ForceModel& model,
+                    std::string& message);
+
+// Given: options with a real epoch. Returned: the OEM's TIME_SYSTEM and the
+// calendar label of t = 0 in it: the scale of --epoch for TT, TAI and GPS, and
+// for UTC when no leap second falls inside the run (the states' time tags are
+// then the label plus t); TT (the label the epoch in TT) for TDB, whose
+// difference from TT is periodic (1.7 ms), and for UTC across a leap second
+// or at one. False with the reason as EpochInTT.
+bool OemTimeLabel(const IntegrationOptions& options, std::string& timeSystem, CalendarEpoch& label,
+                  std::string& message);
+
+// The forces of the options as the results file's preamble names them, and
+// the epoch: "epoch ...; forces: ..." (one line).
+std::string ForceModelDescription(const IntegrationOptions& options);
 
 // Given: the options and a model that the readers have filled as the field
 // needs (the two-centre field c and sigma, the full field the coefficient

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pramutik/base/error.hpp"
+
 namespace pramutik {
 
 namespace {
@@ -27,10 +29,20 @@ struct EquationsOfMotion {
     const ForceField* field;
     extended thetaStart; // rad, Earth rotation angle at tau = 0
     long* evaluations;
+    const ForceModel* forces; // none: the field at its constant rate
+    EnvironmentCache* environment;
+    extended tStart;
 
     void operator()(const OrbitState& x, OrbitState& dxdt, extended tau) const {
-        const extended theta = thetaStart + field->omega * tau;
-        const Vector3 a = Acceleration(*field, theta, Vector3{x[0], x[1], x[2]});
+        Vector3 a;
+        if (forces == nullptr) {
+            const extended theta = thetaStart + field->omega * tau;
+            a = Acceleration(*field, theta, Vector3{x[0], x[1], x[2]});
+        } else {
+            Environment env;
+            EnvironmentAt(*forces, *environment, tStart + tau, env);
+            a = ModelAcceleration(*forces, *field, env, Vector3{x[0], x[1], x[2]}, Vector3{x[3], x[4], x[5]});
+        }
         dxdt = OrbitState{x[3], x[4], x[5], a[0], a[1], a[2]};
         ++*evaluations;
     }
@@ -53,7 +65,8 @@ std::string FormatTime(extended t) {
 template <class Stepper>
 bool AdvanceWith(Stepper& stepper, Propagator& p, extended tStart, extended span, OrbitState& x,
                  PropagationFailure& failure) {
-    const EquationsOfMotion system{p.field, RotationAngleAt(*p.field, tStart), &p.evaluations};
+    const EquationsOfMotion system{p.field, RotationAngleAt(*p.field, tStart), &p.evaluations, p.forces,
+                                   &p.environment, tStart};
     extended tau = 0;
     long attempts = 0;
     const long maxAttempts =
@@ -65,7 +78,13 @@ bool AdvanceWith(Stepper& stepper, Propagator& p, extended tStart, extended span
         const extended pieces = std::ceil(std::fabs(remaining) / std::fabs(p.step));
         const bool last = pieces <= 1;
         extended dt = last ? remaining : remaining / pieces;
-        const odeint::controlled_step_result result = stepper.try_step(system, x, tau, dt);
+        odeint::controlled_step_result result;
+        try {
+            result = stepper.try_step(system, x, tau, dt);
+        } catch (const Error& error) { // a force outside its model's domain (drag below 100 km)
+            failure = {true, tStart + tau, error.message()};
+            return false;
+        }
         if (result == odeint::success) {
             ++p.accepted;
             if (last)
@@ -97,8 +116,11 @@ bool AdvanceWith(Stepper& stepper, Propagator& p, extended tStart, extended span
 
 } // namespace
 
-void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSettings& settings) {
+void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSettings& settings,
+                    const ForceModel* forces) {
     p.field = &field;
+    p.forces = forces;
+    p.environment = EnvironmentCache{};
     p.settings = settings;
     using Checker = Fehlberg78Stepper::error_checker_type;
     p.fehlberg.emplace(Checker(settings.absTol, settings.relTol, 1.0L, 1.0L));
@@ -124,9 +146,10 @@ bool AdvanceState(Propagator& p, extended tStart, extended span, OrbitState& x,
 }
 
 bool IntegrateOutputSteps(const ForceField& field, const IntegrationSettings& settings, const OrbitState& x0,
-                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure) {
+                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure,
+                          const ForceModel* forces) {
     Propagator p;
-    InitPropagator(p, field, settings);
+    InitPropagator(p, field, settings, forces);
     OrbitState x = x0;
     failure = PropagationFailure{};
     out = {};

@@ -14,6 +14,7 @@
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/force_model.hpp"
 
 namespace pramutik {
 
@@ -50,6 +51,11 @@ using BulirschStoerStepper =
 // the step size that the control suggested last, and counters.
 struct Propagator {
     const ForceField* field = nullptr;
+    // With a force model: the field turned with the Earth at the model's epoch
+    // (t = tStart + tau s after it) and the forces it selects, in the GCRS;
+    // without one, the field turning at its constant rate alone.
+    const ForceModel* forces = nullptr;
+    EnvironmentCache environment;
     IntegrationSettings settings;
     std::optional<Fehlberg78Stepper> fehlberg;
     std::optional<BulirschStoerStepper> bulirschStoer;
@@ -58,8 +64,9 @@ struct Propagator {
     long evaluations = 0;
 };
 
-// The field must outlive the propagator.
-void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSettings& settings);
+// The field (and the force model) must outlive the propagator.
+void InitPropagator(Propagator& p, const ForceField& field, const IntegrationSettings& settings,
+                    const ForceModel* forces = nullptr);
 
 // Advances x from the time tStart by span seconds (either sign), with its own
 // clock running from 0 to span so that tStart only enters the Earth's rotation
@@ -84,7 +91,8 @@ struct OutputRecords {
 // state reached (steps + 1 of them when the integration ran through); false,
 // with the failure filled, when AdvanceState stopped.
 bool IntegrateOutputSteps(const ForceField& field, const IntegrationSettings& settings, const OrbitState& x0,
-                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure);
+                          extended t0, extended step, long steps, OutputRecords& out, PropagationFailure& failure,
+                          const ForceModel* forces = nullptr);
 
 // Name of the method as it goes into the results file's preamble.
 const char* IntegratorName(IntegratorKind kind);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "pramutik/base/number_text.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 
@@ -87,6 +87,13 @@ EarthOrientation StartOrientation(const Trajectory& trajectory, std::optional<ex
         std::snprintf(text, sizeof text, "the trajectory's force model line (%.10Lg deg at t = 0 s, %.10Lg rad/s)",
                       deg0, rate);
         o.source = text;
+        return o;
+    }
+    if (trajectory.format == TrajectoryFormat::Sp3 && std::isfinite(trajectory.greenwichDegAtFirst)) {
+        o.known = true;
+        o.greenwichDeg = trajectory.greenwichDegAtFirst;
+        o.source = "ERFA eraGst06a: Greenwich apparent sidereal time (IAU 2006/2000A, true equinox of date) at " +
+                   trajectory.firstEpoch + " " + trajectory.timeSystem + ", UT1 as the SP3 states were turned with";
         return o;
     }
     if (trajectory.format == TrajectoryFormat::Oem && !trajectory.firstEpoch.empty()) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pramutik/base/number_text.hpp"
+
 namespace pramutik {
 
 namespace {
@@ -54,16 +56,6 @@ bool Put(std::FILE* f, const std::string& text) {
 }
 
 } // namespace
-
-bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long long& value) {
-    if (pos + count > s.size()) return false;
-    value = 0;
-    for (std::size_t k = pos; k < pos + count; ++k) {
-        if (s[k] < '0' || s[k] > '9') return false;
-        value = value * 10 + (s[k] - '0');
-    }
-    return true;
-}
 
 std::string FormatResultsNumber(extended x) {
     char text[64];

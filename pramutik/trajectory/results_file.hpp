@@ -49,10 +49,6 @@ bool WriteIncompleteNote(std::FILE* f, const std::string& note);
 // A number as the results file holds it ("%.19Le": 20 significant digits).
 std::string FormatResultsNumber(extended x);
 
-// The `count` characters of s from `pos` as a decimal number; false when one
-// of them is no digit or s is shorter.
-bool DecimalField(const std::string& s, std::size_t pos, std::size_t count, long long& value);
-
 // Calendar epoch "YYYY-MM-DDThh:mm:ss[.f...]" of time 0 in the OEM, read into
 // whole days from 1970-01-01 and seconds of the day; false when malformed.
 struct CalendarEpoch {

@@ -14,7 +14,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
@@ -250,7 +250,9 @@ void CheckSegment(OemSegment& seg, const std::string& file) {
         throw Malformed(file, seg.metaLine, "the metadata block lacks CENTER_NAME, REF_FRAME or TIME_SYSTEM");
     if (seg.centre != "EARTH")
         throw Malformed(file, seg.metaLine, "CENTER_NAME " + seg.centre + " is not supported: the orbit is about EARTH");
-    if (!FrameNamed(seg.frame, seg.frameKind))
+    if (seg.frame == ModelFrameName)
+        seg.frameKind = FrameKind::Model;
+    else if (!FrameNamed(seg.frame, seg.frameKind))
         throw Malformed(file, seg.metaLine,
                            "REF_FRAME " + seg.frame + " is not supported (supported: " + ModelFrameName +
                                ", EME2000, GCRF, ICRF, TEME)");

@@ -41,16 +41,17 @@
 //
 // Thread safety: the readers keep no state between calls; several threads may
 // read files at once (ERFA's routines are pure functions).
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 
-enum class TrajectoryFormat { ResultsFile, Oem };
+enum class TrajectoryFormat { ResultsFile, Oem, Sp3 };
 
 // A trajectory as arrays, one entry per record, in the model's equatorial frame.
 struct Trajectory {
@@ -63,13 +64,16 @@ struct Trajectory {
     std::string file;        // as named to the reader
     std::string frame;       // REF_FRAME of the (first) segment; ModelFrameName for a results file
     std::string timeSystem;  // TIME_SYSTEM of the (first) segment; empty for a results file
-    std::string firstEpoch;  // the first epoch as written in the OEM; empty for a results file
+    std::string firstEpoch;  // the first epoch as written in the OEM (SP3: in ISO form); empty for a results file
     std::string objectName;  // OBJECT_NAME, or the results file's "initial state:" line
     std::string forceModel;  // the "force model:" line of the preamble or the OEM comments
     std::vector<std::string> notes; // what the reader left out, to tell the user
 
     bool hasEpoch = false;       // an OEM: its records have calendar epochs
     CalendarTime firstEpochTT;   // the first epoch in TT (seconds of the day from 0 to 86400)
+    // SP3 (sp3.hpp): the Greenwich apparent sidereal time at the first epoch
+    // (deg), with UT1 from the Earth-orientation table read with it; NaN otherwise.
+    extended greenwichDegAtFirst = std::numeric_limits<extended>::quiet_NaN();
     std::string incomplete;      // a results file's last line saying the integration stopped; empty when none
     long incompleteLine = 0;     // its line
 };

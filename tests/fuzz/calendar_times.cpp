@@ -14,7 +14,7 @@
 #include <erfa.h>
 
 #include "tests/fuzz/fuzz_support.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace {
 

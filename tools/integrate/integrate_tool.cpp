@@ -16,6 +16,10 @@
 #include "pramutik/orbit/kepler.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/version.hpp"
+#include "pramutik/earth/eop_table.hpp"
+#include "pramutik/earth/time_frames.hpp"
+#include "pramutik/trajectory/sp3.hpp"
+#include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/model/two_centre.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -160,6 +164,22 @@ bool LoadModel(const IntegrationOptions& o, GravityModel& model, std::string& me
 }
 
 std::string FieldDescription(const IntegrationOptions& o, const ForceField& f) {
+    if (o.realEpoch) {
+        std::string field;
+        switch (o.field) {
+        case FieldKind::Full:
+            field = "full spherical-harmonic field, degree " + std::to_string(o.degree) + ", order " +
+                    std::to_string(o.order) + ", fixed in the Earth (ITRS)";
+            break;
+        case FieldKind::Zonal:
+            field = "zonal field, J2 to J" + std::to_string(o.degree) + ", about the Earth's pole (ITRS z)";
+            break;
+        case FieldKind::TwoCentre:
+            field = "two fixed centres, c = " + Exact(f.c) + " km, sigma = " + Exact(f.sigma) + ", on the ITRS z axis";
+            break;
+        }
+        return "force model: " + field + "; " + ForceModelDescription(o);
+    }
     switch (o.field) {
     case FieldKind::Full:
         return "force model: full spherical-harmonic field, degree " + std::to_string(o.degree) + ", order " +
@@ -196,7 +216,8 @@ std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField&
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
-        "frame: inertial, equatorial, z along the polar axis of the model",
+        o.realEpoch ? "frame: GCRS (geocentric celestial reference system), inertial"
+                    : "frame: inertial, equatorial, z along the polar axis of the model",
         "times: start " + Num(o.startTime) + " s, output step " + Num(o.step) + " s, duration " + Num(o.days) +
             " days, " + std::to_string(OutputSteps(o) + 1) + " states",
         std::string("integrator: ") + method + ", relative tolerance " + Num(o.integration.relTol, 6) +
@@ -268,6 +289,15 @@ OemHeader MakeOemHeader(const IntegrationOptions& o, const std::vector<std::stri
     header.stopTime = tEnd;
     header.comments = preamble;
     header.comments.pop_back();
+    if (o.realEpoch) {
+        std::string message;
+        header.refFrame = "GCRF";
+        OemTimeLabel(o, header.timeSystem, header.epoch, message);
+        if (header.timeSystem != o.timeScale)
+            header.comments.push_back("the epochs are in TT (" + o.timeScale +
+                                      (o.timeScale == "UTC" ? " has a leap second in the span)." : " is not uniform in TT)."));
+        return header;
+    }
     header.comments.push_back("REF_FRAME stands for the inertial equatorial frame of the gravity model;");
     header.comments.push_back("the Earth turns about its z axis at a constant rate, without precession or nutation.");
     return header;
@@ -292,10 +322,10 @@ int EndIncomplete(const IntegrationOptions& o, RunOutputs& f, const std::string&
 // Integrates from (r, v) over `steps` output steps, writing every state into
 // both files; an interruption or a stopped integration ends the files as
 // incomplete (EndIncomplete). Returns the exit status.
-int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Vector3& r, const Vector3& v, long steps,
-                  const CalendarEpoch& epoch, RunOutputs& f) {
+int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const ForceModel* forces, const Vector3& r,
+                  const Vector3& v, long steps, const CalendarEpoch& epoch, RunOutputs& f) {
     Propagator propagator;
-    InitPropagator(propagator, field, o.integration);
+    InitPropagator(propagator, field, o.integration, forces);
     Progress progress;
     progress.enabled = isatty(STDERR_FILENO) != 0;
     progress.start = progress.last = std::chrono::steady_clock::now();
@@ -340,6 +370,53 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Ve
     return 0;
 }
 
+// --from: the first state and epoch of the trajectory into the options. A
+// trajectory with epochs in a celestial frame (an OEM in EME2000, GCRF, ICRF
+// or TEME, an SP3 file) gives the epoch (in TT) and its first state turned
+// from the readers' true equator and equinox of the first epoch back into the
+// GCRS; one without (a results file, an OEM of integrate's model frame) gives
+// its first state and time as they stand, without an epoch.
+bool StartFromTrajectory(IntegrationOptions& o, const EopTable* eop, std::string& description, std::string& message) try {
+    const Trajectory tr = ReadTrajectories(o.fromFiles, o.satellite, eop);
+    if (tr.t.empty()) {
+        message = "the trajectory '" + o.fromFiles[0] + "' holds no state";
+        return false;
+    }
+    Vector3 r = tr.r[0], v = tr.v[0];
+    const bool celestial = tr.hasEpoch && tr.frame != ModelFrameName;
+    if (celestial) {
+        const Rotation toTrue = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
+        r = Rotate(Transpose(toTrue), r);
+        v = Rotate(Transpose(toTrue), v);
+        o.realEpoch = true;
+        o.hasEpochTT = true;
+        o.epochTT = tr.firstEpochTT;
+        o.timeScale = "TT";
+        o.epoch = FormatEpochPlus(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second);
+        o.startTime = 0;
+    } else {
+        if (o.forces.Any() || !o.eopFile.empty()) {
+            message = "the trajectory '" + o.fromFiles[0] +
+                      "' has no epochs in a celestial frame, which --forces and --eop need";
+            return false;
+        }
+        o.startTime = tr.t[0];
+    }
+    for (int k = 0; k < 3; ++k) {
+        o.state[k] = r[k];
+        o.state[k + 3] = v[k];
+    }
+    o.initial = InitialStateKind::Cartesian;
+    description = "the first state of " + PreambleName(o.fromFiles[0]) +
+                  (o.fromFiles.size() > 1 ? " (and " + std::to_string(o.fromFiles.size() - 1) + " more files)" : "") +
+                  (o.satellite.empty() ? "" : ", satellite " + PreambleName(o.satellite)) +
+                  (celestial ? ", epoch " + o.epoch + " TT, in the GCRS" : ", t = " + Num(o.startTime, 15) + " s");
+    return true;
+} catch (const Error& error) {
+    message = std::string("--from: ") + error.what();
+    return false;
+}
+
 } // namespace
 
 int RunIntegrateTool(const std::vector<std::string>& args) {
@@ -358,13 +435,26 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
         return 0;
     }
 
+    std::shared_ptr<const EopTable> eop;
+    if (!o.eopFile.empty()) try {
+            eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
+        } catch (const Error& error) {
+            return Refuse(std::string("the Earth-orientation file: ") + error.what());
+        }
+    std::string fromDescription;
+    if (!o.fromFiles.empty() && !StartFromTrajectory(o, eop.get(), fromDescription, message)) return Refuse(message);
+
     GravityModel model;
     if (!LoadModel(o, model, message)) return Refuse(message);
     const std::unique_ptr<ForceField> field = std::make_unique<ForceField>(MakeField(o, model));
+    // With an epoch: the field turned with the Earth and the forces chosen.
+    ForceModel forceModel;
+    if (o.realEpoch && !MakeForceModel(o, eop, forceModel, message)) return Refuse(message);
 
     Vector3 r, v;
     std::string initial;
     if (!MakeInitialState(o, model, r, v, initial, message)) return Refuse(message);
+    if (!fromDescription.empty()) initial = fromDescription;
 
     // No refusal on the way leaves output behind.
     const StopSignals stopSignals;
@@ -379,12 +469,14 @@ int RunIntegrateTool(const std::vector<std::string>& args) {
     const long steps = OutputSteps(o);
     const extended tEnd = o.startTime + static_cast<extended>(steps) * o.step;
     CalendarEpoch epoch;
+    std::string timeSystem;
+    if (o.realEpoch && !OemTimeLabel(o, timeSystem, epoch, message)) return Abandon(f, message);
     if (f.oem) {
-        ParseCalendarEpoch(o.epoch, epoch);
+        if (!o.realEpoch) ParseCalendarEpoch(o.epoch, epoch);
         if (!WriteOemHeader(f.oem.get(), MakeOemHeader(o, preamble, epoch, tEnd)))
             return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
     }
-    return IntegrateInto(o, *field, r, v, steps, epoch, f);
+    return IntegrateInto(o, *field, o.realEpoch ? &forceModel : nullptr, r, v, steps, epoch, f);
 }
 
 std::string HelpText() {
@@ -425,6 +517,13 @@ Initial state (one of):
   --kepler A E I NODE PERI MEAN
                           Keplerian elements: a (km), e, angles in degrees
   --state X Y Z VX VY VZ  Cartesian state in km and km/s, inertial equatorial frame
+                          (the GCRS with --epoch)
+  --from FILE             the first state of a trajectory: an OEM, a results file
+                          or SP3 files (--from repeated, in time order; with
+                          --satellite ID, and --eop for their Earth-fixed states).
+                          An OEM in a celestial frame or SP3 gives the epoch as
+                          well (the OEM written is then in TT); a results file or
+                          an OEM of integrate's own frame its time (--start)
   An orbit that is not bound or whose pericentre lies below the model's reference
   radius is refused; a trajectory that falls below it ends the run.
 
@@ -441,11 +540,39 @@ Integration:
                           1e-20 to 1e-3 (default 1e-18)
   Every output step is integrated on its own clock starting at 0.
 
+Real epoch and forces:
+  --epoch YYYY-MM-DDThh:mm:ss[.f]   the moment of t = 0 (ISO 8601, 1900 to 2100;
+                          UTC from 1960). The Earth-fixed field then turns with the
+                          IAU 2006/2000A ITRS-GCRS rotation (ERFA; without --eop
+                          UT1 = UTC at the epoch, no polar motion), the frame is the
+                          GCRS and the OEM is in GCRF in the epoch's time scale (TT
+                          across a leap second). Without it, t = 0 is the OEM's
+                          label 2000-01-01T12:00:00 TT and the field turns at
+                          --earth-rate from --greenwich.
+  --time-scale NAME       UTC (default), TAI, TT, GPS or TDB: the scale of --epoch
+                          (leap seconds from ERFA)
+  --eop FILE              Earth orientation (UT1 - UTC, polar motion) from an IERS
+                          finals2000A, EOP 14 or 20 C04 file or a plain table of
+                          MJD, xp, yp ("), UT1 - UTC (s); the run must lie inside it
+  --forces LIST           moon,sun,srp,drag,tides (any of them, comma separated),
+                          all or none (default none); each needs --epoch:
+                          moon, sun  point masses from ERFA's ephemerides
+                          srp        cannonball radiation pressure, conical shadow
+                          drag       Harris-Priester atmosphere (mean solar activity),
+                                     turning with the Earth
+                          tides      the solid tides of the Moon and the Sun, degree 2
+  --srp-area-mass X       Cr A/m in m**2/kg (with srp; e.g. 0.0026 for Lageos-2's
+                          Cr 1.13, 0.60 m sphere, 405 kg)
+  --drag-area-mass X      Cd A/m in m**2/kg (with drag; e.g. 2.2 x 0.01)
+  --density-scale F       factor on the Harris-Priester density for the solar
+                          activity (default 1: mean; about 0.3 at solar minimum,
+                          2 to 3 at maximum, for low orbits)
+  --bulge-exponent N      n of the diurnal bulge's cos^n(psi/2), 2 (default, low
+                          inclination) to 6 (polar orbits)
+
 Output:
   --output FILE           results file (default pramutik.rgp)
   --oem FILE              the same trajectory as a CCSDS OEM 2.0 text file
-  --epoch YYYY-MM-DDThh:mm:ss   calendar epoch of t = 0 in the OEM (default
-                          2000-01-01T12:00:00, time system TT)
   --object-name TEXT      OEM OBJECT_NAME (default made from the initial state)
   --object-id TEXT        OEM OBJECT_ID
   --help                  this text

@@ -9,7 +9,7 @@
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 

@@ -60,7 +60,7 @@ TEST(IntegrationOptions, ReadsEveryKindOfValue) {
     EXPECT_EQ(o.outputFile, "x.rgp");
 
     ASSERT_TRUE(ParseIntegrationOptions({"--degree", "20", "--order", "5", "--greenwich", "100.5", "--orbit", "6", "--angles",
-                              "0", "359", "-10", "--oem", "a.oem", "--epoch", "2024-02-29T23:59:59.5"},
+                              "0", "359", "-10", "--oem", "a.oem"},
                              o, message))
         << message;
     EXPECT_EQ(o.order, 5);
@@ -70,6 +70,48 @@ TEST(IntegrationOptions, ReadsEveryKindOfValue) {
 
     ASSERT_TRUE(ParseIntegrationOptions({"--help"}, o, message));
     EXPECT_TRUE(o.help);
+
+    // A real epoch and the forces.
+    ASSERT_TRUE(ParseIntegrationOptions({"--epoch", "2024-02-29T23:59:59.5", "--time-scale", "GPS", "--forces",
+                                         "sun,drag,moon", "--drag-area-mass", "0.022", "--density-scale", "0.3",
+                                         "--bulge-exponent", "6"},
+                                        o, message))
+        << message;
+    EXPECT_TRUE(o.realEpoch);
+    EXPECT_TRUE(o.forces.moon && o.forces.sun && o.forces.drag && !o.forces.srp && !o.forces.tides);
+    EXPECT_EQ(o.dragAreaMass, 0.022L);
+    EXPECT_EQ(o.atmosphere.densityScale, 0.3L);
+    EXPECT_EQ(o.atmosphere.exponent, 6);
+    ASSERT_TRUE(ParseIntegrationOptions({"--epoch", "2027-01-03T00:00:00", "--forces", "all", "--srp-area-mass", "0.01",
+                                         "--drag-area-mass", "0.02"},
+                                        o, message))
+        << message;
+    EXPECT_TRUE(o.forces.moon && o.forces.sun && o.forces.drag && o.forces.srp && o.forces.tides);
+}
+
+// The epoch in TT from each time scale: GPS is TAI - 19 s, TAI is TT - 32.184 s,
+// UTC 37 s behind TAI in 2027; TDB within 2 ms of TT. UT1 is taken equal to
+// UTC at the epoch (TT - UT1 = TT - UTC).
+TEST(IntegrationOptions, EpochInTTFromEachTimeScale) {
+    struct Case {
+        const char* scale;
+        extended ttMinusGiven;
+        extended tolerance;
+    };
+    for (const Case& c : {Case{"TT", 0, 0}, Case{"TAI", 32.184L, 1e-15L}, Case{"GPS", 51.184L, 1e-15L},
+                          Case{"UTC", 69.184L, 1e-15L}, Case{"TDB", 0, 2e-3L}}) {
+        IntegrationOptions o;
+        std::string message;
+        ASSERT_TRUE(ParseIntegrationOptions({"--epoch", "2027-01-03T00:00:00", "--time-scale", c.scale}, o, message))
+            << message;
+        CalendarTime tt;
+        extended ttMinusUtc = 0;
+        ASSERT_TRUE(EpochInTT(o, tt, ttMinusUtc, message)) << message;
+        EXPECT_EQ(tt.mjd, 61408) << c.scale;
+        EXPECT_NEAR(static_cast<double>(tt.second), static_cast<double>(c.ttMinusGiven), static_cast<double>(c.tolerance))
+            << c.scale;
+        EXPECT_NEAR(static_cast<double>(ttMinusUtc), 69.184, 1e-12) << c.scale;
+    }
 }
 
 // Every faulty command line is refused with a message that names the fault.
@@ -114,7 +156,26 @@ TEST(IntegrationOptions, RefusesFaultyCommandLines) {
         {{"--oem", "pramutik.rgp"}, "file of its own"},
         {{"--oem", "a.oem", "--step", "-60"}, "increasing time"},
         {{"--oem", "a.oem", "--epoch", "2023-02-29T00:00:00"}, "--epoch"},
-        {{"--epoch", "2023-01-01T00:00:00"}, "OEM only"},
+        {{"--epoch", "2016-12-30T23:59:60"}, "--epoch"},
+        {{"--epoch", "1959-12-31T00:00:00"}, "1960"},
+        {{"--epoch", "1899-12-31T00:00:00", "--time-scale", "TT"}, "no UTC before 1960"},
+        {{"--epoch", "2100-12-30T00:00:00", "--time-scale", "TT", "--days", "3"}, "years 1960 to 2100"},
+        {{"--epoch", "2027-01-03T00:00:00", "--time-scale", "UT1"}, "none of UTC, TAI, TT, GPS, TDB"},
+        {{"--time-scale", "TT"}, "belongs to --epoch"},
+        {{"--epoch", "2027-01-03T00:00:00", "--greenwich", "10"}, "follows from the epoch"},
+        {{"--forces", "moon"}, "--forces needs --epoch"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "moon,jupiter"}, "'jupiter' is none of"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "moon,"}, "'' is none of"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "srp"}, "needs --srp-area-mass"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "drag"}, "needs --drag-area-mass"},
+        {{"--epoch", "2027-01-03T00:00:00", "--srp-area-mass", "0.01"}, "belongs to the radiation pressure"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "moon", "--drag-area-mass", "0.01"}, "belongs to the drag"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "srp", "--srp-area-mass", "-1"}, "0 to 100"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "drag", "--drag-area-mass", "0.01", "--density-scale", "0"},
+         "--density-scale"},
+        {{"--epoch", "2027-01-03T00:00:00", "--forces", "drag", "--drag-area-mass", "0.01", "--bulge-exponent", "7"},
+         "2 to 6"},
+        {{"--epoch", "2027-01-03T00:00:00", "--density-scale", "2"}, "belong to the drag"},
         {{"--days", "1", "--days", "2"}, "given twice"},
     };
     for (const Case& c : cases) {

@@ -11,7 +11,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 using namespace compare_test;
 

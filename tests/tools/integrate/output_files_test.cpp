@@ -129,15 +129,15 @@ TEST(OutputFiles, OneFileUnderTwoNamesIsRefused) {
     EXPECT_FALSE(fs::exists(folder / "c.rgp"));
 }
 
-// OEM times have four-digit years from 0001 on, and a value is one line.
+// A real epoch lies in the years 1960 to 2100 (UTC and the ephemerides), and an OEM value is one line.
 TEST(OutputFiles, OemFieldsOutOfFormAreRefused) {
     const struct {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--epoch", "9999-12-31T00:00:00", "--days", "2"}, "years 0001 to 9999"},
-        {{"--epoch", "0001-01-01T00:00:00", "--start", "-86400"}, "years 0001 to 9999"},
-        {{"--epoch", "0000-06-01T00:00:00"}, "years 0001 to 9999"},
+        {{"--epoch", "2100-12-31T00:00:00", "--days", "2"}, "years 1960 to 2100"},
+        {{"--epoch", "1960-01-02T00:00:00", "--time-scale", "TT", "--start", "-172800"}, "years 1960 to 2100"},
+        {{"--epoch", "0000-06-01T00:00:00"}, "--epoch"},
         {{"--object-name", "SAT\nMETA_STOP"}, "--object-name: control characters"},
         {{"--object-name", "SAT\r"}, "--object-name: control characters"},
         {{"--object-id", "ID\x7f"}, "--object-id: control characters"},
@@ -152,7 +152,7 @@ TEST(OutputFiles, OemFieldsOutOfFormAreRefused) {
     }
     IntegrationOptions o;
     std::string message;
-    EXPECT_TRUE(ParseIntegrationOptions({"--oem", "a.oem", "--epoch", "9999-12-24T00:00:00", "--days", "7"}, o, message))
+    EXPECT_TRUE(ParseIntegrationOptions({"--oem", "a.oem", "--epoch", "2100-12-24T00:00:00", "--days", "7"}, o, message))
         << message;
 }
 

@@ -71,7 +71,7 @@ TEST(ResultsFile, ProgramRunWritesTheFileTheBatchProgramReads) {
     const std::string rgp = folder / "pramutik.rgp";
     const std::string oem = folder / "run.oem";
     ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--output", rgp, "--degree", "4", "--days", "0.125",
-                                "--oem", oem, "--epoch", "2023-12-31T22:00:00"}),
+                                "--oem", oem, "--epoch", "2023-12-31T22:00:00", "--time-scale", "TT"}),
               0);
 
     const std::string text = ReadAll(rgp);
@@ -102,7 +102,7 @@ TEST(ResultsFile, ProgramRunWritesTheFileTheBatchProgramReads) {
 
     const std::string meta = ReadAll(oem);
     for (const char* key : {"CCSDS_OEM_VERS = 2.0", "META_START", "OBJECT_NAME = PRAMUTIK TEST ORBIT 1",
-                            "OBJECT_ID = ", "CENTER_NAME = EARTH", "REF_FRAME = PRAMUTIK_MODEL_EQUATORIAL",
+                            "OBJECT_ID = ", "CENTER_NAME = EARTH", "REF_FRAME = GCRF",
                             "TIME_SYSTEM = TT",
                             "START_TIME = 2023-12-31T22:00:00.000000", "STOP_TIME = 2024-01-01T01:00:00.000000",
                             "META_STOP"})

@@ -87,14 +87,14 @@ TEST(Propagate, StatesAreThoseCompareUses) {
     }
 }
 
-// From an OEM (TT epochs, the model frame): the epoch of its first record is
+// From an OEM (TT epochs, GCRF): the epoch of its first record is
 // the start's, and the CSV's epoch_utc column is compare's, record by record;
 // the states are those compare compares, as for a results file.
 TEST(Propagate, FromAnOemTheEpochsAreCompares) {
     TemporaryFolder folder("propagate");
     const std::string rgp = folder / "short.rgp";
     ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--output", rgp, "--oem", rgp + ".oem", "--days", "0.1",
-                                "--step", "120", "--epoch", "2016-12-31T23:00:00"}),
+                                "--step", "120", "--epoch", "2016-12-31T23:00:00", "--time-scale", "TT"}),
               0);
     const ToolRun compared = Compare({"--precision", "extended", "--zonal-correction", "--csv", folder / "c.csv",
                                       rgp + ".oem"});

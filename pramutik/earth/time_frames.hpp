@@ -60,12 +60,14 @@ bool SecondsToTT(TimeScale scale, const CalendarTime& time, extended& ttMinusSca
 
 // Reference frames of the position and velocity of a trajectory.
 // Model: the inertial equatorial frame of the gravity model (what integrate
-// writes, labelled ModelFrameName); EME2000: mean equator and equinox of J2000.0;
+// writes, labelled ModelFrameName of results_file.hpp); EME2000: mean equator and equinox of J2000.0;
 // GCRF and ICRF: the geocentric celestial reference system (the same axes);
 // TEME: the true equator and mean equinox of date, the frame of SGP4's states.
 enum class FrameKind { Model, EME2000, GCRF, ICRF, TEME };
 
-// Given: a REF_FRAME name. Returned: true and the frame; false for any other name.
+// Given: a REF_FRAME name. Returned: true and the frame for "EME2000", "GCRF",
+// "ICRF", "TEME"; false for any other name (the model's own frame, named by
+// the trajectory layer, included).
 bool FrameNamed(const std::string& name, FrameKind& frame);
 
 using Rotation = std::array<std::array<extended, 3>, 3>;

@@ -14,13 +14,13 @@
 // eraGmst06; both hold the same Earth rotation angle, so UT1 cancels and no
 // Earth-orientation data enter (Vallado et al. 2006, AIAA 2006-6753, app. C;
 // IERS Conventions 2010, eq. 5.73).
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <erfa.h>
 
-#include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/base/number_text.hpp"
 
 namespace pramutik {
 
@@ -170,8 +170,7 @@ bool SecondsToTT(TimeScale scale, const CalendarTime& time, extended& ttMinusSca
 }
 
 bool FrameNamed(const std::string& name, FrameKind& frame) {
-    if (name == ModelFrameName) frame = FrameKind::Model;
-    else if (name == "EME2000") frame = FrameKind::EME2000;
+    if (name == "EME2000") frame = FrameKind::EME2000;
     else if (name == "GCRF") frame = FrameKind::GCRF;
     else if (name == "ICRF") frame = FrameKind::ICRF;
     else if (name == "TEME") frame = FrameKind::TEME;

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tests/support/extended_compare.hpp"
-#include "pramutik/trajectory/time_frames.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 using namespace pramutik;
 

@@ -1,0 +1,87 @@
+// ITRS to GCRS. ERFA composes [TRS] = RPOM R3(ERA) RC2I [CRS]
+// (eraC2tcio), so that
+//     r_TIRS = RPOM^T r_ITRS,  r_CIRS = R3(-ERA) r_TIRS,  r_GCRS = RC2I^T r_CIRS.
+// The intermediate frame turns at the rate omega of ERA about its z axis, the
+// CIP: for a point fixed in the TIRS, d r_CIRS / dt = omega z x r_CIRS, and
+// R3(-ERA) commutes with z x, so
+//     v_CIRS = R3(-ERA) (v_TIRS + omega z x r_TIRS).
+#include "pramutik/earth/terrestrial_frame.hpp"
+
+#include <cmath>
+#include <erfa.h>
+
+namespace pramutik {
+
+namespace {
+
+Rotation FromErfa(const double m[3][3]) {
+    Rotation r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = static_cast<extended>(m[i][j]);
+    return r;
+}
+
+constexpr extended ArcsecondInRad = 3.14159265358979323846264338327950288L / (180 * 3600);
+
+} // namespace
+
+TerrestrialRotation TerrestrialToCelestialAt(long long mjdTT, extended secondTT, extended ut1MinusTT, extended xpRad,
+                                             extended ypRad) {
+    const CalendarTime tt = TTDay(mjdTT, secondTT);
+    const double tta = 2400000.5 + static_cast<double>(tt.mjd), ttb = static_cast<double>(tt.second / 86400);
+    // UT1 as a two-part date: the TT day and the fraction moved by UT1 - TT.
+    const double utb = static_cast<double>((tt.second + ut1MinusTT) / 86400);
+    double rc2i[3][3], rpom[3][3], rc2t[3][3];
+    eraC2i06a(tta, ttb, rc2i);
+    const double era = eraEra00(tta, utb);
+    eraPom00(static_cast<double>(xpRad), static_cast<double>(ypRad), eraSp00(tta, ttb), rpom);
+    // W: r_TIRS = RPOM^T r_ITRS; Q R: r_GCRS = RC2I^T R3(-ERA) r_TIRS.
+    double rot[3][3];
+    eraIr(rot);
+    eraRz(era, rot);     // R3(ERA)
+    double ctoT[3][3];
+    eraRxr(rot, rc2i, ctoT); // R3(ERA) RC2I: GCRS -> TIRS
+    eraC2tcio(rc2i, era, rpom, rc2t);
+    TerrestrialRotation out;
+    out.tirsFromTerrestrial = Transpose(FromErfa(rpom));
+    out.celestialFromTirs = Transpose(FromErfa(ctoT));
+    out.celestialFromTerrestrial = Transpose(FromErfa(rc2t));
+    out.omega = 2 * 3.14159265358979323846264338327950288L * 1.00273781191135448L / 86400;
+    out.ut1MinusTai = ut1MinusTT + 32.184L;
+    out.xp = xpRad / ArcsecondInRad;
+    out.yp = ypRad / ArcsecondInRad;
+    return out;
+}
+
+TerrestrialRotation TerrestrialToCelestial(long long mjdTT, extended secondTT, const EopTable* table) {
+    if (!table) {
+        const extended ut1MinusTT = -TaiMinusUtcAt(mjdTT, secondTT) - 32.184L; // UT1 = UTC
+        return TerrestrialToCelestialAt(mjdTT, secondTT, ut1MinusTT, 0, 0);
+    }
+    const EopValues e = InterpolateEop(*table, mjdTT, secondTT);
+    TerrestrialRotation out =
+        TerrestrialToCelestialAt(mjdTT, secondTT, e.ut1MinusTai - 32.184L, e.xp * ArcsecondInRad, e.yp * ArcsecondInRad);
+    out.fromTable = true;
+    out.predicted = e.predicted;
+    return out;
+}
+
+extended GreenwichApparentSiderealTime(long long mjdTT, extended secondTT, const EopTable* table) {
+    const CalendarTime tt = TTDay(mjdTT, secondTT);
+    const extended ut1MinusTT = table ? InterpolateEop(*table, tt.mjd, tt.second).ut1MinusTai - 32.184L
+                                      : -TaiMinusUtcAt(tt.mjd, tt.second) - 32.184L;
+    const double tta = 2400000.5 + static_cast<double>(tt.mjd);
+    return static_cast<extended>(eraGst06a(tta, static_cast<double>((tt.second + ut1MinusTT) / 86400), tta,
+                                           static_cast<double>(tt.second / 86400)));
+}
+
+void TerrestrialStateToCelestial(const TerrestrialRotation& m, const Vector3& rItrs, const Vector3& vItrs,
+                                 Vector3& rGcrs, Vector3& vGcrs) {
+    const Vector3 r = Rotate(m.tirsFromTerrestrial, rItrs);
+    const Vector3 v = Rotate(m.tirsFromTerrestrial, vItrs);
+    const Vector3 vInertial = {v[0] - m.omega * r[1], v[1] + m.omega * r[0], v[2]};
+    rGcrs = Rotate(m.celestialFromTirs, r);
+    vGcrs = Rotate(m.celestialFromTirs, vInertial);
+}
+
+} // namespace pramutik
