@@ -115,7 +115,7 @@ struct Panel {
 struct Side {
     const StateJacobian& jacobian;
     const CorrectedOrbit& orbit;
-    const std::vector<const PerturbingAcceleration*>& parts;
+    const std::vector<const AccelerationFunction*>& parts;
     const std::vector<extended>& weights; // of each part
     int N;
     extended n;      // rad/s, mean motion
@@ -303,8 +303,8 @@ PerturbationCorrection MakePerturbationCorrection(const GravityModel& model, con
         !(start.t0 <= tEnd))
         throw Error(ErrorCode::InvalidArgument, "the correction's span " + ShowReal(tBegin) + " to " + ShowReal(tEnd) +
                                                     " s does not hold its start " + ShowReal(start.t0) + " s");
-    const PerturbingAcceleration none = [](extended, const Vector3&, const Vector3&) { return Vector3{}; };
-    std::vector<const PerturbingAcceleration*> parts{forces.fixed ? &forces.fixed : &none};
+    const AccelerationFunction none = [](extended, const Vector3&, const Vector3&) { return Vector3{}; };
+    std::vector<const AccelerationFunction*> parts{forces.fixed ? &forces.fixed : &none};
     std::vector<extended> weights{1};
     for (std::size_t k = 0; k < forces.perUnit.size(); ++k) {
         if (!forces.perUnit[k])

@@ -33,14 +33,14 @@ namespace pramutik {
 
 // A perturbing acceleration (km/s^2) at time t (s, the orbit's clock) on a
 // satellite at r (km) with velocity v (km/s), in the model's inertial frame.
-using PerturbingAcceleration = std::function<Vector3(extended t, const Vector3& r, const Vector3& v)>;
+using AccelerationFunction = std::function<Vector3(extended t, const Vector3& r, const Vector3& v)>;
 
 // The accelerations of one correction: a part fixed by no parameter (the third
 // bodies; empty for none) and the parts linear in the parameters, perUnit[k]
 // the acceleration for p_k = 1 (k = 0..P-1).
 struct Perturbation {
-    PerturbingAcceleration fixed;
-    std::vector<PerturbingAcceleration> perUnit;
+    AccelerationFunction fixed;
+    std::vector<AccelerationFunction> perUnit;
     // The size of each parameter at which the quadrature's tolerance holds
     // (m^2/kg for an area-to-mass ratio; e.g. 0.02); 1 when not given.
     std::vector<extended> typical;

@@ -97,7 +97,7 @@ using State = std::array<extended, 6>;
 // The twin: the zonal field of degree `degree` of the shipped model plus the
 // acceleration, from the start, by RKF 7(8) at relative 1e-15; the states at
 // the times asked.
-std::vector<State> Twin(int degree, const PerturbingAcceleration& extra, const StartState& s,
+std::vector<State> Twin(int degree, const AccelerationFunction& extra, const StartState& s,
                         const std::vector<extended>& times) {
     const ForceField field = MakeZonalField(earth::ShippedModel(), degree);
     auto rhs = [&](const State& x, State& dx, extended t) {
@@ -211,7 +211,7 @@ TEST(PerturbationCorrection, AgainstTheNumericalTwin) {
         const PerturbationCorrection pc = MakePerturbationCorrection(m, s, set, orbit, p, s.t0, s.t0 + T);
         std::vector<extended> times;
         for (int k = 1; k <= 40; ++k) times.push_back(s.t0 + T * k / 40);
-        PerturbingAcceleration all = [&](extended t, const Vector3& r, const Vector3& v) {
+        AccelerationFunction all = [&](extended t, const Vector3& r, const Vector3& v) {
             Vector3 a = p.fixed(t, r, v);
             if (c.shadow) {
                 const Vector3 b = ShadowedPush(sun, push, r);
