@@ -11,7 +11,7 @@
 // error); the correction against the twin's displacement (the correction's
 // own error); panels, splits, the time to make the correction, and the cost
 // of one state with the correction over one without (alternated).
-//   force_correction_twins [--days D]
+//   force_correction_twins [--days D] [--tolerance KM] [--shortest S] [--only NAME]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +43,8 @@ extended Distance(const Vector3& a, const Vector3& b) {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+PerturbationSettings panels;
 
 void Run(const Case& c, const ForceSelection& selection, extended srp, extended drag, extended days) {
     const GravityModel& model = bench::Jgm3();
@@ -80,7 +82,7 @@ void Run(const Case& c, const ForceSelection& selection, extended srp, extended 
     const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, cs);
     const auto t0 = Clock::now();
     const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, forces, forces.epochMjdTT,
-                                                   forces.epochSecondTT, 0, days * 86400);
+                                                   forces.epochSecondTT, 0, days * 86400, panels);
     const auto t1 = Clock::now();
     extended effect = 0, plain = 0, corrected = 0, gravity = 0, own = 0;
     for (std::size_t k = 0; k < with.t.size(); ++k) {
@@ -123,8 +125,12 @@ void Run(const Case& c, const ForceSelection& selection, extended srp, extended 
 
 int main(int argc, char** argv) try {
     extended days = 7;
+    std::string only;
     for (int k = 1; k + 1 < argc; k += 2)
         if (std::string(argv[k]) == "--days") days = std::stold(argv[k + 1]);
+        else if (std::string(argv[k]) == "--tolerance") panels.tolerance = std::stold(argv[k + 1]);
+        else if (std::string(argv[k]) == "--only") only = argv[k + 1];
+        else if (std::string(argv[k]) == "--shortest") panels.shortestPanel = std::stold(argv[k + 1]);
     const std::vector<Case> cases = {
         {"low orbit, 700 km, 98 deg", 7078, 0.001L, 98.2L * deg, 0.5L, 0.3L, 0.1L},
         {"GPS, 55 deg", 26560, 0.005L, 55 * deg, 0.4L, 0.7L, 0.2L},
@@ -136,12 +142,14 @@ int main(int argc, char** argv) try {
     std::printf("Moon and Sun, %.0Lf days, max |dr| km\n\n%s", days, header);
     ForceSelection lunisolar;
     lunisolar.moon = lunisolar.sun = true;
-    for (const Case& c : cases) Run(c, lunisolar, 0, 0, days);
+    for (const Case& c : cases)
+        if (only.empty() || only == c.name) Run(c, lunisolar, 0, 0, days);
     std::printf("\nMoon, Sun, radiation pressure (Cr A/m 0.026) and drag (Cd A/m 0.044 m^2/kg, mean activity)\n\n%s",
                 header);
     ForceSelection all = lunisolar;
     all.srp = all.drag = true;
-    for (const Case& c : cases) Run(c, all, 0.026L, 0.044L, days);
+    for (const Case& c : cases)
+        if (only.empty() || only == c.name) Run(c, all, 0.026L, 0.044L, days);
     return 0;
 } catch (const Error& e) {
     std::fprintf(stderr, "force_correction_twins: %s\n", e.what());

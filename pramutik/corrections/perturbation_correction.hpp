@@ -49,8 +49,8 @@ struct Perturbation {
 struct PerturbationSettings {
     extended panelRevolutions = 0.125L; // longest panel, revolutions of the orbit
     int degree = 16;                    // N: Chebyshev degree of a panel (N + 1 nodes), 4..64
-    extended tolerance = 1e-5L;         // km, bound of the quadrature's error at the span's ends
-    extended shortestPanel = 0.5L;      // s, no panel is split below this
+    extended tolerance = 1e-4L;         // km, bound of the quadrature's error at the span's ends
+    extended shortestPanel = 4;         // s, no panel is split below this
 };
 
 // The correction over a span, as dense output: on each panel [edges[i],
