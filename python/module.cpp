@@ -53,7 +53,7 @@ Classes and functions:
     orbit.angles(r, v)            the angles l, g, h of a state on the orbit
     orbit.state(l, g, h)          position and velocity at angles l, g, h
     orbit.propagate(angles, t)    positions and velocities at many times
-    read_trajectory(path)         a results file or a CCSDS OEM: t, r, v
+    read_trajectory(path, ...)    a results file, a CCSDS OEM or SP3 files: t, r, v
     fit(model, t, r, ...)         the orbit's start fitted to a trajectory
     residuals_rtn(orbit, ...)     |dr| and its radial, along-track, cross-track parts
     __version__                   the version of the pramutik system, e.g. "1.0.0")";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik::python {
@@ -206,9 +208,11 @@ rotated into it; see read_trajectory).)")
                                "The line in the file where each record starts (1 = first line).")
         .def_property_readonly("format",
                                [](const TrajectoryData& d) {
-                                   return d.trajectory.format == TrajectoryFormat::Oem ? "oem" : "results";
+                                   return d.trajectory.format == TrajectoryFormat::Oem   ? "oem"
+                                          : d.trajectory.format == TrajectoryFormat::Sp3 ? "sp3"
+                                                                                          : "results";
                                },
-                               "\"results\" (the batch program's results file) or \"oem\" (CCSDS OEM).")
+                               "\"results\" (the batch program's results file), \"oem\" (CCSDS OEM) or \"sp3\".")
         .def_property_readonly("frame", [](const TrajectoryData& d) { return d.trajectory.frame; },
                                "REF_FRAME of the (first) OEM segment, or the model frame's label.")
         .def_property_readonly("time_system", [](const TrajectoryData& d) { return d.trajectory.timeSystem; },
@@ -239,8 +243,11 @@ rotated into it; see read_trajectory).)")
 
     module.def(
         "read_trajectory",
-        [](const std::filesystem::path& file) {
-            TrajectoryData data{ReadTrajectory(file.string())};
+        [](const std::filesystem::path& file, const py::args& more, const std::string& satellite,
+           const std::optional<std::filesystem::path>& eop) {
+            std::vector<std::string> files = {file.string()};
+            for (const py::handle& h : more) files.push_back(py::cast<std::filesystem::path>(h).string());
+            TrajectoryData data{ReadTrajectoryFiles(files, satellite, eop ? eop->string() : std::string())};
             const Trajectory& tr = data.trajectory;
             if (!tr.incomplete.empty()) {
                 const std::string message = tr.file + ":" + std::to_string(tr.incompleteLine) +
@@ -250,7 +257,10 @@ rotated into it; see read_trajectory).)")
             }
             return data;
         },
-        py::arg("path"), R"(Reads a trajectory: the batch program's results file or a CCSDS OEM.
+        py::arg("path"), py::arg("satellite") = std::string(), py::arg("eop") = py::none(),
+        R"(Reads a trajectory: the batch program's results file, a CCSDS OEM, or SP3 files.
+
+read_trajectory(path, *more_sp3, satellite="", eop=None).
 
 Given: path (str or os.PathLike) of a results file (a preamble up to the line
 holding "step by step numeric", then records of three lines: t in s; x y z in
@@ -267,6 +277,16 @@ equinox of each state's epoch; through the equation of the equinoxes), rotated
 into the true equator and equinox of the first epoch (IAU 2006/2000A, ERFA's
 eraPnm06a);
 TIME_SYSTEM UTC, TAI, TT or TDB; t is the elapsed TT time from the first epoch.
+
+SP3-c/d (precise orbits): path and more_sp3 the files in time order, joined
+where they overlap; satellite the id ("G01", "L52"; needed when a file holds
+several); eop an Earth-orientation file (IERS finals2000A, EOP 14 or 20 C04,
+or a table of MJD, x ("), y ("), UT1-UTC (s)), with which the Earth-fixed
+states are turned into the GCRS (IAU 2006/2000A), then into the true equator
+and equinox of the first epoch; without it UT1 = UTC and no polar motion (a
+note says so). A file of positions only gets velocities from them (the
+derivative of a 9-point Lagrange polynomial); missing and bad values are
+skipped with notes.
 
 A results file that integrate marked incomplete (its last line says the
 integration stopped) gives its records up to the stop, with a UserWarning.

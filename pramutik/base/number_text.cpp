@@ -27,7 +27,7 @@ bool ReadNumber(std::string_view text, extended& value) {
 }
 
 bool DecimalField(std::string_view s, std::size_t pos, std::size_t count, long long& value) {
-    if (pos > s.size() || count > s.size() - pos) return false;
+    if (pos > s.size() || count > s.size() - pos || count > 18) return false; // 18 digits fit a long long
     value = 0;
     for (std::size_t k = pos; k < pos + count; ++k) {
         if (s[k] < '0' || s[k] > '9') return false;

@@ -27,7 +27,8 @@ bool ReadPositiveNumber(std::string_view text, extended& value);
 
 // Given: text, a position and a count. Returned: true with the `count`
 // characters of s from `pos` read as a whole decimal number (digits only, no
-// sign, no blanks); false when one of them is no digit or s is shorter.
+// sign, no blanks); false when one of them is no digit, s is shorter, or
+// count exceeds 18 (what a long long holds).
 bool DecimalField(std::string_view s, std::size_t pos, std::size_t count, long long& value);
 
 } // namespace pramutik

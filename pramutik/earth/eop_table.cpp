@@ -288,17 +288,19 @@ EopTable ReadEopTable(const std::string& file) { return ReadEopText(ReadFileText
 EopValues InterpolateEop(const EopTable& table, long long mjdTT, extended secondTT) {
     const std::vector<EopNode>& n = table.nodes;
     extended t = static_cast<extended>(mjdTT - table.mjd0) + secondTT / 86400;
-    // A moment at the first or last node but for the rounding of its TT (1 us).
+    // A moment at a node but for the rounding of its TT (1 us) is at the node.
     constexpr extended rounding = 1e-11L;
-    if (!n.empty() && t < n.front().tt && n.front().tt - t <= rounding) t = n.front().tt;
-    if (!n.empty() && t > n.back().tt && t - n.back().tt <= rounding) t = n.back().tt;
+    {
+        auto near = std::lower_bound(n.begin(), n.end(), t - rounding, [](const EopNode& e, extended x) { return e.tt < x; });
+        if (near != n.end() && std::fabs(near->tt - t) <= rounding) t = near->tt;
+    }
     // The node interval [k, k + 1] holding t.
     auto after = std::upper_bound(n.begin(), n.end(), t, [](extended x, const EopNode& e) { return x < e.tt; });
     std::size_t k = static_cast<std::size_t>(after - n.begin());
     const bool inside = n.size() >= 2 && t >= n.front().tt && t <= n.back().tt;
     if (inside && k == n.size()) k = n.size() - 1; // t at the last node
     // t at the last node of a run before a gap: the interval that ends there.
-    if (inside && k >= 2 && t == n[k - 1].tt && n[k].tt - n[k - 1].tt > table.maxStep) --k;
+    if (inside && k >= 2 && k < n.size() && t == n[k - 1].tt && n[k].tt - n[k - 1].tt > table.maxStep) --k;
     if (!inside || n[k].tt - n[k - 1].tt > table.maxStep) {
         std::string runs;
         std::size_t start = 0;

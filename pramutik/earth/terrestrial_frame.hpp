@@ -26,8 +26,10 @@ namespace pramutik {
 // The transformation at one moment.
 struct TerrestrialRotation {
     Rotation celestialFromTerrestrial{}; // M = Q R W: r_GCRS = M r_ITRS
-    Rotation celestialFromTirs{};        // Q R: r_GCRS = Q R r_TIRS
+    Rotation celestialFromCirs{};        // Q: r_GCRS = Q r_CIRS
+    Rotation cirsFromTirs{};             // R = R3(-ERA): r_CIRS = R r_TIRS
     Rotation tirsFromTerrestrial{};      // W: r_TIRS = W r_ITRS
+    Rotation celestialFromCirsRate{};    // dQ/dt (1/s); zero unless the rates were asked for
     extended omega = 0;                  // rad/s (TT): the rate of the Earth rotation angle
     extended ut1MinusTai = 0;            // s, as used
     extended xp = 0, yp = 0;             // arcseconds, as used
@@ -39,18 +41,25 @@ struct TerrestrialRotation {
 // the pole's coordinates xp, yp (rad).
 // Returned: the transformation (fromTable false): eraC2i06a, eraEra00,
 // eraSp00, eraPom00, the matrix that eraC2t06a gives, transposed.
+// With `rates`: also dQ/dt, the central difference of Q over +-1 h (the
+// difference's error below 1e-15 rad/s).
 // Notes: omega = 2 pi 1.00273781191135448 / 86400 rad/s, the rate of the
-// Earth rotation angle in UT1 seconds, taken per TT second (the length of
-// day's excess, about 1 ms, changes it by 1e-8: 2e-8 km/s at 26,600 km).
+// Earth rotation angle per UT1 second, times dUT1/dTT when a table gives it
+// (TerrestrialToCelestial with rates; the length of day's excess, about
+// 1 ms, is 1.2e-8 of it); here per UT1 second.
 TerrestrialRotation TerrestrialToCelestialAt(long long mjdTT, extended secondTT, extended ut1MinusTT, extended xpRad,
-                                             extended ypRad);
+                                             extended ypRad, bool rates = false);
 
-// Given: a moment in TT; a table (nullptr: none).
+// Given: a moment in TT; a table (nullptr: none); whether the rates are
+// wanted (for velocities).
 // Returned: the transformation with UT1 and the pole from the table
-// (InterpolateEop), or UT1 = UTC and xp = yp = 0 without one.
+// (InterpolateEop), or UT1 = UTC and xp = yp = 0 without one; with `rates`
+// dQ/dt and omega times dUT1/dTT (the table's UT1 - TAI differenced over
+// +-1 h).
 // Throws InvalidArgument for a moment outside the table (naming it) or
 // without UTC.
-TerrestrialRotation TerrestrialToCelestial(long long mjdTT, extended secondTT, const EopTable* table);
+TerrestrialRotation TerrestrialToCelestial(long long mjdTT, extended secondTT, const EopTable* table,
+                                           bool rates = false);
 
 // Given: a moment in TT; a table (nullptr: none).
 // Returned: the Greenwich apparent sidereal time (rad, 0..2 pi), IAU
@@ -62,10 +71,11 @@ extended GreenwichApparentSiderealTime(long long mjdTT, extended secondTT, const
 // Given: the transformation at a moment; an Earth-fixed position (km) and
 // velocity (km/s, relative to the rotating frame).
 // Returned: the celestial (GCRS) position and velocity,
-//     r = Q R W r_ITRS,   v = Q R (W v_ITRS + omega z x W r_ITRS),
-// the rates of W and Q and of UT1 - TAI left out (precession-nutation
-// 8e-12 rad/s; 6e-8 km/s measured at 26,560 km against ERFA's rotation
-// differentiated).
+//     r = Q R W r_ITRS,   v = Q R (W v_ITRS + omega z x W r_ITRS) + (dQ/dt) R W r_ITRS,
+// the rate of W left out (polar motion, some 1 mas a day: 2e-10 km/s at
+// 26,600 km). Without the rates (dQ/dt zero) the precession-nutation rate
+// is left out: 6e-8 km/s measured at 26,560 km; with them the velocity
+// agrees with ERFA's matrix differentiated to 2e-9 km/s (the tests).
 void TerrestrialStateToCelestial(const TerrestrialRotation& m, const Vector3& rItrs, const Vector3& vItrs,
                                  Vector3& rGcrs, Vector3& vGcrs);
 

@@ -48,7 +48,7 @@ void MakeNode(const ForceModel& m, long long index, EnvironmentNode& node) {
     node.index = index;
     const extended second = m.epochSecondTT + static_cast<extended>(index) * m.nodeSpacing;
     const TerrestrialRotation rotation = RotationAt(m, second);
-    node.qr = Orthogonal(rotation.celestialFromTirs);
+    node.qr = Orthogonal(Product(rotation.celestialFromCirs, rotation.cirsFromTirs));
     node.w = Orthogonal(rotation.tirsFromTerrestrial);
     node.ut1MinusTT = rotation.ut1MinusTai - 32.184L;
     node.omega = rotation.omega;

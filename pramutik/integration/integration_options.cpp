@@ -210,6 +210,7 @@ bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& 
     }
     if (option == "--time-scale") return in.Text(option, o.timeScale);
     if (option == "--eop") return in.Text(option, o.eopFile);
+    if (option == "--oem-frame") return in.Text(option, o.oemFrame);
     if (option == "--from") {
         std::string file;
         if (!in.Text(option, file)) return false;
@@ -246,6 +247,13 @@ bool CheckForces(const IntegrationOptions& o, const std::set<std::string>& given
         return Fail(message, "--satellite belongs to --from (an SP3 file)");
     }
     if (has("--eop") && o.eopFile.empty()) return Fail(message, "option --eop: the file name is empty");
+    if (has("--oem-frame")) {
+        if ((!o.realEpoch && !has("--from")) || !has("--oem"))
+            return Fail(message, "--oem-frame belongs to an OEM (--oem) of a run with an epoch (--epoch or --from)");
+        if (o.oemFrame != "GCRF" && o.oemFrame != "EME2000")
+            return Fail(message, "option --oem-frame: '" + (IsOneLineText(o.oemFrame) ? o.oemFrame : std::string("?")) +
+                                     "' is neither GCRF nor EME2000");
+    }
     if (o.realEpoch) {
         TimeScale scale;
         extended gps;

@@ -61,6 +61,7 @@ struct IntegrationOptions {
     extended dragAreaMass = 0;     // --drag-area-mass: Cd A/m (m^2/kg)
     HarrisPriester atmosphere;     // --density-scale, --bulge-exponent
     std::string eopFile;           // --eop: Earth-orientation table; empty: UT1 = UTC, no polar motion
+    std::string oemFrame = "GCRF"; // --oem-frame GCRF | EME2000, with an epoch
     // --from FILE (repeated for SP3 files in time order) and --satellite ID:
     // the initial state and epoch are a trajectory's first (the program reads
     // it and fills `state`, `startTime` and, for a trajectory with epochs in a

@@ -89,11 +89,13 @@ EarthOrientation StartOrientation(const Trajectory& trajectory, std::optional<ex
         o.source = text;
         return o;
     }
-    if (trajectory.format == TrajectoryFormat::Sp3 && std::isfinite(trajectory.greenwichDegAtFirst)) {
+    if (std::isfinite(trajectory.greenwichDegAtFirst)) {
         o.known = true;
         o.greenwichDeg = trajectory.greenwichDegAtFirst;
         o.source = "ERFA eraGst06a: Greenwich apparent sidereal time (IAU 2006/2000A, true equinox of date) at " +
-                   trajectory.firstEpoch + " " + trajectory.timeSystem + ", UT1 as the SP3 states were turned with";
+                   trajectory.firstEpoch + " " + trajectory.timeSystem +
+                   (trajectory.format == TrajectoryFormat::Sp3 ? ", UT1 as the SP3 states were turned with"
+                                                               : ", UT1 of the Earth-orientation data");
         return o;
     }
     if (trajectory.format == TrajectoryFormat::Oem && !trajectory.firstEpoch.empty()) {

@@ -15,6 +15,9 @@
 // Greenwich meridian along the true equator. UT1 is taken equal to UTC (no
 // UT1 - UTC series is read): |UT1 - UTC| < 0.9 s turns the Earth by at most
 // 6.6e-5 rad (14 arcseconds). Polar motion (0.3 arcseconds) is left out.
+// A trajectory read with an Earth-orientation table (sp3.hpp:
+// ReadTrajectories; SP3, or an OEM in a celestial frame) carries the angle
+// with the table's UT1 in greenwichDegAtFirst, which is taken first.
 // An OEM in the model's own frame (integrate's) carries the results file's
 // line in its comments and is read like one; its angle holds at integrate's
 // t = 0, which is taken to be the OEM's first epoch (integrate --start 0, its

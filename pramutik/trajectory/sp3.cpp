@@ -21,6 +21,7 @@
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/earth/time_frames.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
@@ -57,7 +58,7 @@ std::string SatelliteId(std::string_view raw) {
 }
 
 bool EarthFixedFrame(const std::string& frame) {
-    for (const char* prefix : {"IGS", "IGb", "ITR", "SLR", "WGS", "IGb"})
+    for (const char* prefix : {"IGS", "IGb", "ITR", "SLR", "WGS"})
         if (frame.rfind(prefix, 0) == 0) return true;
     return false;
 }
@@ -124,6 +125,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
             throw Malformed(name, 1, "the number of epochs (columns 33-39) is no number");
     }
     long long count = -1;
+    long countLine = 0;
     bool timeKnown = false, ended = false;
     std::size_t k = 1;
     // The header, up to the first epoch line.
@@ -135,6 +137,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
             continue;
         if (l.rfind("+", 0) == 0) {
             if (count < 0) {
+                countLine = lines[k].number;
                 if (!DecimalField(Columns(l, 1, 5), 0, Columns(l, 1, 5).size(), count) || count <= 0 || count > 999)
                     throw Malformed(name, lines[k].number, "the number of satellites (columns 4-6) is no number");
             }
@@ -156,7 +159,7 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
         throw Malformed(name, lines[k].number, "'" + Trim(l).substr(0, 20) + "' is no SP3 header line");
     }
     if (count < 0 || static_cast<long long>(f.satellites.size()) != count)
-        throw Malformed(name, 3, "the satellite list ('+' lines) does not hold the number of satellites it states");
+        throw Malformed(name, countLine, "the satellite list ('+' lines) does not hold the number of satellites it states");
     if (!timeKnown) throw Malformed(name, 0, "no %c line gives the time system");
     if (satellite.empty()) {
         if (f.satellites.size() != 1)
@@ -387,6 +390,12 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
     const Rotation toTrueOfDate = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
     tr.t.reserve(all.size());
     std::vector<Vector3> rg(all.size()), vg(all.size());
+    // The rates (of precession-nutation and UT1) turn velocities; they change
+    // slowly (the fortnightly nutation: by 6e-10 km/s at 26,560 km over half
+    // an hour), so they are made afresh every half hour and held between.
+    constexpr extended rateSpan = 1800; // s
+    TerrestrialRotation rates;
+    extended ratesAt = -1e30L;
     for (std::size_t j = 0; j < all.size(); ++j) {
         const Sp3Record& a = all[j];
         const extended t = static_cast<extended>(a.epoch.mjd - first.epoch.mjd) * 86400.0L +
@@ -394,7 +403,15 @@ Trajectory ReadSp3Texts(const std::vector<std::string>& texts, const std::vector
         const CalendarTime tt = TTDay(tr.firstEpochTT.mjd, tr.firstEpochTT.second + t);
         TerrestrialRotation m;
         try {
-            m = TerrestrialToCelestial(tt.mjd, tt.second, eop);
+            const bool fresh = velocities && std::fabs(t - ratesAt) > rateSpan;
+            m = TerrestrialToCelestial(tt.mjd, tt.second, eop, fresh);
+            if (fresh) {
+                rates = m;
+                ratesAt = t;
+            } else if (velocities) {
+                m.celestialFromCirsRate = rates.celestialFromCirsRate;
+                m.omega = rates.omega;
+            }
         } catch (const Error& e) {
             throw Error(ErrorCode::InvalidArgument, "the epoch " + a.tag + " " + tr.timeSystem + ": " + e.message(),
                         names[fileOf[j]], static_cast<int>(a.line));
@@ -453,19 +470,21 @@ Trajectory ReadSp3Files(const std::vector<std::string>& files, const std::string
     return ReadSp3Texts(texts, files, satellite, eop);
 }
 
+bool IsSp3File(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    char head[4] = {0, 0, 0, 0};
+    if (!f) return false;
+    const std::size_t got = std::fread(head, 1, 3, f);
+    head[got] = 0;
+    std::fclose(f);
+    return IsSp3FirstLine(head);
+}
+
 Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::string& satellite, const EopTable* eop) {
     if (files.empty()) throw Error(ErrorCode::InvalidArgument, "no trajectory file");
-    std::vector<std::string> texts;
     bool sp3 = false;
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::FILE* f = std::fopen(files[k].c_str(), "rb");
-        char head[4] = {0, 0, 0, 0};
-        if (f) {
-            const std::size_t got = std::fread(head, 1, 3, f);
-            head[got] = 0;
-            std::fclose(f);
-        }
-        const bool is = IsSp3FirstLine(head);
+        const bool is = IsSp3File(files[k]);
         if (k == 0) sp3 = is;
         else if (is != sp3 || !sp3)
             throw Error(ErrorCode::InvalidArgument,
@@ -476,7 +495,26 @@ Trajectory ReadTrajectories(const std::vector<std::string>& files, const std::st
     if (!satellite.empty())
         throw Error(ErrorCode::InvalidArgument, "a satellite is chosen in SP3 files only; " + files[0] + " is none");
     Trajectory tr = ReadTrajectory(files[0]);
-    if (eop) tr.notes.push_back("the Earth-orientation data of " + eop->file + " are not used for this file (its states are not Earth-fixed)");
+    if (eop && tr.hasEpoch && tr.frame != ModelFrameName) {
+        // The states are celestial: the table gives the Greenwich angle of the
+        // first epoch its UT1.
+        tr.greenwichDegAtFirst =
+            GreenwichApparentSiderealTime(tr.firstEpochTT.mjd, tr.firstEpochTT.second, eop) * 180 / Pi;
+        tr.notes.push_back("the Greenwich angle of the first epoch with UT1 of " + eop->file);
+    } else if (eop) {
+        tr.notes.push_back("the Earth-orientation data of " + eop->file + " are not used for this file");
+    }
+    return tr;
+}
+
+Trajectory ReadTrajectoryFiles(const std::vector<std::string>& files, const std::string& satellite,
+                               const std::string& eopFile) {
+    if (eopFile.empty()) return ReadTrajectories(files, satellite, nullptr);
+    const EopTable table = ReadEopTable(eopFile);
+    Trajectory tr = ReadTrajectories(files, satellite, &table);
+    tr.notes.insert(tr.notes.begin(), "Earth orientation: " + eopFile + " (" + EopFormatName(table.format) + ", " +
+                                          std::to_string(table.nodes.size()) + " days)");
+    for (const std::string& note : table.notes) tr.notes.push_back(note);
     return tr;
 }
 

@@ -71,8 +71,9 @@ struct Trajectory {
 
     bool hasEpoch = false;       // an OEM: its records have calendar epochs
     CalendarTime firstEpochTT;   // the first epoch in TT (seconds of the day from 0 to 86400)
-    // SP3 (sp3.hpp): the Greenwich apparent sidereal time at the first epoch
-    // (deg), with UT1 from the Earth-orientation table read with it; NaN otherwise.
+    // The Greenwich apparent sidereal time at the first epoch (deg), with UT1
+    // from an Earth-orientation table read with the file (ReadTrajectories:
+    // SP3, or an OEM in a celestial frame); NaN otherwise.
     extended greenwichDegAtFirst = std::numeric_limits<extended>::quiet_NaN();
     std::string incomplete;      // a results file's last line saying the integration stopped; empty when none
     long incompleteLine = 0;     // its line

@@ -40,6 +40,19 @@ foreach(f IN LISTS library)
   check_file(${f} "program;tools;python;tests;bench" "")
 endforeach()
 
+# The earth layer (time scales, frames, Earth orientation) lies below the
+# integration, trajectory and corrections layers that use it: it includes
+# base and itself only.
+file(GLOB_RECURSE earth RELATIVE ${SOURCE} ${SOURCE}/pramutik/earth/*.hpp ${SOURCE}/pramutik/earth/*.cpp)
+foreach(f IN LISTS earth)
+  file(STRINGS ${SOURCE}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"pramutik/")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "\"pramutik/(base|earth)/")
+      string(APPEND faults "${f}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+
 file(GLOB tools RELATIVE ${SOURCE}/tools ${SOURCE}/tools/*)
 foreach(tool IN LISTS tools)
   if(IS_DIRECTORY ${SOURCE}/tools/${tool})

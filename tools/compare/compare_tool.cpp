@@ -30,6 +30,7 @@
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/results_file.hpp"
+#include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
@@ -71,9 +72,15 @@ void PrintIteration(const FitIteration& it) {
 }
 
 void PrintTrajectory(const Trajectory& tr) {
-    const char* kind = tr.format == TrajectoryFormat::Oem ? "CCSDS OEM" : "results file";
+    const char* kind = tr.format == TrajectoryFormat::Oem   ? "CCSDS OEM"
+                       : tr.format == TrajectoryFormat::Sp3 ? "SP3"
+                                                            : "results file";
     std::printf("compare: %s (%s): %zu records, t = %.10Lg s to %.10Lg s (%s days)\n", tr.file.c_str(), kind,
                 tr.t.size(), tr.t.front(), tr.t.back(), Days(tr.t.back() - tr.t.front()).c_str());
+    if (tr.format == TrajectoryFormat::Sp3)
+        std::printf("compare: satellite %s, %s time, first epoch %s; Earth-fixed states turned into the GCRS, then "
+                    "into the true equator and equinox of the first epoch (TT)\n",
+                    tr.objectName.c_str(), tr.timeSystem.c_str(), tr.firstEpoch.c_str());
     if (tr.format == TrajectoryFormat::Oem)
         std::printf("compare: REF_FRAME %s, TIME_SYSTEM %s, first epoch %s%s\n", tr.frame.c_str(),
                     tr.timeSystem.c_str(), tr.firstEpoch.c_str(),
@@ -282,7 +289,9 @@ int Run(const CompareOptions& o) {
     const bool zonal = corrections.corrections != Corrections::none;
     const bool tesseral = corrections.corrections == Corrections::zonalTesseral;
     const std::string correction = CorrectionLabel(corrections.corrections, corrections.degree);
-    const Trajectory tr = ReadTrajectory(o.trajectoryFile);
+    std::vector<std::string> files = {o.trajectoryFile};
+    files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
+    const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
     PrintTrajectory(tr);
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 o.modelFile.c_str(), constants.mu, constants.re, constants.c, constants.sigma);
@@ -405,18 +414,26 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             o.corrections.degree = static_cast<int>(n);
             o.degreeGiven = true;
+        } else if (a == "--satellite") { // real orbits in: SP3 satellite and Earth orientation
+            if (!value(o.satellite)) return false;
+        } else if (a == "--eop") {
+            if (!value(o.eopFile)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             message = "unknown option " + a + " (see --help)";
             return false;
         } else if (o.trajectoryFile.empty()) {
             o.trajectoryFile = a;
         } else {
-            message = "one trajectory file only: '" + o.trajectoryFile + "' and '" + a + "' given";
-            return false;
+            o.laterTrajectoryFiles.push_back(a); // SP3 files in time order (ReadTrajectories checks)
         }
     }
     if (o.trajectoryFile.empty()) {
         message = "no trajectory file given (see --help)";
+        return false;
+    }
+    if (!o.laterTrajectoryFiles.empty() && !IsSp3File(o.trajectoryFile)) {
+        message = "one trajectory file only (several are SP3 files in time order): '" + o.trajectoryFile + "' and '" +
+                  o.laterTrajectoryFiles.front() + "' given";
         return false;
     }
     if (!modelGiven) o.modelFile = DefaultDataFile(o.modelFile);
@@ -433,7 +450,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             }
             continue;
         }
-        if (SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile)) {
+        bool input = SameFile(*file, o.trajectoryFile) || SameFile(*file, o.modelFile) ||
+                     (!o.eopFile.empty() && SameFile(*file, o.eopFile));
+        for (const std::string& later : o.laterTrajectoryFiles) input = input || SameFile(*file, later);
+        if (input) {
             message = std::string(name) + " " + *file + " is an input file";
             return false;
         }
@@ -446,7 +466,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
 }
 
 std::string CompareHelpText() {
-    return R"(usage: compare [options] TRAJECTORY
+    return R"(usage: compare [options] TRAJECTORY [SP3 ...]
 
 Compares the intermediate orbit of the generalized problem of two fixed centres
 (c and sigma from J2 and J3 of the model) with a trajectory: the orbit built
@@ -469,6 +489,20 @@ without Earth-orientation data; it differs from the IAU 1976/1980 realisation
 of TEME by 0.08 arcseconds in 2025); TIME_SYSTEM UTC, TAI, TT or TDB (elapsed
 times in TT). A results file of a stopped integration (its last line says it
 is incomplete) is compared up to the stop, with a warning.
+
+Real orbits: TRAJECTORY may be an SP3-c/d file (precise orbits of the IGS,
+ILRS, IDS), or several in time order joined where they overlap; Earth-fixed
+states (IGS.., IGb.., ITRF.., SLR..) in GPS, BDT, TAI, TT or UTC time, turned
+into the GCRS with the Earth-orientation data of --eop, then into the true
+equator and equinox of the first epoch as an OEM; a file of positions only
+gets velocities from them (the derivative of a 9-point Lagrange polynomial).
+  --satellite ID     the satellite of the SP3 files ("G01", "L52"; needed when
+                     they hold several)
+  --eop FILE         Earth-orientation data: IERS finals2000A, EOP 14 or 20 C04,
+                     or a table of MJD, x ("), y ("), UT1-UTC (s); UT1 and polar
+                     motion interpolated (4-point Lagrange in UT1 - TAI); an
+                     epoch outside it is refused. Without: UT1 = UTC and no
+                     polar motion (up to 1.7 km at GPS height), said in a note
 
 Options:
   --model FILE       gravity model file: mu, re, J2, J3 (default jgm3.dat in the
@@ -512,10 +546,11 @@ Options:
                      fit moves the start under the first record's tesseral
                      correction. It needs the Earth's orientation at the first
                      record: from the results file's "force model:" line (the
-                     Greenwich angle integrate states), for an OEM the Greenwich
-                     apparent sidereal time of the first epoch (ERFA eraGst06a,
-                     IAU 2006/2000A, the true equinox the states are turned to;
-                     UT1 = UTC), or --greenwich; a trajectory without it is
+                     Greenwich angle integrate states), for an OEM or SP3 the
+                     Greenwich apparent sidereal time of the first epoch (ERFA
+                     eraGst06a, IAU 2006/2000A, the true equinox the states are
+                     turned to; UT1 of --eop, else UTC), or --greenwich; a
+                     trajectory without it is
                      refused. The CSV's columns are osc_zonal_tesseral_...
   --greenwich DEG    Greenwich angle at the first record (deg), overriding the file's
   --tesseral-tolerance KM

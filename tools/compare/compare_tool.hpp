@@ -19,6 +19,11 @@ struct CompareOptions {
     std::string csvFile;    // empty: none
     std::string plotFile;   // empty: none
     std::string trajectoryFile;
+    // Real orbits (sp3.hpp): the SP3 files after the first, in time order;
+    // --satellite ID; --eop FILE.
+    std::vector<std::string> laterTrajectoryFiles;
+    std::string satellite;
+    std::string eopFile;
     unsigned threads = 0;   // 0: one per available core (AvailableCores)
     // The orbit's corrections (--zonal-correction, --tesseral-correction,
     // --degree, --greenwich, --tesseral-tolerance, the set-up's --threads); its

@@ -211,7 +211,7 @@ std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField&
     const char* method = IntegratorName(o.integration.method);
     return {
         "results of a numerical integration of the motion of an Earth satellite, written by integrate",
-        FieldDescription(o, f),
+        PreambleName(FieldDescription(o, f)), // it may name the Earth-orientation file
         "model file " + PreambleName(o.modelFile) + ": mu = " + Exact(f.mu) + " km**3/s**2, re = " + Exact(f.re) + " km",
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
@@ -291,7 +291,7 @@ OemHeader MakeOemHeader(const IntegrationOptions& o, const std::vector<std::stri
     header.comments.pop_back();
     if (o.realEpoch) {
         std::string message;
-        header.refFrame = "GCRF";
+        header.refFrame = o.oemFrame;
         OemTimeLabel(o, header.timeSystem, header.epoch, message);
         if (header.timeSystem != o.timeScale)
             header.comments.push_back("the epochs are in TT (" + o.timeScale +
@@ -324,6 +324,13 @@ int EndIncomplete(const IntegrationOptions& o, RunOutputs& f, const std::string&
 // incomplete (EndIncomplete). Returns the exit status.
 int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const ForceModel* forces, const Vector3& r,
                   const Vector3& v, long steps, const CalendarEpoch& epoch, RunOutputs& f) {
+    // An OEM in EME2000: the GCRS states turned by the frame bias B (23 mas),
+    // B = (N P)^T (N P B) of the IAU 2006/2000A matrices at any moment.
+    const bool eme2000 = forces && o.oemFrame == "EME2000";
+    Rotation bias{};
+    if (eme2000)
+        bias = Product(Transpose(RotationToTrueOfDate(FrameKind::EME2000, forces->epochMjdTT, forces->epochSecondTT)),
+                       RotationToTrueOfDate(FrameKind::GCRF, forces->epochMjdTT, forces->epochSecondTT));
     Propagator propagator;
     InitPropagator(propagator, field, o.integration, forces);
     Progress progress;
@@ -339,7 +346,8 @@ int IntegrateInto(const IntegrationOptions& o, const ForceField& field, const Fo
         const Vector3 vel = {x[3], x[4], x[5]};
         if (!WriteResultsRecord(f.out.get(), t, pos, vel))
             return Abandon(f, "cannot write the results file '" + o.outputFile + "'");
-        if (f.oem && !WriteOemRecord(f.oem.get(), epoch, t, pos, vel))
+        if (f.oem && !WriteOemRecord(f.oem.get(), epoch, t, eme2000 ? Rotate(bias, pos) : pos,
+                                     eme2000 ? Rotate(bias, vel) : vel))
             return Abandon(f, "cannot write the OEM file '" + o.oemFile + "'");
         if (k == steps) break;
         if (stopSignal != 0) {
@@ -398,6 +406,11 @@ bool StartFromTrajectory(IntegrationOptions& o, const EopTable* eop, std::string
         if (o.forces.Any() || !o.eopFile.empty()) {
             message = "the trajectory '" + o.fromFiles[0] +
                       "' has no epochs in a celestial frame, which --forces and --eop need";
+            return false;
+        }
+        if (!(std::fabs(tr.t[0]) <= 1e9L)) {
+            message = "the trajectory '" + o.fromFiles[0] + "' begins at t = " + Num(tr.t[0], 15) +
+                      " s, outside the +-1e9 s of a start time";
             return false;
         }
         o.startTime = tr.t[0];
@@ -573,6 +586,8 @@ Real epoch and forces:
 Output:
   --output FILE           results file (default pramutik.rgp)
   --oem FILE              the same trajectory as a CCSDS OEM 2.0 text file
+  --oem-frame NAME        GCRF (default) or EME2000 (the GCRF turned by the frame
+                          bias, 23 mas): the OEM's frame with an epoch
   --object-name TEXT      OEM OBJECT_NAME (default made from the initial state)
   --object-id TEXT        OEM OBJECT_ID
   --help                  this text

@@ -28,6 +28,7 @@
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
+#include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 #include "pramutik/output/file_names.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -99,7 +100,11 @@ void PrintFit(const FitResult& fit, const std::string& file, extended days) {
 // kept), the same records, the extended path.
 Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, CorrectionSettings& corrections) {
     Start s;
-    s.trajectory = ReadTrajectory(o.trajectoryFile);
+    std::vector<std::string> files = {o.trajectoryFile};
+    files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
+    s.trajectory = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
+    if (s.trajectory->format == TrajectoryFormat::Sp3)
+        for (const std::string& note : s.trajectory->notes) std::printf("propagate: note: %s\n", note.c_str());
     const Trajectory& tr = *s.trajectory;
     s.state = {tr.t.front(), tr.r.front(), tr.v.front()};
     if (corrections.corrections == Corrections::zonalTesseral) {
@@ -367,11 +372,15 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     const std::pair<const std::string*, const char*> outputs[] = {{&o.csvFile, "--csv"}, {&o.oemFile, "--oem"}};
     for (const auto& [file, name] : outputs) {
         if (file->empty()) continue;
-        if (SameFile(*file, o.modelFile) || (!o.trajectoryFile.empty() && SameFile(*file, o.trajectoryFile)))
-            return fail(std::string(name) + " " + *file + " is an input file");
+        bool input = SameFile(*file, o.modelFile) || (!o.trajectoryFile.empty() && SameFile(*file, o.trajectoryFile)) ||
+                     (!o.eopFile.empty() && SameFile(*file, o.eopFile));
+        for (const std::string& later : o.laterTrajectoryFiles) input = input || SameFile(*file, later);
+        if (input) return fail(std::string(name) + " " + *file + " is an input file");
     }
     if (!o.csvFile.empty() && !o.oemFile.empty() && SameFile(o.csvFile, o.oemFile))
         return fail("--csv and --oem name the same file");
+    if ((!o.satellite.empty() || !o.eopFile.empty()) && o.start != StartKind::Trajectory)
+        return fail("--satellite and --eop choose and turn the states of --from's SP3 files");
     return true;
 }
 
@@ -416,10 +425,16 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
     } else if (a == "--precision") {
         if (v != "fast" && v != "extended") return fail("--precision needs 'fast' or 'extended', not '" + v + "'");
         o.corrections.precision = v == "fast" ? Precision::fast : Precision::extended;
+    } else if (a == "--from" && o.start == StartKind::Trajectory) {
+        o.laterTrajectoryFiles.push_back(v); // SP3 files in time order (ReadTrajectories checks)
     } else if (a == "--from") {
         o.trajectoryFile = v;
         o.start = StartKind::Trajectory;
         ++given.starts;
+    } else if (a == "--satellite") { // real orbits in: SP3 satellite and Earth orientation
+        o.satellite = v;
+    } else if (a == "--eop") {
+        o.eopFile = v;
     } else if (a == "--fit-days") {
         return positive(o.fitDays, "a positive number of days");
     } else if (a == "--days") {
@@ -501,8 +516,12 @@ Start (one of):
   --kepler A E I NODE PERI M
                      Keplerian elements at t = 0 s: A in km, E from 0 to below
                      0.94, the angles in degrees (the batch program's two-body state)
-  --from TRAJECTORY  the first state of a results file or an OEM (read as
-                     compare reads it), at its first record's time
+  --from TRAJECTORY  the first state of a results file, an OEM or SP3 files
+                     (read as compare reads them), at its first record's time;
+                     repeated for SP3 files in time order
+  --satellite ID     the satellite of the SP3 files ("G01", "L52")
+  --eop FILE         Earth-orientation data for SP3 files (IERS finals2000A,
+                     EOP 14 or 20 C04, or MJD x y UT1-UTC; see compare --help)
   --fit-days D       with --from: the start fitted by least squares to the
                      positions of the trajectory's first D days, as compare
                      --fit-days D fits it (the same rms and start); the

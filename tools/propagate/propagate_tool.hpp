@@ -31,6 +31,11 @@ struct PropagateOptions {
     StartKind start = StartKind::None;
     extended values[6] = {};     // --state X Y Z VX VY VZ (km, km/s) or --kepler A E I NODE PERI M (km, deg)
     std::string trajectoryFile;  // --from
+    // Real orbits (sp3.hpp): --from repeated (SP3 files in time order after
+    // the first), --satellite ID, --eop FILE.
+    std::vector<std::string> laterTrajectoryFiles;
+    std::string satellite;
+    std::string eopFile;
     extended fitDays = 0;        // --fit-days; 0: the trajectory's first state
     extended days = 0;           // --days, > 0
     extended step = 60;          // --step, s, > 0

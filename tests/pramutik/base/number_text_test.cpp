@@ -62,6 +62,21 @@ TEST(NumberText, PositiveNumbers) {
     EXPECT_FALSE(ReadPositiveNumber("2x", value));
 }
 
+// Fixed-column digits: a field of digits only, within the text, that a long
+// long holds (a longer run of digits would overflow it).
+TEST(NumberText, DecimalFields) {
+    long long v = -1;
+    EXPECT_TRUE(DecimalField("x2016y", 1, 4, v));
+    EXPECT_EQ(v, 2016);
+    EXPECT_TRUE(DecimalField("999999999999999999", 0, 18, v));
+    EXPECT_EQ(v, 999999999999999999LL);
+    EXPECT_FALSE(DecimalField("2222222222222222222", 0, 19, v));
+    EXPECT_FALSE(DecimalField("20 6", 0, 4, v));
+    EXPECT_FALSE(DecimalField("-16", 0, 3, v));
+    EXPECT_FALSE(DecimalField("2016", 2, 3, v));
+    EXPECT_FALSE(DecimalField("2016", 5, 0, v));
+}
+
 } // namespace
 
 } // namespace pramutik

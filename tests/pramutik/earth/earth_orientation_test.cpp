@@ -3,7 +3,9 @@
 // rotation against ERFA's own published test values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "pramutik/base/error.hpp"
@@ -151,7 +153,7 @@ TEST(TerrestrialFrame, MatchesErfasPublishedTestValues) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(m.celestialFromTerrestrial[j][i], rc2t[i][j], 1e-12L);
     // The factors compose to the whole.
-    const Rotation whole = Product(m.celestialFromTirs, m.tirsFromTerrestrial);
+    const Rotation whole = Product(Product(m.celestialFromCirs, m.cirsFromTirs), m.tirsFromTerrestrial);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(whole[i][j], m.celestialFromTerrestrial[i][j], 1e-15L);
 }
@@ -159,21 +161,29 @@ TEST(TerrestrialFrame, MatchesErfasPublishedTestValues) {
 TEST(TerrestrialFrame, VelocityIsTheRateOfThePosition) {
     // A point fixed on the Earth at GPS distance: its celestial velocity is
     // the derivative of its celestial position (central difference over 1 s,
-    // error omega^3 r h^2 / 6 = 2e-9 km/s) but for the precession-nutation
-    // rate that the formula leaves out (8e-12 rad/s: 2.3e-7 km/s here).
+    // error omega^3 r h^2 / 6 = 2e-9 km/s), with the rates of
+    // precession-nutation and UT1; without them 2.3e-7 km/s off at most.
     const EopTable t = ReadEopTable(RealEop + "eop.txt");
     const Vector3 r = {15000.0L, -12000.0L, 18000.0L}, zero = {0, 0, 0};
     const long long mjd = 58582;
     const extended s = 40000;
     Vector3 r0, v0, rm, rp, dummy;
-    TerrestrialStateToCelestial(TerrestrialToCelestial(mjd, s, &t), r, zero, r0, v0);
+    Vector3 vNoRates;
+    TerrestrialStateToCelestial(TerrestrialToCelestial(mjd, s, &t, true), r, zero, r0, v0);
+    TerrestrialStateToCelestial(TerrestrialToCelestial(mjd, s, &t), r, zero, r0, vNoRates);
     TerrestrialStateToCelestial(TerrestrialToCelestial(mjd, s - 0.5L, &t), r, zero, rm, dummy);
     TerrestrialStateToCelestial(TerrestrialToCelestial(mjd, s + 0.5L, &t), r, zero, rp, dummy);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<double>(v0[i]), static_cast<double>(rp[i] - rm[i]), 5e-7);
+    extended off = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(static_cast<double>(v0[i]), static_cast<double>(rp[i] - rm[i]), 3e-9);
+        EXPECT_NEAR(static_cast<double>(vNoRates[i]), static_cast<double>(rp[i] - rm[i]), 3e-7);
+        off = std::max(off, std::fabs(vNoRates[i] - (rp[i] - rm[i])));
+    }
+    std::printf("a fixed point at 26,000 km: the velocity without the rates %.3Le km/s off\n", off);
     // A velocity in the rotating frame adds rotated.
     const Vector3 vFixed = {1, 2, 3};
     Vector3 r1, v1;
-    const TerrestrialRotation m = TerrestrialToCelestial(mjd, s, &t);
+    const TerrestrialRotation m = TerrestrialToCelestial(mjd, s, &t, true);
     TerrestrialStateToCelestial(m, r, vFixed, r1, v1);
     const Vector3 turned = Rotate(m.celestialFromTerrestrial, vFixed);
     for (int i = 0; i < 3; ++i) EXPECT_EXT_NEAR(v1[i] - v0[i], turned[i], 1e-15L);

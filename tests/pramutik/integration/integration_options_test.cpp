@@ -176,6 +176,12 @@ TEST(IntegrationOptions, RefusesFaultyCommandLines) {
         {{"--epoch", "2027-01-03T00:00:00", "--forces", "drag", "--drag-area-mass", "0.01", "--bulge-exponent", "7"},
          "2 to 6"},
         {{"--epoch", "2027-01-03T00:00:00", "--density-scale", "2"}, "belong to the drag"},
+        {{"--oem", "a.oem", "--oem-frame", "EME2000"}, "--oem-frame belongs"},
+        {{"--epoch", "2027-01-03T00:00:00", "--oem", "a.oem", "--oem-frame", "TEME"}, "neither GCRF nor EME2000"},
+        {{"--from", "a.oem", "--kepler", "7000", "0", "1", "2", "3", "4"}, "--from takes the initial state"},
+        {{"--from", "a.oem", "--epoch", "2027-01-03T00:00:00"}, "--from takes the initial state"},
+        {{"--satellite", "G01"}, "--satellite belongs to --from"},
+        {{"--eop", "eop.txt"}, "--eop belongs"},
         {{"--days", "1", "--days", "2"}, "given twice"},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,10 @@
 #include "pramutik/earth/eop_table.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
+#include "pramutik/trajectory/earth_orientation.hpp"
 #include "tests/support/extended_compare.hpp"
+#include "tests/support/temporary_folder.hpp"
+#include <fstream>
 
 using namespace pramutik;
 
@@ -40,7 +43,9 @@ void Kepler(extended t, Vector3& r, Vector3& v) {
 
 // The orbit in the ITRS at t s after 2019-04-07T00:00:00 GPS, through ERFA's
 // own eraC2t06a (UT1 and the pole of the table); the velocity as the
-// central difference of the Earth-fixed position (0.1 s: 2e-11 km/s).
+// five-point difference of the Earth-fixed position over +-1 s (its error
+// some 1e-9 km/s: ERFA's Earth rotation angle of a double date, rounded to
+// 2e-10 s, over the steps).
 void EarthFixed(extended t, Vector3& r, Vector3& v) {
     const auto position = [&](extended s) {
         const long long mjd = 58580;
@@ -62,8 +67,9 @@ void EarthFixed(extended t, Vector3& r, Vector3& v) {
         return out;
     };
     r = position(t);
-    const Vector3 a = position(t - 0.05L), b = position(t + 0.05L);
-    for (int c = 0; c < 3; ++c) v[c] = (b[c] - a[c]) / 0.1L;
+    const extended h = 0.5L;
+    const Vector3 a = position(t - 2 * h), b = position(t - h), c = position(t + h), d = position(t + 2 * h);
+    for (int k = 0; k < 3; ++k) v[k] = (a[k] - 8 * b[k] + 8 * c[k] - d[k]) / (12 * h);
 }
 
 struct Sp3Options {
@@ -150,12 +156,11 @@ TEST(Sp3, ReadsBackAsTheOemOfTheSameOrbit) {
     EXPECT_EXT_NEAR(sp3.firstEpochTT.second, oem.firstEpochTT.second, 1e-9L);
     for (std::size_t k = 0; k < sp3.t.size(); ++k) {
         EXPECT_EXT_NEAR(sp3.t[k], oem.t[k], 1e-9L);
-        // The SP3's digits: 1e-6 km a component; the velocity to the rates of
-        // precession-nutation and UT1 that its rotation leaves out (the
-        // writer's Earth-fixed velocity holds them: 6e-8 km/s at 26,560 km).
+        // The SP3's digits: 1e-6 km and 1e-10 km/s (1e-6 dm/s) a component;
+        // the writer's Earth-fixed velocity to some 1e-9 km/s.
         for (int c = 0; c < 3; ++c) {
             EXPECT_EXT_NEAR(sp3.r[k][c], oem.r[k][c], 2e-6L) << k;
-            EXPECT_EXT_NEAR(sp3.v[k][c], oem.v[k][c], 1e-7L) << k;
+            EXPECT_EXT_NEAR(sp3.v[k][c], oem.v[k][c], 3e-9L) << k;
         }
     }
     // Positions only: the velocities from the 9-point derivative, to 5e-8 km/s at 900 s steps
@@ -234,7 +239,9 @@ TEST(Sp3, RefusesCutMalformedAndUncoveredFilesNamingTheLine) {
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), c.code) << e.what();
             EXPECT_EQ(e.file(), c.file) << e.what();
-            if (c.line > 0) EXPECT_EQ(e.line(), c.line) << e.what();
+            if (c.line > 0) {
+                EXPECT_EQ(e.line(), c.line) << e.what();
+            }
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
@@ -276,7 +283,8 @@ TEST(Sp3, ThePublishedOrbitsReadWithTheirEarthOrientation) {
         EXPECT_LT((hMax - hMin) / hMax, 1e-3L);
     }
     // Lageos-2's published velocities against the 9-point derivative of its
-    // positions (the file without its V lines): 3.3e-7 km/s measured at 120 s steps.
+    // positions (the file without its V lines): 3.3e-7 km/s at most, at the
+    // ends of the span, measured at 120 s steps (2e-8 km/s median).
     std::string text = "", line;
     {
         std::FILE* f = std::fopen((RealSp3 + "ilrsa.orb.lageos2.180804.v70.sp3").c_str(), "rb");
@@ -297,6 +305,26 @@ TEST(Sp3, ThePublishedOrbitsReadWithTheirEarthOrientation) {
     }
     std::printf("Lageos-2: velocities from positions within %.3Le km/s of the published ones\n", worst);
     EXPECT_LT(worst, 1e-6L);
+}
+
+TEST(Sp3, AnOemWithATableGetsTheGreenwichAngleOfItsUt1) {
+    // The OEM of the known orbit (GCRF, 2019-04-06T23:59:42 UTC) read with the
+    // table: the apparent sidereal time of the first epoch with the table's
+    // UT1 - UTC (-0.126 s) lies omega (UT1 - UTC) from that with UT1 = UTC.
+    TemporaryFolder folder("sp3");
+    std::ofstream(folder / "orbit.oem") << WriteOem(3);
+    const Trajectory with = ReadTrajectories({folder / "orbit.oem"}, "", &Eop());
+    const Trajectory without = ReadTrajectories({folder / "orbit.oem"}, "", nullptr);
+    ASSERT_TRUE(std::isfinite(with.greenwichDegAtFirst));
+    EXPECT_FALSE(std::isfinite(without.greenwichDegAtFirst));
+    const EarthOrientation a = StartOrientation(with, std::nullopt), b = StartOrientation(without, std::nullopt);
+    ASSERT_TRUE(a.known && b.known);
+    const EopValues e = InterpolateEop(Eop(), without.firstEpochTT.mjd, without.firstEpochTT.second);
+    const extended ut1MinusUtc = e.ut1MinusTai + 37;
+    EXPECT_NEAR(static_cast<double>(a.greenwichDeg - b.greenwichDeg),
+                static_cast<double>(360.98564736629L / 86400 * ut1MinusUtc), 1e-9);
+    // A satellite is chosen in SP3 files only.
+    EXPECT_THROW(ReadTrajectories({folder / "orbit.oem"}, "G01", nullptr), Error);
 }
 
 } // namespace

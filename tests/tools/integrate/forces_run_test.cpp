@@ -125,7 +125,7 @@ TEST(Forces, FromAnOemContinuesTheSameRun) {
 
 // Lageos-2 from its first published state (ILRS SP3, UTC, Earth-fixed) with
 // the Earth-orientation table and every force, Cr A/m = 1.13 x 6.98e-4: over
-// the first day within 10 m of the published orbit (seen 2.8 m; the 70 x 70
+// the first day within 10 m of the published orbit (seen 3.2 m; the 70 x 70
 // field alone leaves 0.39 km). The comparison in the true equator of the
 // first epoch, where the SP3 reader puts the published states.
 TEST(Forces, FromLageos2FollowsThePublishedOrbitForADay) {
@@ -150,6 +150,43 @@ TEST(Forces, FromLageos2FollowsThePublishedOrbitForADay) {
     }
     EXPECT_LT(worst, 0.010L);
     EXPECT_LT(Distance(Rotate(toTrue, run[0].r), published.r[0]), 1e-12L);
+}
+
+// An Earth-orientation file named with the marker text and a line end: the
+// "force model:" line names it without either, and the batch reader finds
+// the preamble's ten lines.
+TEST(Forces, EopFileNameCannotEndThePreamble) {
+    TempFolder folder;
+    const std::string eopCopy = folder / "step by step numeric\neop.txt";
+    std::filesystem::copy_file(RealOrbits + "eop/eop.txt", eopCopy);
+    const std::string rgp = folder / "e.rgp";
+    ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--degree", "2", "--days", "0.01", "--step", "72", "--output", rgp,
+                                "--epoch", "2018-07-30T00:00:00", "--eop", eopCopy}),
+              0);
+    int preamble = 0;
+    EXPECT_EQ(ReadWithTheSystemReader(rgp, preamble).size(), 13u);
+    EXPECT_EQ(preamble, 10);
+    EXPECT_NE(ReadAll(rgp).find("from " + std::string(folder / "step_by_step_numeric?eop.txt")), std::string::npos);
+}
+
+// The OEM in EME2000 on request: read back by the trajectory reader (which
+// turns EME2000 and GCRF each into the true equator and equinox of the first
+// epoch its own way) it is the GCRF OEM's trajectory, to ERFA's rounding.
+TEST(Forces, OemInEme2000IsTheGcrfOneTurned) {
+    TempFolder folder;
+    for (const char* frame : {"GCRF", "EME2000"})
+        ASSERT_EQ(RunIntegrateTool({"--model", ModelFile, "--degree", "4", "--days", "0.02", "--step", "144", "--output",
+                                    folder / "x.rgp", "--oem", folder / (std::string(frame) + ".oem"), "--epoch",
+                                    "2027-01-03T06:00:00", "--oem-frame", frame}),
+                  0);
+    const Trajectory gcrf = ReadTrajectory(folder / "GCRF.oem"), eme = ReadTrajectory(folder / "EME2000.oem");
+    EXPECT_EQ(eme.frame, "EME2000");
+    ASSERT_EQ(gcrf.r.size(), eme.r.size());
+    for (std::size_t k = 0; k < gcrf.r.size(); ++k) {
+        EXPECT_LT(Distance(gcrf.r[k], eme.r[k]), 1e-11L) << k;
+        EXPECT_LT(Distance(gcrf.v[k], eme.v[k]), 1e-14L) << k;
+    }
+    EXPECT_GT(Distance(Vector3{0, 0, 0}, gcrf.r[0]), 6000.0L);
 }
 
 // Refusals of the real-world inputs: an epoch outside the Earth-orientation

@@ -209,6 +209,29 @@ TEST(Propagate, RefusesBadInput) {
     }
 }
 
+// A published orbit as the start: two daily SP3 files of GPS G01 (positions
+// only, IGb08, GPS time) with the Earth-orientation table; the start fitted
+// to both days stays within 2 km of the published positions (the Moon and the
+// Sun, which the theory leaves out, are some 1 km over two days).
+TEST(Propagate, FromSp3FilesOfOneSatellite) {
+    const std::string real = std::string(PRAMUTIK_SOURCE_DIR) + "/data/real-orbits/";
+    TemporaryFolder folder("propagate");
+    const ToolRun run = Propagate({"--from", real + "sp3/WUM0MGXFIN_20190970000_01D_15M_ORB.SP3", "--from",
+                                   real + "sp3/WUM0MGXFIN_20190980000_01D_15M_ORB.SP3", "--satellite", "G01", "--eop",
+                                   real + "eop/eop.txt", "--fit-days", "2", "--days", "2", "--step", "900", "--csv",
+                                   folder / "g01.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 SP3 files joined"), std::string::npos) << run.out;
+    for (const char* day : {"  day   1  ", "  day   2  "}) {
+        const std::size_t at = run.out.find(day);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_LT(std::stod(run.out.substr(at + 12)), 2.0) << run.out;
+    }
+    EXPECT_EQ(ReadCsv(folder / "g01.csv").numbers.size(), 193u);
+    // --satellite and --eop belong to --from.
+    EXPECT_EQ(Propagate({"--state", "7000", "0", "0", "0", "7.5", "1", "--days", "1", "--satellite", "G01"}).status, 2);
+}
+
 TEST(Propagate, AnswersHelpAndVersion) {
     const ToolRun help = Propagate({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -1,0 +1,49 @@
+// Fuzzing the SP3 reader on text in memory: the satellite is the first of the
+// file's '+' line (columns 10-12), or none. Properties: a refusal is a
+// pramutik::Error of a file fault or a bad argument (an epoch without UTC, a
+// satellite that is missing) naming the file and a line within the text; an
+// accepted trajectory has one time, position, velocity and line per record,
+// finite values, times that increase and lines that increase within the text.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "pramutik/base/error.hpp"
+#include "pramutik/trajectory/sp3.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace pramutik;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string name = "fuzzed.sp3";
+    const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::string satellite;
+    std::size_t third = text.find('\n');
+    if (third != std::string::npos) third = text.find('\n', third + 1);
+    if (third != std::string::npos && third + 13 <= text.size()) satellite = text.substr(third + 10, 3);
+    Trajectory tr;
+    try {
+        tr = ReadSp3Texts({text}, {name}, satellite, nullptr);
+    } catch (const Error& e) {
+        fuzz::Require(e.code() == ErrorCode::MalformedFile || e.code() == ErrorCode::InvalidArgument,
+                      "a refusal that is no file fault or bad argument");
+        fuzz::Require(e.file() == name, "a refusal that does not name the file");
+        fuzz::Require(e.line() >= 0 && e.line() <= lines, "a refusal naming a line outside the text");
+        fuzz::Require(!e.message().empty(), "a refusal without a message");
+        return 0;
+    }
+    const std::size_t n = tr.t.size();
+    fuzz::Require(n >= 1, "an accepted trajectory without records");
+    fuzz::Require(tr.r.size() == n && tr.v.size() == n && tr.line.size() == n, "arrays of different lengths");
+    fuzz::Require(tr.format == TrajectoryFormat::Sp3 && tr.hasEpoch, "the wrong format");
+    fuzz::Require(FirstTimeNotIncreasing(tr.t) == n, "accepted times that do not increase");
+    for (std::size_t k = 0; k < n; ++k) {
+        fuzz::Require(std::isfinite(tr.t[k]), "an accepted time that is not finite");
+        for (int j = 0; j < 3; ++j)
+            fuzz::Require(std::isfinite(tr.r[k][j]) && std::isfinite(tr.v[k][j]), "an accepted state that is not finite");
+        fuzz::Require(tr.line[k] >= 1 && tr.line[k] <= lines, "a record's line outside the text");
+        if (k > 0) fuzz::Require(tr.line[k] > tr.line[k - 1], "records whose lines do not increase");
+    }
+    return 0;
+}
