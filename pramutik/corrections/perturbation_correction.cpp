@@ -16,9 +16,27 @@
 // h^2 |Psi'''|/6, |Psi'''| ~ a (1.5 n T/q)^3, against the rounding
 // kappa u a n T / h, least at h/q = (3 kappa u phase)^(1/3)/(1.5 phase),
 // phase = n T: some 1e-8 of |r0| and |v0| over a week of a low orbit, an
-// error of Phi some 1e-10 of itself. The tesseral correction is left out of
-// the differences: the corrected orbit keeps it from its first start, so its
-// dependence on the start is of second order.
+// error of Phi some 1e-10 of itself and a rounding noise of kappa u phase/(h/q)
+// (1e-8 of it over 27 days of a GNSS orbit). The orbit of the differences is
+// the corrected one with its zonal correction and without the tesseral one
+// (which the corrected orbit keeps fixed from its first start, so that its
+// dependence on the start is of second order).
+//
+// Phi^-1: the flow of a Hamiltonian field is symplectic, Phi^T J Phi = J, so
+// Phi^-1 = -J Phi^T J and
+//     Phi^-1 [0; a] = [-Phi_rv^T a; Phi_rr^T a]:
+// only the position rows of Phi enter, and no inversion amplifies the
+// differences' rounding (a Gaussian elimination would, by the condition of
+// Phi, some (3 n T)^2: in a first version its noise alone split every panel
+// to the shortest). The zonal-corrected map is symplectic to some 4e-4 in
+// units of a and 1/n after 3 days of a low orbit (its drift); the exact
+// two-centre flow was measured as the other choice, against numerical twins
+// (tests/pramutik/corrections): 9.5e-5 against 1.2e-5 km over a day at 7000
+// km (effect 0.135 km), equal at GPS (the first-order floor), 8.5e-5 against
+// 1.6e-4 km for e = 0.5; a Newton step on the symplectic inverse brings the
+// eccentric case to its floor (9.7e-5 km) but its rounding noise splits the
+// panels to the shortest: the zonal map with the plain symplectic inverse is
+// kept.
 //
 // Quadrature: on each panel [a, b] the integrand g = Phi^-1 [0; a] at the
 // N + 1 Chebyshev extrema x_j = cos(pi j/N) is turned into its Chebyshev
@@ -28,13 +46,17 @@
 // int T_0 = T_1, int T_1 = T_2/4) to the indefinite integral from the panel's
 // start, which is exact for the interpolant (Clenshaw-Curtis). The error is
 // that of the interpolant, estimated by its tail |c_{N-2}| + |c_{N-1}| +
-// |c_N| per component. An error dI of the constants shows at time T as
+// |c_N| per component, less ten times Phi's rounding noise times the
+// integrand's size (noise is no truncation). An error dI of the constants shows at time T as
 // |Phi(T) dI| <= (|dI_r| + |dI_v|/n)(1 + 3 n T): the along-track growth of a
 // change of the semi-major axis. A panel is accepted when that bound of its
 // integral's error is at most its share L/T of the tolerance, and when the
 // tail of its displacement's series is below the tolerance; otherwise it is
 // halved (down to the shortest panel), and the next panel may grow again by
-// a factor of 2 up to the longest.
+// a factor of 2 up to the longest. A panel at the shortest length is
+// accepted as it is: a jump of the acceleration (a hard-edged shadow) costs
+// its size times that length; the conical shadow's penumbra and the
+// atmosphere's table are continuous and converge by halving.
 //
 // Dense output: delta x at the nodes, Phi(t_j) (I(a) + F(t_j)), turned into
 // its Chebyshev series on the panel; an evaluation is one binary search and

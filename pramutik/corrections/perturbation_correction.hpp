@@ -74,7 +74,8 @@ struct PerturbationCorrection {
 //   settings  the orbit's correction settings: the columns of Phi are made by
 //             central differences of the orbit through starts moved by h_j,
 //             with the same zonal correction and without the tesseral one
-//             (which the corrected orbit keeps fixed from its first start)
+//             (which the corrected orbit keeps fixed from its first start);
+//             Phi^-1 is taken as the symplectic inverse -J Phi^T J
 //   orbit     the corrected orbit through `start` (with every correction it
 //             carries): the accelerations are evaluated along it
 //   forces    the accelerations
@@ -93,9 +94,14 @@ struct PerturbationCorrection {
 //  2. The first order leaves the square of the effect: about 0.5 |delta x|^2
 //     / a (for the Moon and the Sun over 7 days 2e-4 km in low orbits, 0.013
 //     to 0.033 km at GNSS heights, 0.13 to 0.23 km at GEO).
-// Accuracy: the quadrature within `tolerance`; the dense output within the
-// tail of its series (below 1e-9 km at the defaults); Phi within the
-// difference quotient's 1e-9 of itself.
+// Accuracy: the quadrature within `tolerance` (a bound, through the
+// along-track growth; halving the tolerance tenfold changed no figure of the
+// twins by 1e-6 km); the dense output within the tail of its series (below
+// tolerance/10); the symplectic inverse of the zonal-corrected Phi, against
+// numerical twins of the zonal field J2..J6 (tests): 1.2e-5 km of an effect
+// of 0.135 km over a day at 7000 km (9e-5 relative), the first-order floor at
+// GPS (1.7e-3 of 9.2 km over 3 days), 1.6e-4 of 1.6 km for e = 0.5 over a day
+// (the floor 9e-5).
 PerturbationCorrection MakePerturbationCorrection(const GravityModel& model, const StartState& start,
                                                   const CorrectionSettings& settings, const CorrectedOrbit& orbit,
                                                   const Perturbation& forces, extended tBegin, extended tEnd,
