@@ -150,6 +150,37 @@ int main(int argc, char** argv) try {
     all.srp = all.drag = true;
     for (const Case& c : cases)
         if (only.empty() || only == c.name) Run(c, all, 0.026L, 0.044L, days);
+    // The cost against the orbit with the zonal and tesseral corrections
+    // (degree 70 of the full model), GPS with every force, alternated.
+    if (only.empty()) {
+        const GravityModel& model = bench::Jgm3();
+        StartState s;
+        reference::KeplerState({26560, 0.005L, 55 * deg, 0.4L, 0.7L, 0.2L}, model.mu, s.r, s.v);
+        CorrectionSettings cs;
+        cs.corrections = Corrections::zonalTesseral;
+        cs.degree = 70;
+        const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, cs);
+        ForceModel forces;
+        forces.forces = all;
+        forces.srpAreaMass = 0.026L;
+        forces.dragAreaMass = 0.044L;
+        forces.epochMjdTT = 61396;
+        forces.ut1MinusTT = -69.2L;
+        const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, forces, 61396, 0, 0, days * 86400, panels);
+        double alone = 0, both = 0;
+        volatile extended sink = 0;
+        for (int round = 0; round < 20; ++round) {
+            const auto a = Clock::now();
+            for (int k = 0; k < 500; ++k) sink = sink + StateAt(orbit, k * days * 172.8L).position[0];
+            const auto b = Clock::now();
+            for (int k = 0; k < 500; ++k) sink = sink + PerturbedStateAt(orbit, fc, k * days * 172.8L).position[0];
+            const auto e = Clock::now();
+            alone += Seconds(a, b);
+            both += Seconds(b, e);
+        }
+        std::printf("\nGPS, zonal + tesseral corrections of degree 70: %.2f us a state, %.2f with every force "
+                    "(%.3f times)\n", 1e6 * alone / 10000, 1e6 * both / 10000, both / alone);
+    }
     return 0;
 } catch (const Error& e) {
     std::fprintf(stderr, "force_correction_twins: %s\n", e.what());
