@@ -6,6 +6,9 @@
 // to 1 for srp and drag) turned back by M.
 #include "pramutik/perturbations/force_correction.hpp"
 
+#include <cmath>
+#include <string>
+
 #include "pramutik/base/error.hpp"
 
 namespace pramutik {
@@ -90,6 +93,29 @@ void ForceParameterPartialAt(const ForceCorrection& c, std::size_t k, extended t
     if (k >= c.parameters.size())
         throw Error(ErrorCode::InvalidArgument, "the correction has no parameter " + std::to_string(k));
     PerturbationPartAt(c.correction, static_cast<int>(k) + 1, t, dr, dv);
+}
+
+ForceFitTerms FitTermsOf(const ForceCorrection& c, std::span<const extended> t,
+                         std::span<const ForceParameter> estimated) {
+    ForceFitTerms terms;
+    std::vector<std::size_t> parts;
+    for (ForceParameter p : estimated) {
+        std::size_t k = 0;
+        while (k < c.parameters.size() && c.parameters[k] != p) ++k;
+        if (k == c.parameters.size())
+            throw Error(ErrorCode::InvalidArgument, std::string("the correction does not carry ") +
+                                                        ForceParameterName(p) + " (its force is not selected)");
+        parts.push_back(k);
+        terms.scales.push_back(c.values[k] != 0 ? std::fabs(c.values[k]) : 0.02L);
+    }
+    terms.fixed.resize(t.size());
+    terms.columns.assign(parts.size(), std::vector<Vector3>(t.size()));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        Vector3 dv;
+        ForceCorrectionAt(c, t[i], terms.fixed[i], dv);
+        for (std::size_t j = 0; j < parts.size(); ++j) ForceParameterPartialAt(c, parts[j], t[i], terms.columns[j][i], dv);
+    }
+    return terms;
 }
 
 } // namespace pramutik

@@ -28,6 +28,7 @@
 // Thread safety: MakeForceCorrection runs on the calling thread; a made
 // ForceCorrection is read-only and may be evaluated from any number of threads.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,20 @@ StateVector PerturbedStateAt(const CorrectedOrbit& orbit, const ForceCorrection&
 // The partials of the state at t with respect to parameter k (km and km/s per
 // m^2/kg): the displacement per unit of the parameter.
 void ForceParameterPartialAt(const ForceCorrection& c, std::size_t k, extended t, Vector3& dr, Vector3& dv);
+
+// The terms of a fit (FitSettings, fit/start_fit.hpp) at the records' times
+// t (s, within the span): `fixed` the displacement's positions at the
+// correction's values (to add to any other fixed term), and for each
+// parameter in `estimated` (each one the correction carries) its position
+// partials and its scale (its value, or 0.02 m^2/kg when that is 0).
+// Throws InvalidArgument for a parameter the correction does not carry, and
+// as PerturbationPartAt.
+struct ForceFitTerms {
+    std::vector<Vector3> fixed;
+    std::vector<std::vector<Vector3>> columns;
+    std::vector<extended> scales;
+};
+ForceFitTerms FitTermsOf(const ForceCorrection& c, std::span<const extended> t,
+                         std::span<const ForceParameter> estimated);
 
 } // namespace pramutik

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "pramutik/base/error.hpp"
 #include "pramutik/fit/corrected_fit.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/integration/force_field.hpp"
@@ -61,19 +63,14 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, assumed, forces.epochMjdTT, 0, 0,
                                                    twin.t.back());
     ASSERT_EQ(fc.parameters.size(), 2u);
-    std::vector<Vector3> fixed(twin.t.size());
-    std::vector<std::vector<Vector3>> columns(2, std::vector<Vector3>(twin.t.size()));
-    for (std::size_t k = 0; k < twin.t.size(); ++k) {
-        Vector3 dv;
-        ForceCorrectionAt(fc, twin.t[k], fixed[k], dv);
-        for (std::size_t j = 0; j < 2; ++j) ForceParameterPartialAt(fc, j, twin.t[k], columns[j][k], dv);
-    }
+    const ForceParameter both[] = {ForceParameter::srpAreaMass, ForceParameter::dragAreaMass};
+    const ForceFitTerms terms = FitTermsOf(fc, twin.t, both);
     FitSettings settings;
     settings.threads = 1;
     settings = WithFastJacobian(settings, model, cs);
-    settings.fixedTerm = fixed;
-    settings.parameterColumns = columns;
-    settings.parameterScales = {nominal, 0.044L};
+    settings.fixedTerm = terms.fixed;
+    settings.parameterColumns = terms.columns;
+    settings.parameterScales = terms.scales;
     const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, settings);
     ASSERT_TRUE(fit.converged) << fit.failure;
     ASSERT_EQ(fit.parameters.size(), 2u);
@@ -87,6 +84,11 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     EXPECT_EXT_REL(nominal + srp.change, truth, 0.01L);
     EXPECT_LT(srp.sigma, 0.05L * nominal);
     EXPECT_GT(srp.independence, 0.01L);
+    // A parameter whose force is not selected is refused by name.
+    ForceModel lunisolar = assumed;
+    lunisolar.forces.srp = lunisolar.forces.drag = false;
+    const ForceCorrection third = MakeForceCorrection(model, s, cs, orbit, lunisolar, forces.epochMjdTT, 0, 0, 86400);
+    EXPECT_THROW(FitTermsOf(third, std::span(twin.t).first(10), both), Error);
     // No air at 20,000 km: drag is refused, with the reason (a formal sigma
     // of 1e51 m^2/kg), and the fit is made again without it.
     EXPECT_FALSE(drag.estimated);
