@@ -98,6 +98,61 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     EXPECT_LT(fit.rms, 0.01L);
 }
 
+// A low orbit's drag, estimated back: 6 hours of a twin at 700 km with
+// Cd A/m = 0.044 (drag alone beside the field), the correction made with
+// 0.030; the along-track decay is quadratic in time and no start change can
+// take it up.
+TEST(ForceCorrection, LowOrbitDragEstimatedBack) {
+    const GravityModel& model = earth::ShippedModel();
+    const int degree = 6;
+    const ForceField field = MakeZonalField(model, degree);
+    const extended truth = 0.044L, nominal = 0.030L;
+    ForceModel forces;
+    forces.forces.drag = true;
+    forces.dragAreaMass = truth;
+    forces.epochMjdTT = 61396;
+    forces.ut1MinusTT = -69.2L;
+    const Rotation M = RotationToTrueOfDate(FrameKind::GCRF, forces.epochMjdTT, 0);
+    StartState s;
+    reference::KeplerState({7078, 0.001L, 98.2L * deg, 0.5L, 0.3L, 0.1L}, model.mu, s.r, s.v);
+    const Vector3 r0 = Rotate(Transpose(M), s.r), v0 = Rotate(Transpose(M), s.v);
+    IntegrationSettings integration;
+    integration.relTol = integration.absTol = 1e-15L;
+    OutputRecords twin;
+    PropagationFailure failure;
+    ASSERT_TRUE(IntegrateOutputSteps(field, integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, 0, 60, 360, twin,
+                                     failure, &forces))
+        << failure.reason;
+    std::vector<Vector3> r;
+    for (const Vector3& x : twin.r) r.push_back(Rotate(M, x));
+    CorrectionSettings cs;
+    cs.corrections = Corrections::zonal;
+    cs.degree = degree;
+    cs.threads = 1;
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, cs);
+    ForceModel assumed = forces;
+    assumed.dragAreaMass = nominal;
+    const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, assumed, forces.epochMjdTT, 0, 0,
+                                                   twin.t.back());
+    const ForceParameter drag[] = {ForceParameter::dragAreaMass};
+    const ForceFitTerms terms = FitTermsOf(fc, twin.t, drag);
+    FitSettings settings;
+    settings.threads = 1;
+    settings = WithFastJacobian(settings, model, cs);
+    settings.fixedTerm = terms.fixed;
+    settings.parameterColumns = terms.columns;
+    settings.parameterScales = terms.scales;
+    const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, settings);
+    ASSERT_TRUE(fit.converged) << fit.failure;
+    const EstimatedParameter& e = fit.parameters[0];
+    EXPECT_TRUE(e.estimated) << e.why;
+    // Within 2 % (measured 0.24 %, sigma 1.2e-4 m^2/kg, correlation 0.73 with
+    // the start's z, rms 0.7 m): the zonal theory's own error over the 6 hours
+    // is what is left.
+    EXPECT_EXT_REL(nominal + e.change, truth, 0.02L);
+    EXPECT_LT(e.sigma, 0.02L * nominal);
+}
+
 } // namespace
 
 } // namespace pramutik
