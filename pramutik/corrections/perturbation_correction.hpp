@@ -21,6 +21,7 @@
 // Thread safety: MakePerturbationCorrection calls the accelerations from the
 // calling thread only. A made correction is read-only; its evaluation may run
 // on any number of threads at once.
+#include <array>
 #include <functional>
 #include <span>
 #include <vector>
@@ -95,8 +96,8 @@ struct PerturbationCorrection {
 //     / a (for the Moon and the Sun over 7 days 2e-4 km in low orbits, 0.013
 //     to 0.033 km at GNSS heights, 0.13 to 0.23 km at GEO).
 // Accuracy: the quadrature within `tolerance` (a bound, through the
-// along-track growth; halving the tolerance tenfold changed no figure of the
-// twins by 1e-6 km); the dense output within the tail of its series (below
+// along-track growth; 1e-3, 1e-4 and 1e-5 km gave the same twins to their
+// printed 1e-5 km, docs/real-orbits.md); the dense output within the tail of its series (below
 // tolerance/10); the symplectic inverse of the zonal-corrected Phi, against
 // numerical twins of the zonal field J2..J6 (tests): 1.2e-5 km of an effect
 // of 0.135 km over a day at 7000 km (9e-5 relative), the first-order floor at
