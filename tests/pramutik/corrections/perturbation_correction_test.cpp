@@ -2,6 +2,12 @@
 // its state transition matrix against the flow's own properties, the
 // correction against a numerical twin of the same field and accelerations,
 // and the secular rates of a third body against the classical closed forms.
+// Making a stepper copies its scratch states before their first use, which the
+// optimiser reports as a use of uninitialised values inside Boost.Odeint (as
+// in propagation.cpp).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
