@@ -96,6 +96,18 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     EXPECT_EQ(drag.change, 0);
     // The fit with the estimated radiation pressure reaches the first-order floor.
     EXPECT_LT(fit.rms, 0.01L);
+    // The refit without the refused drag is the fit asked for radiation
+    // pressure alone, bit for bit.
+    FitSettings one = settings;
+    one.parameterColumns = {terms.columns[0]};
+    one.parameterScales = {terms.scales[0]};
+    const FitResult alone = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, one);
+    ASSERT_TRUE(alone.converged);
+    EXPECT_EQ(alone.parameters[0].change, srp.change);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(alone.start.r[k], fit.start.r[k]);
+        EXPECT_EQ(alone.start.v[k], fit.start.v[k]);
+    }
 }
 
 // A low orbit's drag, estimated back: 6 hours of a twin at 700 km with
