@@ -47,7 +47,45 @@ TheorySettings TheoryOf(const CompareOptions& o) {
     s.greenwichGiven = o.greenwichGiven;
     s.residualPrecision = o.precision;
     s.threads = o.threads;
+    s.forces = o.forces;
     return s;
+}
+
+// The same settings without the forces (the plain orbit and the zonal one
+// beside the orbit asked for).
+TheorySettings Gravity(TheorySettings s, Corrections corrections) {
+    s.forces.forces = ForceSelection{};
+    s.forces.estimateCrAm = s.forces.estimateCdAm = false;
+    return WithCorrections(s, corrections);
+}
+
+// "moon+sun+srp+drag" of the forces selected.
+std::string ForceList(const ForceSelection& f) {
+    std::string list;
+    for (const auto& [on, name] : {std::pair{f.moon, "moon"}, {f.sun, "sun"}, {f.srp, "srp"}, {f.drag, "drag"}})
+        if (on) list += (list.empty() ? "" : "+") + std::string(name);
+    return list;
+}
+
+// The estimated parameters, each with its formal sigma and largest
+// correlation, or why it was refused.
+void PrintParameters(const TheorySettings& s, const FitResult& fit) {
+    const std::vector<std::string> names = EstimatedParameterNames(s);
+    static const char* unknowns[] = {"x", "y", "z", "vx", "vy", "vz"};
+    for (std::size_t k = 0; k < names.size() && k < fit.parameters.size(); ++k) {
+        const EstimatedParameter& e = fit.parameters[k];
+        const extended given = names[k] == "Cr A/m" ? s.forces.crAm : s.forces.cdAm;
+        if (!e.estimated) {
+            std::printf("fit: %s not estimated, held at %.6Lg m**2/kg: %s\n", names[k].c_str(), given, e.why.c_str());
+            continue;
+        }
+        const std::string with = e.correlatedWith < 0   ? "-"
+                                 : e.correlatedWith < 6 ? std::string("the start's ") + unknowns[e.correlatedWith]
+                                                        : names[static_cast<std::size_t>(e.correlatedWith - 6)];
+        std::printf("fit: %s = %.6Le m**2/kg (given %.6Lg), formal sigma %.3Le, largest correlation %.3Lf with %s, "
+                    "independence %.3Lg\n",
+                    names[k].c_str(), given + e.change, given, e.sigma, e.correlation, with.c_str(), e.independence);
+    }
 }
 
 std::string Days(extended seconds) {
@@ -134,9 +172,9 @@ Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, co
     const auto started = std::chrono::steady_clock::now();
     try {
         r.c = CompareTheory(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
-        if (s.corrections != Corrections::none) {
+        if (s.corrections != Corrections::none || s.forces.Any()) {
             const auto plainStarted = std::chrono::steady_clock::now();
-            r.plain = CompareTheory(model, WithCorrections(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
+            r.plain = CompareTheory(model, Gravity(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -243,8 +281,11 @@ int Run(const CompareOptions& o) {
     TheorySettings s = TheoryOf(o);
     const GravityModel model = ReadTheoryModel(o.modelFile, s);
     const OrbitConstants constants = ConstantsOf(model);
-    const bool zonal = s.corrections != Corrections::none;
-    const std::string correction = CorrectionLabel(s.corrections, s.degree);
+    const bool zonal = s.corrections != Corrections::none || s.forces.Any();
+    std::string correction = CorrectionLabel(s.corrections, s.degree);
+    if (s.forces.Any())
+        correction += (s.corrections == Corrections::none ? "; " : " and ") +
+                      std::string("the first-order correction for ") + ForceList(s.forces.forces);
     std::vector<std::string> files = {o.trajectoryFile};
     files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
     const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
@@ -252,6 +293,15 @@ int Run(const CompareOptions& o) {
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 DataFileLabel(o.modelFile, o.modelDefaulted).c_str(), constants.mu, constants.re, constants.c,
                 constants.sigma);
+    if (s.forces.Any()) {
+        SetForceEpoch(tr, s);
+        if (!o.eopFile.empty()) s.forces.eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
+        std::printf("compare: forces to first order: %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg, "
+                    "bulge exponent %d), made along each orbit over the span; the Earth %s\n",
+                    ForceList(s.forces.forces).c_str(), s.forces.crAm, s.forces.cdAm,
+                    s.forces.atmosphere.densityScale, s.forces.atmosphere.exponent,
+                    o.eopFile.empty() ? "with UT1 = UTC and no polar motion" : ("from " + o.eopFile).c_str());
+    }
     std::shared_ptr<const TesseralCorrection> kept;
     if (s.corrections == Corrections::zonalTesseral) {
         SetEarthOrientation(tr, s);
@@ -267,10 +317,11 @@ int Run(const CompareOptions& o) {
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
     Comparisons r = CompareOrbits(o, model, s, tr, kept);
     PrintFits(r, zonal);
+    PrintParameters(s, r.c.fit);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
     if (o.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
-        r.zonal = CompareTheory(model, WithCorrections(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
+        r.zonal = CompareTheory(model, Gravity(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {r.plain, r.zonal, r.c})
                        .c_str(),
@@ -294,8 +345,14 @@ const std::vector<OptionSpec>& CompareGrammar() {
         {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
         {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
         {"--tesseral-tolerance", 1}, {"--degree", 1},
-        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files
-    return grammar;
+        {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files
+    };
+    static const std::vector<OptionSpec> withForces = [] {
+        std::vector<OptionSpec> all = grammar;
+        all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
+        return all;
+    }();
+    return withForces;
 }
 
 } // namespace
@@ -339,7 +396,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
         } else if (a == "--corrections") {
-            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
+            if (!ReadCorrections(v, o.corrections.corrections, o.forces.forces, message)) return false;
         } else if (a == "--zonal-correction") {
             o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
@@ -371,8 +428,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.satellite = v;
         } else if (a == "--eop") {
             o.eopFile = v;
+        } else if (!ReadForceOption(a, v, o.forces, message)) {
+            return false;
         }
     }
+    if (!CheckForceOptions(line, o.forces, message)) return false;
     if (line.operands.size() > 1 && !IsSp3File(line.operands[0])) {
         message = "one trajectory file only (several are SP3 files in time order): '" + line.operands[0] + "' and '" +
                   line.operands[1] + "' given";
@@ -394,7 +454,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         o.modelFile = DefaultDataFile(o.modelFile);
         o.modelDefaulted = true;
     }
-    if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
+    if (o.degreeGiven && o.corrections.corrections == Corrections::none && !o.forces.Any()) {
         message = "--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral";
         return false;
     }
