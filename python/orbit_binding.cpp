@@ -112,6 +112,14 @@ Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, cons
         throw py::type_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\"");
     const std::string name = corrections.cast<std::string>();
     Corrections c = Corrections::none;
+    // The corrections for forces (the names of the tools' --corrections) need
+    // the real epoch and the force correction, which the command-line tools
+    // carry and this module does not yet.
+    for (const char* force : {"moon", "sun", "srp", "drag", "all"})
+        if (name.find(force) != std::string::npos)
+            throw py::value_error("corrections=\"" + name + "\": the corrections for forces (moon, sun, srp, drag, "
+                                  "all) are applied by pramutik-compare and pramutik-propagate, not yet by this "
+                                  "module; here corrections is \"none\", \"zonal\" or \"zonal+tesseral\"");
     if (!ParseCorrections(name, c))
         throw py::value_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\", not \"" + name + "\"");
     if (zonalSynonym && c == Corrections::none)

@@ -3,14 +3,15 @@
 // first record's tesseral correction a fixed term, the Jacobian from the fast
 // path without the tesseral correction. With forces, their correction made at
 // the first state is a second fixed term, the position partials of the
-// estimated parameters extra columns; the correction is then made once more at
-// the fitted start with the fitted parameters, and the fit repeated from
-// there: the correction's dependence on the start is of the second order
-// (delta x times the start's change over a), so the second fit's fixed term
-// is the first order at the start that is reported.
+// estimated parameters extra columns. The correction's dependence on the
+// start is of the second order (delta x times the start's change over a): on
+// request (ForceParameters::remake) it is made once more at the fitted start
+// with the fitted parameters and the fit repeated from there; measured, that
+// moves the residuals by less than 1 m on the real orbits.
 #include "pramutik/theory/theory.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -238,6 +239,31 @@ std::vector<std::string> EstimatedParameterNames(const TheorySettings& s) {
     std::vector<std::string> names;
     for (ForceParameter p : Estimated(s.forces)) names.push_back(ForceParameterName(p));
     return names;
+}
+
+std::vector<std::string> EstimatedParameterLines(const TheorySettings& s, const FitResult& fit) {
+    const std::vector<std::string> names = EstimatedParameterNames(s);
+    static const char* unknowns[] = {"x", "y", "z", "vx", "vy", "vz"};
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < names.size() && k < fit.parameters.size(); ++k) {
+        const EstimatedParameter& e = fit.parameters[k];
+        const extended given = names[k] == "Cr A/m" ? s.forces.crAm : s.forces.cdAm;
+        char text[320];
+        if (!e.estimated) {
+            std::snprintf(text, sizeof text, "%s not estimated, held at %.6Lg m**2/kg: ", names[k].c_str(), given);
+            lines.push_back(text + e.why);
+            continue;
+        }
+        const std::string with = e.correlatedWith < 0   ? "-"
+                                 : e.correlatedWith < 6 ? std::string("the start's ") + unknowns[e.correlatedWith]
+                                                        : names[static_cast<std::size_t>(e.correlatedWith - 6)];
+        std::snprintf(text, sizeof text,
+                      "%s = %.6Le m**2/kg (given %.6Lg), formal sigma %.3Le, largest correlation %.3Lf with %s, "
+                      "independence %.3Lg",
+                      names[k].c_str(), given + e.change, given, e.sigma, e.correlation, with.c_str(), e.independence);
+        lines.push_back(text);
+    }
+    return lines;
 }
 
 std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const TheorySettings& s,

@@ -21,11 +21,12 @@
 // of perturbations/force_correction.hpp, made along the corrected orbit over
 // the span. In the fit it is a fixed term made at the first state (as the
 // tesseral correction), with the position partials of the estimated
-// parameters as extra columns (variable projection, start_fit.hpp); then it is
-// made once more at the fitted start with the fitted parameters and the fit
-// repeated from there (ForceParameters::remake; measured in
-// docs/real-orbits.md). The residuals of an orbit are those of the orbit
-// through its start plus the correction made at that start. With no force
+// parameters as extra columns (variable projection, start_fit.hpp); on
+// request (ForceParameters::remake) it is made once more at the fitted start
+// with the fitted parameters and the fit repeated from there, which was
+// measured to move no residual by more than 1 m. The residuals of an orbit are
+// those of the orbit through its start plus the correction made at that
+// start with its parameters (the fitted ones for the fitted start). With no force
 // selected every call gives the bits it gave before the forces existed.
 //
 // Left out: what the force correction leaves out (its header: the second
@@ -66,8 +67,10 @@ struct ForceParameters {
     bool estimateCrAm = false;       // fit Cr A/m beside the start (needs srp)
     bool estimateCdAm = false;       // fit Cd A/m beside the start (needs drag)
     // Remake the correction at the fitted start with the fitted parameters and
-    // fit again from there (once).
-    bool remake = true;
+    // fit again from there (once). Off: measured on the real orbits of
+    // docs/real-orbits.md it moves no residual by more than 1 m (GPS, Galileo,
+    // GEO, Lageos-2, Sentinel-3A), at twice the cost.
+    bool remake = false;
     // The epoch: the TT moment of the orbit's time t = 0 s (epochKnown: set,
     // by SetForceEpoch from a trajectory with calendar epochs or by the
     // caller), and the epoch whose true equator and equinox is the orbit's
@@ -192,6 +195,12 @@ TheorySettings WithFittedParameters(TheorySettings settings, const FitResult& fi
 // The names of the estimated parameters of a fit, in the order of
 // FitResult::parameters: "Cr A/m", "Cd A/m" as estimated.
 std::vector<std::string> EstimatedParameterNames(const TheorySettings& settings);
+
+// The report of a fit's estimated parameters, one line each: "Cr A/m =
+// 2.351684e-02 m**2/kg (given 0.013), formal sigma 2.209e-05, largest
+// correlation 0.537 with the start's z, independence 0.326", or "Cd A/m not
+// estimated, held at 0.022 m**2/kg: " and the reason.
+std::vector<std::string> EstimatedParameterLines(const TheorySettings& settings, const FitResult& fit);
 
 // FirstTesseralCorrection: the tesseral correction of a start, the fixed term
 // of every fit and comparison from that start.

@@ -70,22 +70,7 @@ std::string ForceList(const ForceSelection& f) {
 // The estimated parameters, each with its formal sigma and largest
 // correlation, or why it was refused.
 void PrintParameters(const TheorySettings& s, const FitResult& fit) {
-    const std::vector<std::string> names = EstimatedParameterNames(s);
-    static const char* unknowns[] = {"x", "y", "z", "vx", "vy", "vz"};
-    for (std::size_t k = 0; k < names.size() && k < fit.parameters.size(); ++k) {
-        const EstimatedParameter& e = fit.parameters[k];
-        const extended given = names[k] == "Cr A/m" ? s.forces.crAm : s.forces.cdAm;
-        if (!e.estimated) {
-            std::printf("fit: %s not estimated, held at %.6Lg m**2/kg: %s\n", names[k].c_str(), given, e.why.c_str());
-            continue;
-        }
-        const std::string with = e.correlatedWith < 0   ? "-"
-                                 : e.correlatedWith < 6 ? std::string("the start's ") + unknowns[e.correlatedWith]
-                                                        : names[static_cast<std::size_t>(e.correlatedWith - 6)];
-        std::printf("fit: %s = %.6Le m**2/kg (given %.6Lg), formal sigma %.3Le, largest correlation %.3Lf with %s, "
-                    "independence %.3Lg\n",
-                    names[k].c_str(), given + e.change, given, e.sigma, e.correlation, with.c_str(), e.independence);
-    }
+    for (const std::string& line : EstimatedParameterLines(s, fit)) std::printf("fit: %s\n", line.c_str());
 }
 
 std::string Days(extended seconds) {
@@ -561,7 +546,19 @@ Options:
                      long-period drift of the eccentricity vector and of i),
                      tesseral (also the tesseral and sectorial harmonics, order
                      1 to 70, on top of the zonal correction, which it switches
-                     on), all; a list joined by '+' (default zonal+tesseral).
+                     on); the forces to first order (by the variation of the
+                     orbit's constants along the corrected orbit, the
+                     integrator's own force models): moon, sun (ERFA's
+                     ephemerides), srp (cannonball radiation pressure with the
+                     Earth's conical shadow), drag (Harris-Priester, turning
+                     with the Earth), each needing the real epoch (an OEM or
+                     SP3 file; a results file of integrate without --epoch is
+                     refused) and the Earth orientation of --eop; all (every
+                     one of them); a list joined by '+' (default
+                     zonal+tesseral). The fit holds the force correction made
+                     at the first state as a fixed term; the fitted orbit's
+                     residuals carry the correction made at the fitted start
+                     with the fitted parameters.
                      The table shows the plain orbit's |dr| beside a corrected
                      one; the CSV's columns are named osc_zonal_..., fit_zonal_...
                      or osc_zonal_tesseral_.... The tesseral correction moves the
@@ -573,7 +570,7 @@ Options:
                      2006/2000A, the true equinox the states are turned to; UT1
                      of --eop, else UTC), or --greenwich; a trajectory without
                      it is refused
-  --zonal-correction, --tesseral-correction
+)" + std::string(ForceOptionsHelp) + R"(  --zonal-correction, --tesseral-correction
                      the same as --corrections zonal and --corrections
                      zonal+tesseral
   --degree N         the highest degree of the field to be matched (2 to 70;
