@@ -266,7 +266,7 @@ struct FitResult {
 //      its scale is refused (not resolved by these records), and the fit is
 //      made again without it (recorded in `parameters` with the reason).
 //   4. Throws InvalidArgument for parameter columns of another length than the
-//       records or a number of scales other than of columns.
+//      records or a number of scales other than of columns.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 

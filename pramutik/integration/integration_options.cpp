@@ -519,6 +519,7 @@ std::string ForceModelDescription(const IntegrationOptions& o) {
     extended ttMinusUtc = 0;
     std::string message;
     EpochInTT(o, tt, ttMinusUtc, message);
+    // The trajectory reader finds the epoch here (results_file.hpp: GcrsEpochKey).
     std::string text = "epoch of t = 0 s: " + o.epoch + " " + o.timeScale + " (MJD " + std::to_string(tt.mjd) + " + " +
                        Num(tt.second, 15) + " s TT), the Earth turned by the IAU 2006/2000A ITRS-GCRS rotation (ERFA) " +
                        (o.eopFile.empty() ? std::string("with UT1 - UTC = 0 at the epoch and no polar motion")

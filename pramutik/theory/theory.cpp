@@ -17,6 +17,7 @@
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
@@ -200,13 +201,14 @@ EarthOrientation OrientToTrajectory(const Trajectory& tr, TheorySettings& s) {
 void SetForceEpoch(const Trajectory& tr, TheorySettings& s) {
     if (!s.forces.Any()) return;
     if (!tr.hasEpoch || tr.t.empty())
-        throw Error(ErrorCode::InvalidArgument, "the corrections " + ForceNames(s.forces.forces) +
+        throw Error(ErrorCode::InvalidArgument, "the force corrections " + ForceNames(s.forces.forces) +
                                                     " need the real epoch of the orbit, and " + tr.file +
                                                     " has no calendar epochs (a results file of integrate without "
                                                     "--epoch): give an OEM or SP3 file");
-    if (tr.format == TrajectoryFormat::ResultsFile)
-        throw Error(ErrorCode::InvalidArgument, "the corrections " + ForceNames(s.forces.forces) + " need " + tr.file +
-                                                    " in the true equator and equinox of its first epoch");
+    if (tr.frame == ModelFrameName)
+        throw Error(ErrorCode::InvalidArgument, "the force corrections " + ForceNames(s.forces.forces) + " need " + tr.file +
+                                                    " in a celestial frame (GCRF, EME2000, ICRF, TEME or an SP3 "
+                                                    "file), not in the model's frame");
     s.forces.epochTT = TTDay(tr.firstEpochTT.mjd, tr.firstEpochTT.second - tr.t.front());
     s.forces.frameTime = tr.t.front();
     s.forces.epochKnown = true;
@@ -218,7 +220,7 @@ std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel&
     if (!s.forces.Any()) return nullptr;
     if (!s.forces.epochKnown)
         throw Error(ErrorCode::InvalidArgument,
-                    "the corrections " + ForceNames(s.forces.forces) + " need the real epoch of the orbit");
+                    "the force corrections " + ForceNames(s.forces.forces) + " need the real epoch of the orbit");
     const CalendarTime frame = TTDay(s.forces.epochTT.mjd, s.forces.epochTT.second + s.forces.frameTime);
     return std::make_shared<const ForceCorrection>(MakeForceCorrection(model, start, CorrectionSettingsOf(s), orbit,
                                                                        ForceModelAt(s.forces, start.t0), frame.mjd,

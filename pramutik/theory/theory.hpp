@@ -168,9 +168,11 @@ EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings
 // Notes:
 //   1. Throws InvalidArgument naming the forces and the file when a force is
 //      selected and the trajectory has no calendar epochs (a results file of
-//      integrate without --epoch), and when its frame is not the true equator
-//      and equinox of its first epoch (the trajectory readers turn an OEM in a
-//      celestial frame and an SP3 file there).
+//      integrate without --epoch), and when its states are in the model's
+//      frame (the trajectory readers turn an OEM in a celestial frame, a
+//      results file in the GCRS and an SP3 file into the true equator and
+//      equinox of the first epoch, which the correction takes as the orbit's
+//      frame).
 void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
 
 // TheoryForceCorrection: the force correction of the orbit through a start.

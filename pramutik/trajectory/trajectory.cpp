@@ -210,6 +210,32 @@ void Reserve(Trajectory& tr, std::size_t records) {
     tr.line.reserve(records);
 }
 
+// The TT moment of t = 0 s of a results file in the GCRS, from its line
+// "... epoch of t = 0 s: EPOCH SCALE (MJD N + S s TT) ..."; throws naming the
+// line when it holds none that can be read.
+CalendarTime ResultsEpochTT(const std::string& epochLine, long epochLineNumber, long frameLine,
+                            const std::string& file, std::string& shown) {
+    if (epochLineNumber == 0)
+        throw Malformed(file, frameLine,
+                        "the states are in the GCRS, but no preamble line gives the epoch of t = 0 s that the frame "
+                        "needs (\"" + std::string(GcrsEpochKey) + "...\")");
+    const std::size_t key = epochLine.find(GcrsEpochKey);
+    const std::size_t open = epochLine.find("(MJD ", key);
+    const std::size_t plus = open == std::string::npos ? open : epochLine.find(" + ", open);
+    const std::size_t unit = plus == std::string::npos ? plus : epochLine.find(" s TT)", plus);
+    long long mjd = 0;
+    extended second = 0;
+    const std::string day = unit == std::string::npos ? "" : epochLine.substr(open + 5, plus - open - 5);
+    char* end = nullptr;
+    if (!day.empty()) mjd = std::strtoll(day.c_str(), &end, 10);
+    if (unit == std::string::npos || day.empty() || *end != 0 || std::abs(mjd) > 10000000 ||
+        !ReadNumber(epochLine.substr(plus + 3, unit - plus - 3), second) || !(second >= 0 && second < 86401))
+        throw Malformed(file, epochLineNumber,
+                        "the epoch of t = 0 s of these GCRS states is not of the form \"(MJD N + S s TT)\"");
+    shown = epochLine.substr(open + 1, unit + 5 - open - 1);
+    return TTDay(mjd, second);
+}
+
 Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t expectedLines) {
     Trajectory tr;
     tr.format = TrajectoryFormat::ResultsFile;
@@ -219,10 +245,20 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
     std::string line;
     long number = 0;
     bool marker = false;
+    // A preamble that says the states are in the GCRS: its line, and the
+    // "force model:" line that gives the epoch (results_file.hpp: GcrsFrameLine).
+    long frameLine = 0, epochLineNumber = 0;
+    std::string epochLine;
     while (!marker && lines.Next(line, number)) {
         const std::string head = line.substr(0, MarkerSearchLength);
         if (tr.forceModel.empty()) tr.forceModel = AfterPrefix(head, "force model:");
         if (tr.objectName.empty()) tr.objectName = AfterPrefix(head, "initial state:");
+        if (frameLine == 0 && Trim(line) == GcrsFrameLine) frameLine = number;
+        if (epochLineNumber == 0 && head.find("force model:") != std::string::npos &&
+            line.find(GcrsEpochKey) != std::string::npos) {
+            epochLineNumber = number;
+            epochLine = line;
+        }
         marker = IsMarkerLine(head);
     }
     if (!marker)
@@ -268,6 +304,30 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         tr.notes.push_back("the file is incomplete (line " + std::to_string(tr.incompleteLine) + ": " + tr.incomplete +
                            "): its " + std::to_string(tr.t.size()) + " records up to the stop are compared");
     CheckIncreasingTimes(tr);
+    if (frameLine != 0) {
+        // GCRS states with an epoch: read as an OEM in GCRF whose first epoch is
+        // that of the first record, t from there in TT.
+        std::string shown;
+        const CalendarTime epoch = ResultsEpochTT(epochLine, epochLineNumber, frameLine, file, shown);
+        const extended t0 = tr.t.front();
+        tr.hasEpoch = true;
+        tr.firstEpochTT = TTDay(epoch.mjd, epoch.second + t0);
+        if (!OemEpochInRange(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second))
+            throw Malformed(file, tr.line.front(), "the first record's epoch lies outside the years 0001 to 9999");
+        tr.frame = "GCRF";
+        tr.timeSystem = "TT";
+        tr.firstEpoch = FormatEpochPlus(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second);
+        const Rotation m = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
+        for (std::size_t k = 0; k < tr.t.size(); ++k) {
+            tr.t[k] -= t0;
+            tr.r[k] = Rotate(m, tr.r[k]);
+            tr.v[k] = Rotate(m, tr.v[k]);
+        }
+        tr.notes.push_back("the results file's states are in the GCRS (line " + std::to_string(frameLine) +
+                           "), t = 0 s at " + shown + " (line " + std::to_string(epochLineNumber) +
+                           "): read as an OEM in GCRF, rotated into the true equator and equinox of the first "
+                           "record's epoch " + tr.firstEpoch + " TT, t from there");
+    }
     return tr;
 }
 

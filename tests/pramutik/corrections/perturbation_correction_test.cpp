@@ -151,10 +151,11 @@ extended SymplecticDefect(const std::array<std::array<extended, 6>, 6>& phi, ext
 // Phi of the two-centre orbit (an exact Hamiltonian flow) is symplectic to
 // the difference quotient's accuracy and the unit matrix at the start; that
 // of the zonal-corrected orbit, whose inverse the correction takes as the
-// symplectic one, departs from a symplectic matrix by its drift and by the
-// rates' velocity (ZonalRatesVelocity), whose dr/dg is the Kepler ellipse's
-// (measured 2.4e-3 in these units after 3 days, where its entries reach
-// 3 n t ~ 800; 4e-4 before the velocity carried the rates).
+// symplectic one, departs from a symplectic matrix by what a first-order
+// theory leaves out: its drift, and the rate the corrected frequencies give
+// the position, which its velocity carries (measured 2.4e-3 in these units
+// after 3 days, where its entries reach 3 n t ~ 800; the correction takes only
+// Phi's position rows, and its twins are unchanged by that rate).
 TEST(StateJacobian, SymplecticAndUnitAtTheStart) {
     const GravityModel& m = earth::ShippedModel();
     const StartState s = Kepler(7000, 0.01L, 50 * deg, 0.5L, 1, 0.3L, 100);
@@ -170,7 +171,7 @@ TEST(StateJacobian, SymplecticAndUnitAtTheStart) {
         }
         for (extended dt : {3000.0L, 86400.0L, 3 * day}) {
             const extended defect = SymplecticDefect(StateJacobianAt(j, s.t0 + dt), 7000, n);
-            EXPECT_LT(defect, c == Corrections::none ? 1e-6L : 5e-3L) << CorrectionsName(c) << " at " << dt;
+            EXPECT_LT(defect, c == Corrections::none ? 1e-6L : 4e-3L) << CorrectionsName(c) << " at " << dt;
         }
     }
 }

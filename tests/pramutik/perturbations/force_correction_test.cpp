@@ -24,16 +24,14 @@ namespace pramutik {
 
 namespace {
 
-constexpr extended deg = 3.14159265358979323846264338327950288L / 180;
-
-// The Jacobian's columns from the same zonal orbit on the fast path, as the
-// theory layer fits (theory/theory.cpp).
-FitSettings WithFastJacobian(FitSettings fit, const GravityModel& model, CorrectionSettings corrections) {
-    corrections.precision = Precision::fast;
-    fit.jacobianBuild = CorrectedOrbitBuilder(model, corrections);
-    fit.jacobianPrecision = Precision::fast;
+// The fit's Jacobian from the orbit on the fast path (as the theory fits).
+FitSettings FastJacobian(FitSettings fit, const GravityModel& model, CorrectionSettings c) {
+    c.precision = Precision::fast;
+    fit.jacobianBuild = CorrectedOrbitBuilder(model, c);
     return fit;
 }
+
+constexpr extended deg = 3.14159265358979323846264338327950288L / 180;
 
 TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     const GravityModel& model = earth::ShippedModel();
@@ -75,7 +73,7 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     const ForceFitTerms terms = FitTermsOf(fc, twin.t, both);
     FitSettings settings;
     settings.threads = 1;
-    settings = WithFastJacobian(settings, model, cs);
+    settings = FastJacobian(settings, model, cs);
     settings.fixedTerm = terms.fixed;
     settings.parameterColumns = terms.columns;
     settings.parameterScales = terms.scales;
@@ -158,7 +156,7 @@ TEST(ForceCorrection, LowOrbitDragEstimatedBack) {
     const ForceFitTerms terms = FitTermsOf(fc, twin.t, drag);
     FitSettings settings;
     settings.threads = 1;
-    settings = WithFastJacobian(settings, model, cs);
+    settings = FastJacobian(settings, model, cs);
     settings.fixedTerm = terms.fixed;
     settings.parameterColumns = terms.columns;
     settings.parameterScales = terms.scales;

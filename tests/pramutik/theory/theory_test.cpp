@@ -214,6 +214,7 @@ TEST(TheoryForces, RadiationPressureEstimatedBackFromATwin) {
     Trajectory tr;
     tr.file = "twin";
     tr.format = TrajectoryFormat::Oem;
+    tr.frame = "GCRF";
     tr.hasEpoch = true;
     tr.firstEpochTT = {61396, 0};
     tr.t = twin.t;
@@ -232,6 +233,7 @@ TEST(TheoryForces, RadiationPressureEstimatedBackFromATwin) {
     Trajectory results = tr;
     results.hasEpoch = false;
     results.format = TrajectoryFormat::ResultsFile;
+    results.frame = ModelFrameName;
     TheorySettings without = settings;
     try {
         SetForceEpoch(results, without);

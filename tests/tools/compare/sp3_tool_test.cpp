@@ -72,7 +72,7 @@ TEST(Sp3Tool, ForcesWithoutAnEpochAreRefused) {
     const ToolRun run = RunCompare({"--model", ModelFile, "--corrections", "zonal+moon+sun", rgp});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(err.find("the corrections moon+sun need the real epoch"), std::string::npos) << err;
+    EXPECT_NE(err.find("the force corrections moon+sun need the real epoch"), std::string::npos) << err;
     for (const std::vector<std::string>& line :
          {std::vector<std::string>{"--corrections", "zonal+moon", "--srp-area-mass", "0.02"},
           {"--corrections", "zonal+srp", "--estimate", "drag"},
