@@ -269,8 +269,9 @@ const char* const ForceOptionsHelp =
                      each reported with its formal sigma and its largest
                      correlation; one the records do not resolve (its
                      position partials inside the span of the others', or its
-                     sigma above its value) is refused, said so, held at its
-                     given value, and the fit made again without it
+                     formal sigma above 0.3 of its value) is refused, said so,
+                     held at its given value, and the fit made again without
+                     it (propagate: in the fit of --fit-days)
 )";
 
 bool ReadForceOption(const std::string& a, const std::string& v, ForceParameters& f, std::string& message) {

@@ -426,6 +426,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     if (!line.operands.empty()) o.trajectoryFile = line.operands.front();
     o.laterTrajectoryFiles.assign(line.operands.begin() + std::min<std::size_t>(1, line.operands.size()),
                                   line.operands.end()); // SP3 files in time order (ReadTrajectories checks)
+    if (o.sideBySide && o.forces.Any()) {
+        message = "--side-by-side shows the gravity corrections side by side: it takes no force corrections";
+        return false;
+    }
     if (o.sideBySide && o.corrections.corrections != Corrections::zonalTesseral) {
         message = "--side-by-side shows the orbit with both corrections beside the others: it needs --corrections "
                   "zonal+tesseral (the default)";

@@ -520,9 +520,14 @@ Orbit:
                      else the installed one, PREFIX/share/pramutik)
   --corrections C    none, zonal (the zonal harmonics beyond the two centres:
                      rates, mean energy, long-period drift), tesseral (also the
-                     tesseral and sectorial terms; switches zonal on) or all, a
-                     list joined by '+' (default zonal+tesseral)
-  --degree N         highest degree (and tesseral order) of the corrections,
+                     tesseral and sectorial terms; switches zonal on), the
+                     forces to first order with --from a trajectory of calendar
+                     epochs (an OEM, SP3 files, a results file of integrate with
+                     --epoch): moon, sun, srp (radiation pressure, conical
+                     shadow), drag (Harris-Priester), with the Earth orientation
+                     of --eop; or all (every one), a list joined by '+' (default
+                     zonal+tesseral)
+)" + std::string(ForceOptionsHelp) + R"(  --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
                      correction; for --state and --kepler by default the
