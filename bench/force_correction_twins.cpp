@@ -38,8 +38,6 @@ struct Case {
     extended a, e, incl, node, argp, M;
 };
 
-extended Distance(const Vector3& a, const Vector3& b) { return Norm(Difference(a, b)); }
-
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 

@@ -19,6 +19,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/file_text.hpp"
 #include "pramutik/base/number_text.hpp"
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/earth/time_frames.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -293,10 +294,6 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
                           std::to_string(f.statedEpochs));
     }
     return f;
-}
-
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 bool SameComponents(const Vector3& a, const Vector3& b, extended unit) {

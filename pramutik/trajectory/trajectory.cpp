@@ -337,11 +337,6 @@ extended EpochUnit(const std::string& tag) {
     return std::pow(10.0L, -static_cast<extended>(digits));
 }
 
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
-
 // The last ephemeris line read: what the first line of the next segment is
 // compared with when it repeats the boundary epoch.
 struct LastEphemeris {
