@@ -247,7 +247,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         const std::string head = line.substr(0, MarkerSearchLength);
         if (tr.forceModel.empty()) tr.forceModel = AfterPrefix(head, "force model:");
         if (tr.objectName.empty()) tr.objectName = AfterPrefix(head, "initial state:");
-        if (frameLine == 0 && Trim(line) == GcrsFrameLine) frameLine = number;
+        if (frameLine == 0 && TrimBlanks(line) == GcrsFrameLine) frameLine = number;
         if (epochLineNumber == 0 && head.find("force model:") != std::string::npos &&
             line.find(GcrsEpochKey) != std::string::npos) {
             epochLineNumber = number;
