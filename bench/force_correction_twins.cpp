@@ -20,6 +20,7 @@
 
 #include "bench/jgm3_model.hpp"
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "pramutik/integration/force_model.hpp"
 #include "pramutik/integration/propagation.hpp"
@@ -37,12 +38,29 @@ struct Case {
     extended a, e, incl, node, argp, M;
 };
 
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Cost of a state: StateAt alone against StateAt plus the correction,
+// alternated over 20 rounds of `count` states `spacing` s apart.
+struct StateCost {
+    double alone = 0, both = 0; // s
+};
+
+StateCost CostOfCorrection(const CorrectedOrbit& orbit, const ForceCorrection& fc, int count, extended spacing) {
+    StateCost cost;
+    volatile extended sink = 0;
+    for (int round = 0; round < 20; ++round) {
+        const auto a = Clock::now();
+        for (int k = 0; k < count; ++k) sink = sink + StateAt(orbit, k * spacing).position[0];
+        const auto b = Clock::now();
+        for (int k = 0; k < count; ++k) sink = sink + PerturbedStateAt(orbit, fc, k * spacing).position[0];
+        const auto e = Clock::now();
+        cost.alone += Seconds(a, b);
+        cost.both += Seconds(b, e);
+    }
+    return cost;
+}
 
 PerturbationSettings panels;
 
@@ -91,33 +109,17 @@ void Run(const Case& c, const ForceSelection& selection, extended srp, extended 
         const StateVector x = StateAt(orbit, t);
         Vector3 dr, dv;
         ForceCorrectionAt(fc, t, dr, dv);
-        Vector3 xc, disp;
-        for (int q = 0; q < 3; ++q) {
-            xc[q] = x.position[q] + dr[q];
-            disp[q] = rn[q] + dr[q];
-        }
+        const Vector3 xc = Sum(x.position, dr), disp = Sum(rn, dr);
         effect = std::fmax(effect, Distance(rw, rn));
         plain = std::fmax(plain, Distance(x.position, rw));
         corrected = std::fmax(corrected, Distance(xc, rw));
         gravity = std::fmax(gravity, Distance(x.position, rn));
         own = std::fmax(own, Distance(disp, rw));
     }
-    // Cost of a state: StateAt alone against StateAt plus the correction,
-    // alternated over 20 rounds of 2000 states.
-    double alone = 0, both = 0;
-    volatile extended sink = 0;
-    for (int round = 0; round < 20; ++round) {
-        const auto a = Clock::now();
-        for (int k = 0; k < 2000; ++k) sink = sink + StateAt(orbit, k * days * 43.2L).position[0];
-        const auto b = Clock::now();
-        for (int k = 0; k < 2000; ++k) sink = sink + PerturbedStateAt(orbit, fc, k * days * 43.2L).position[0];
-        const auto e = Clock::now();
-        alone += Seconds(a, b);
-        both += Seconds(b, e);
-    }
+    const StateCost cost = CostOfCorrection(orbit, fc, 2000, days * 43.2L);
     std::printf("| %s | %.4Lf | %.4Lf | %.4Lf | %.4Lf | %.5Lf | %zu / %ld | %.2f s | %.2f |\n", c.name, effect, plain,
                 corrected, gravity, own, fc.correction.edges.size() - 1, fc.correction.splits, Seconds(t0, t1),
-                both / alone);
+                cost.both / cost.alone);
     std::fflush(stdout);
 }
 
@@ -167,19 +169,9 @@ int main(int argc, char** argv) try {
         forces.epochMjdTT = 61396;
         forces.ut1MinusTT = -69.2L;
         const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, forces, 61396, 0, 0, days * 86400, panels);
-        double alone = 0, both = 0;
-        volatile extended sink = 0;
-        for (int round = 0; round < 20; ++round) {
-            const auto a = Clock::now();
-            for (int k = 0; k < 500; ++k) sink = sink + StateAt(orbit, k * days * 172.8L).position[0];
-            const auto b = Clock::now();
-            for (int k = 0; k < 500; ++k) sink = sink + PerturbedStateAt(orbit, fc, k * days * 172.8L).position[0];
-            const auto e = Clock::now();
-            alone += Seconds(a, b);
-            both += Seconds(b, e);
-        }
+        const StateCost cost = CostOfCorrection(orbit, fc, 500, days * 172.8L);
         std::printf("\nGPS, zonal + tesseral corrections of degree 70: %.2f us a state, %.2f with every force "
-                    "(%.3f times)\n", 1e6 * alone / 10000, 1e6 * both / 10000, both / alone);
+                    "(%.3f times)\n", 1e6 * cost.alone / 10000, 1e6 * cost.both / 10000, cost.both / cost.alone);
     }
     return 0;
 } catch (const Error& e) {

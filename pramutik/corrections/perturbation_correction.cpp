@@ -70,6 +70,7 @@
 #include <string>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/convert/conversion.hpp"
 
 namespace pramutik {
@@ -78,8 +79,6 @@ namespace {
 
 using Matrix6 = std::array<std::array<extended, 6>, 6>;
 using Vector6 = std::array<extended, 6>;
-
-extended Norm3(extended a, extended b, extended c) { return std::sqrt(a * a + b * b + c * c); }
 
 Vector6 Times(const Matrix6& a, const Vector6& x) {
     Vector6 y{};
@@ -208,7 +207,7 @@ struct Side {
                 }
             }
             // The tail beyond the rounding of Phi's differences (noise).
-            const extended t = Norm3(tail[0], tail[1], tail[2]) + Norm3(tail[3], tail[4], tail[5]) / n;
+            const extended t = Norm({tail[0], tail[1], tail[2]}) + Norm({tail[3], tail[4], tail[5]}) / n;
             error += weights[p] * std::fabs(half) * 2 * std::max(t - phiNoise * size[p], 0.0L);
         }
         // The share of the panel: |2 half| bound.
@@ -275,12 +274,9 @@ StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& sta
     CorrectionSettings s = settings;
     if (s.corrections == Corrections::zonalTesseral) s.corrections = Corrections::zonal;
     s.precision = Precision::extended;
-    const extended r = Norm3(start.r[0], start.r[1], start.r[2]);
-    const extended v = Norm3(start.v[0], start.v[1], start.v[2]);
-    const Vector3& a = start.r;
-    const Vector3& b = start.v;
-    const extended rate =
-        Norm3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]) / (r * r);
+    const extended r = Norm(start.r);
+    const extended v = Norm(start.v);
+    const extended rate = Norm(Cross(start.r, start.v)) / (r * r);
     const extended phase = std::max(rate * std::fabs(span), 1.0L);
     constexpr extended kappa = 10;
     constexpr extended u = LDBL_EPSILON / 2;

@@ -33,6 +33,19 @@ AccelerationFunction PartAcceleration(const ForceModel& part, const ForceField& 
     };
 }
 
+// The parameters a correction can carry, in their order: each one's force
+// and its coefficient in the force model.
+struct ParameterForce {
+    ForceParameter parameter;
+    bool ForceSelection::*selected;
+    extended ForceModel::*areaMass;
+};
+
+constexpr ParameterForce parameterForces[] = {
+    {ForceParameter::srpAreaMass, &ForceSelection::srp, &ForceModel::srpAreaMass},
+    {ForceParameter::dragAreaMass, &ForceSelection::drag, &ForceModel::dragAreaMass},
+};
+
 } // namespace
 
 ForceCorrection MakeForceCorrection(const GravityModel& model, const StartState& start,
@@ -50,25 +63,18 @@ ForceCorrection MakeForceCorrection(const GravityModel& model, const StartState&
     ForceModel fixed = forces;
     fixed.forces.srp = fixed.forces.drag = false;
     if (fixed.forces.Any()) p.fixed = PartAcceleration(fixed, field, c.toOrbitFrame, start.t0);
-    if (f.srp) {
-        ForceModel srp = forces;
-        srp.forces = ForceSelection{};
-        srp.forces.srp = true;
-        srp.srpAreaMass = 1;
-        p.perUnit.push_back(PartAcceleration(srp, field, c.toOrbitFrame, start.t0));
-        p.typical.push_back(forces.srpAreaMass != 0 ? forces.srpAreaMass : 0.02L);
-        c.parameters.push_back(ForceParameter::srpAreaMass);
-        c.values.push_back(forces.srpAreaMass);
-    }
-    if (f.drag) {
-        ForceModel drag = forces;
-        drag.forces = ForceSelection{};
-        drag.forces.drag = true;
-        drag.dragAreaMass = 1;
-        p.perUnit.push_back(PartAcceleration(drag, field, c.toOrbitFrame, start.t0));
-        p.typical.push_back(forces.dragAreaMass != 0 ? forces.dragAreaMass : 0.02L);
-        c.parameters.push_back(ForceParameter::dragAreaMass);
-        c.values.push_back(forces.dragAreaMass);
+    for (const ParameterForce& q : parameterForces) {
+        if (!(f.*q.selected)) continue;
+        // The parameter's force alone, per unit of its coefficient.
+        ForceModel part = forces;
+        part.forces = ForceSelection{};
+        part.forces.*q.selected = true;
+        part.*q.areaMass = 1;
+        const extended value = forces.*q.areaMass;
+        p.perUnit.push_back(PartAcceleration(part, field, c.toOrbitFrame, start.t0));
+        p.typical.push_back(value != 0 ? value : 0.02L);
+        c.parameters.push_back(q.parameter);
+        c.values.push_back(value);
     }
     c.correction = MakePerturbationCorrection(model, start, settings, orbit, p, tBegin, tEnd, panels);
     return c;

@@ -33,10 +33,55 @@ FitSettings FastJacobian(FitSettings fit, const GravityModel& model, CorrectionS
 
 constexpr extended deg = 3.14159265358979323846264338327950288L / 180;
 
+const int degree = 6;
+
+// A twin made by the integrator in the zonal field of the given degree with
+// the true forces, from the Kepler start k in the true-of-date frame of the
+// forces' epoch: `count` records every `step` s, the positions turned back
+// into that frame.
+struct Twin {
+    StartState s;
+    OutputRecords records;
+    std::vector<Vector3> r; // km, true of date
+};
+
+void MakeTwin(const GravityModel& model, const ForceModel& forces, const reference::Kepler& k, extended step,
+              long count, Twin& out) {
+    const ForceField field = MakeZonalField(model, degree);
+    const Rotation M = RotationToTrueOfDate(FrameKind::GCRF, forces.epochMjdTT, 0);
+    reference::KeplerState(k, model.mu, out.s.r, out.s.v);
+    const Vector3 r0 = Rotate(Transpose(M), out.s.r), v0 = Rotate(Transpose(M), out.s.v);
+    IntegrationSettings integration;
+    integration.relTol = integration.absTol = 1e-15L;
+    PropagationFailure failure;
+    ASSERT_TRUE(IntegrateOutputSteps(field, integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, 0, step, count,
+                                     out.records, failure, &forces))
+        << failure.reason;
+    for (const Vector3& x : out.records.r) out.r.push_back(Rotate(M, x));
+}
+
+// The zonal theory of the same degree, on one thread.
+CorrectionSettings ZonalSettings() {
+    CorrectionSettings cs;
+    cs.corrections = Corrections::zonal;
+    cs.degree = degree;
+    cs.threads = 1;
+    return cs;
+}
+
+// The fit of the start and of the force parameters whose terms are given.
+FitSettings ParameterFit(const GravityModel& model, const CorrectionSettings& cs, const ForceFitTerms& terms) {
+    FitSettings settings;
+    settings.threads = 1;
+    settings = FastJacobian(settings, model, cs);
+    settings.fixedTerm = terms.fixed;
+    settings.parameterColumns = terms.columns;
+    settings.parameterScales = terms.scales;
+    return settings;
+}
+
 TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     const GravityModel& model = earth::ShippedModel();
-    const int degree = 6;
-    const ForceField field = MakeZonalField(model, degree);
     const extended truth = 0.026L, nominal = 0.02L; // Cr A/m, m^2/kg
     ForceModel forces;
     forces.forces.moon = forces.forces.sun = forces.forces.srp = forces.forces.drag = true;
@@ -44,25 +89,14 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     forces.dragAreaMass = 0.044L;
     forces.epochMjdTT = 61396; // 2026-12-22 00:00 TT
     forces.ut1MinusTT = -69.2L;
-    const Rotation M = RotationToTrueOfDate(FrameKind::GCRF, forces.epochMjdTT, 0);
-    StartState s;
-    reference::KeplerState({26560, 0.005L, 55 * deg, 0.4L, 0.7L, 0.2L}, model.mu, s.r, s.v);
-    const Vector3 r0 = Rotate(Transpose(M), s.r), v0 = Rotate(Transpose(M), s.v);
     // The twin: 2 days, a record every 15 minutes, in the orbit's frame.
-    IntegrationSettings integration;
-    integration.relTol = integration.absTol = 1e-15L;
-    OutputRecords twin;
-    PropagationFailure failure;
-    ASSERT_TRUE(IntegrateOutputSteps(field, integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, 0, 900, 192,
-                                     twin, failure, &forces))
-        << failure.reason;
-    std::vector<Vector3> r;
-    for (const Vector3& x : twin.r) r.push_back(Rotate(M, x));
+    Twin tw;
+    ASSERT_NO_FATAL_FAILURE(MakeTwin(model, forces, {26560, 0.005L, 55 * deg, 0.4L, 0.7L, 0.2L}, 900, 192, tw));
+    const StartState& s = tw.s;
+    const OutputRecords& twin = tw.records;
+    const std::vector<Vector3>& r = tw.r;
     // The theory with the nominal Cr A/m.
-    CorrectionSettings cs;
-    cs.corrections = Corrections::zonal;
-    cs.degree = degree;
-    cs.threads = 1;
+    const CorrectionSettings cs = ZonalSettings();
     const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, cs);
     ForceModel assumed = forces;
     assumed.srpAreaMass = nominal;
@@ -71,12 +105,7 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     ASSERT_EQ(fc.parameters.size(), 2u);
     const ForceParameter both[] = {ForceParameter::srpAreaMass, ForceParameter::dragAreaMass};
     const ForceFitTerms terms = FitTermsOf(fc, twin.t, both);
-    FitSettings settings;
-    settings.threads = 1;
-    settings = FastJacobian(settings, model, cs);
-    settings.fixedTerm = terms.fixed;
-    settings.parameterColumns = terms.columns;
-    settings.parameterScales = terms.scales;
+    const FitSettings settings = ParameterFit(model, cs, terms);
     const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, settings);
     ASSERT_TRUE(fit.converged()) << fit.failure;
     ASSERT_EQ(fit.parameters.size(), 2u);
@@ -122,45 +151,24 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
 // take it up.
 TEST(ForceCorrection, LowOrbitDragEstimatedBack) {
     const GravityModel& model = earth::ShippedModel();
-    const int degree = 6;
-    const ForceField field = MakeZonalField(model, degree);
     const extended truth = 0.044L, nominal = 0.030L;
     ForceModel forces;
     forces.forces.drag = true;
     forces.dragAreaMass = truth;
     forces.epochMjdTT = 61396;
     forces.ut1MinusTT = -69.2L;
-    const Rotation M = RotationToTrueOfDate(FrameKind::GCRF, forces.epochMjdTT, 0);
-    StartState s;
-    reference::KeplerState({7078, 0.001L, 98.2L * deg, 0.5L, 0.3L, 0.1L}, model.mu, s.r, s.v);
-    const Vector3 r0 = Rotate(Transpose(M), s.r), v0 = Rotate(Transpose(M), s.v);
-    IntegrationSettings integration;
-    integration.relTol = integration.absTol = 1e-15L;
-    OutputRecords twin;
-    PropagationFailure failure;
-    ASSERT_TRUE(IntegrateOutputSteps(field, integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, 0, 60, 360, twin,
-                                     failure, &forces))
-        << failure.reason;
-    std::vector<Vector3> r;
-    for (const Vector3& x : twin.r) r.push_back(Rotate(M, x));
-    CorrectionSettings cs;
-    cs.corrections = Corrections::zonal;
-    cs.degree = degree;
-    cs.threads = 1;
-    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, cs);
+    Twin tw;
+    ASSERT_NO_FATAL_FAILURE(MakeTwin(model, forces, {7078, 0.001L, 98.2L * deg, 0.5L, 0.3L, 0.1L}, 60, 360, tw));
+    const CorrectionSettings cs = ZonalSettings();
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, tw.s, cs);
     ForceModel assumed = forces;
     assumed.dragAreaMass = nominal;
-    const ForceCorrection fc = MakeForceCorrection(model, s, cs, orbit, assumed, forces.epochMjdTT, 0, 0,
-                                                   twin.t.back());
+    const ForceCorrection fc = MakeForceCorrection(model, tw.s, cs, orbit, assumed, forces.epochMjdTT, 0, 0,
+                                                   tw.records.t.back());
     const ForceParameter drag[] = {ForceParameter::dragAreaMass};
-    const ForceFitTerms terms = FitTermsOf(fc, twin.t, drag);
-    FitSettings settings;
-    settings.threads = 1;
-    settings = FastJacobian(settings, model, cs);
-    settings.fixedTerm = terms.fixed;
-    settings.parameterColumns = terms.columns;
-    settings.parameterScales = terms.scales;
-    const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, settings);
+    const ForceFitTerms terms = FitTermsOf(fc, tw.records.t, drag);
+    const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), tw.records.t, tw.r, tw.s,
+                                        ParameterFit(model, cs, terms));
     ASSERT_TRUE(fit.converged()) << fit.failure;
     const EstimatedParameter& e = fit.parameters[0];
     EXPECT_TRUE(e.estimated) << e.why;
