@@ -21,7 +21,6 @@
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/earth/eop_table.hpp"
-#include "tools/common/command_line.hpp"
 #include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
@@ -144,17 +143,16 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     if (py::isinstance<py::str>(correctionsName)) {
         const std::string name = correctionsName.cast<std::string>();
         Corrections gravity = Corrections::none;
-        std::string message;
-        if (ReadCorrections(name, gravity, forces.forces, message) && forces.forces.Any())
+        std::string why;
+        if (ReadCorrectionList(name, gravity, forces.forces, why) && forces.forces.Any())
             correctionsName = py::str(CorrectionsName(gravity));
     }
     if (srpAreaMass) forces.crAm = srpAreaMass->value;
     if (dragAreaMass) forces.cdAm = dragAreaMass->value;
     if (densityScale) forces.atmosphere.densityScale = densityScale->value;
-    if (estimate) {
-        std::string message;
-        if (!ReadForceOption("--estimate", *estimate, forces, message)) throw py::value_error(message);
-    }
+    if (estimate && !ReadEstimateList(*estimate, forces))
+        throw py::value_error("estimate must be \"srp\", \"drag\", \"srp,drag\" or \"srp+drag\", not \"" +
+                              *estimate + "\"");
     if ((srpAreaMass && !forces.forces.srp) || ((dragAreaMass || densityScale) && !forces.forces.drag) ||
         (forces.estimateCrAm && !forces.forces.srp) || (forces.estimateCdAm && !forces.forces.drag))
         throw py::value_error("srp_area_mass and estimate \"srp\" belong to the correction srp, drag_area_mass, "

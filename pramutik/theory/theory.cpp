@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "pramutik/base/error.hpp"
@@ -136,6 +137,69 @@ std::shared_ptr<const TesseralCorrection> KeptOrMade(const GravityModel& model, 
 }
 
 } // namespace
+
+const std::vector<CorrectionName>& CorrectionNames() {
+    static const std::vector<CorrectionName> names = {
+        {"zonal", 1u, "the zonal harmonics the two centres leave out (secular rates, mean energy, long-period drift)"},
+        {"tesseral", 2u, "the tesseral and sectorial harmonics (needs the Earth's orientation; switches zonal on)"},
+        {"moon", 4u, "the Moon's attraction to first order (needs the real epoch)"},
+        {"sun", 8u, "the Sun's attraction to first order (needs the real epoch)"},
+        {"srp", 16u, "radiation pressure with the Earth's shadow, Cr A/m of --srp-area-mass (needs the real epoch)"},
+        {"drag", 32u, "drag in the Harris-Priester atmosphere, Cd A/m of --drag-area-mass (needs the real epoch)"},
+    };
+    return names;
+}
+
+bool ReadCorrectionList(const std::string& value, Corrections& corrections, ForceSelection& forces,
+                        std::string& why) {
+    auto fail = [&](const std::string& reason) {
+        why = reason;
+        return false;
+    };
+    unsigned bits = 0;
+    if (value != "none") {
+        std::stringstream in(value);
+        std::string word;
+        bool any = false;
+        while (std::getline(in, word, '+')) {
+            any = true;
+            unsigned bit = 0;
+            if (word == "all")
+                for (const CorrectionName& c : CorrectionNames()) bit |= c.bit;
+            for (const CorrectionName& c : CorrectionNames())
+                if (word == c.name) bit = c.bit;
+            if (bit == 0) return fail(word.empty() ? ": an empty name" : ": '" + word + "' is no correction");
+            if ((bits & bit) != 0) return fail(": '" + word + "' given twice");
+            bits |= bit;
+        }
+        if (!any || value.back() == '+') return fail(": an empty name");
+    }
+    // The corrections the orbit knows: each one stands on those before it.
+    corrections = (bits & 2u) != 0 ? Corrections::zonalTesseral : (bits & 1u) != 0 ? Corrections::zonal : Corrections::none;
+    forces = ForceSelection{};
+    forces.moon = (bits & 4u) != 0;
+    forces.sun = (bits & 8u) != 0;
+    forces.srp = (bits & 16u) != 0;
+    forces.drag = (bits & 32u) != 0;
+    return true;
+}
+
+bool ReadEstimateList(const std::string& text, ForceParameters& f) {
+    bool cr = false, cd = false;
+    std::string word;
+    std::stringstream in(text);
+    const char separator = text.find(',') != std::string::npos ? ',' : '+';
+    bool any = false;
+    while (std::getline(in, word, separator)) {
+        bool& flag = word == "srp" ? cr : cd;
+        if ((word != "srp" && word != "drag") || flag) return false;
+        flag = any = true;
+    }
+    if (!any || text.back() == ',' || text.back() == '+') return false;
+    f.estimateCrAm = cr;
+    f.estimateCdAm = cd;
+    return true;
+}
 
 CorrectionSettings CorrectionSettingsOf(const TheorySettings& s) {
     CorrectionSettings c;

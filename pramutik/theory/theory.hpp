@@ -83,6 +83,31 @@ struct ForceParameters {
     std::shared_ptr<const EopTable> eop;
     bool Any() const { return forces.Any(); }
 };
+// The corrections by name, the one table of every front end (the tools'
+// --corrections, Python's corrections=): a list joined by '+' of the names of
+// CorrectionNames (in any order, each once), or "none", or "all" (every
+// name). A new correction is a new row and its case in ReadCorrectionList.
+struct CorrectionName {
+    const char* name;
+    unsigned bit;
+    const char* meaning; // for --help
+};
+const std::vector<CorrectionName>& CorrectionNames();
+
+// ReadCorrectionList: the corrections of a list of names.
+//
+// Given: the text ("zonal+tesseral+moon+sun", "all", "none").
+// Returned: true and the gravity corrections ("tesseral" stands on the zonal
+// correction and switches it on) and the forces selected (moon, sun, srp,
+// drag); false and why (": 'mars' is no correction", ": 'zonal' given twice",
+// ": an empty name"), the arguments untouched.
+bool ReadCorrectionList(const std::string& text, Corrections& corrections, ForceSelection& forces,
+                        std::string& why);
+
+// ReadEstimateList: the parameters to estimate, "srp", "drag", "srp,drag" or
+// "srp+drag", into forces (estimateCrAm, estimateCdAm); false for another text.
+bool ReadEstimateList(const std::string& text, ForceParameters& forces);
+
 // The settings of the theory: which orbit, on which path, on how many threads.
 struct TheorySettings {
     Corrections corrections = Corrections::none;

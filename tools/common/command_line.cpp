@@ -25,17 +25,8 @@ const OptionSpec ModelOption{"--model", 1};
 const OptionSpec ThreadsOption{"--threads", 1};
 const OptionSpec CorrectionsOption{"--corrections", 1};
 
-const std::vector<CorrectionName> CorrectionNames = {
-    {"zonal", 1u, "the zonal harmonics the two centres leave out (secular rates, mean energy, long-period drift)"},
-    {"tesseral", 2u, "the tesseral and sectorial harmonics (needs the Earth's orientation; switches zonal on)"},
-    {"moon", 4u, "the Moon's attraction to first order (needs the real epoch)"},
-    {"sun", 8u, "the Sun's attraction to first order (needs the real epoch)"},
-    {"srp", 16u, "radiation pressure with the Earth's shadow, Cr A/m of --srp-area-mass (needs the real epoch)"},
-    {"drag", 32u, "drag in the Harris-Priester atmosphere, Cd A/m of --drag-area-mass (needs the real epoch)"},
-};
-
 namespace {
-// The bits of the gravity corrections.
+// The bits of the gravity corrections (CorrectionNames, theory.hpp).
 constexpr unsigned GravityBits = 3u;
 } // namespace
 
@@ -193,42 +184,16 @@ bool ReadThreads(const std::string& value, unsigned& threads, std::string& messa
 
 std::string CorrectionsAccepted() {
     std::string names = "none";
-    for (const CorrectionName& c : CorrectionNames) names += std::string(", ") + c.name;
+    for (const CorrectionName& c : CorrectionNames()) names += std::string(", ") + c.name;
     return names + ", all (a list joined by '+', e.g. zonal+tesseral)";
 }
 
 bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSelection& forces,
                      std::string& message) {
-    auto fail = [&](const std::string& why) {
-        message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
-        return false;
-    };
-    unsigned bits = 0;
-    if (value != "none") {
-        std::stringstream in(value);
-        std::string word;
-        bool any = false;
-        while (std::getline(in, word, '+')) {
-            any = true;
-            unsigned bit = 0;
-            if (word == "all")
-                for (const CorrectionName& c : CorrectionNames) bit |= c.bit;
-            for (const CorrectionName& c : CorrectionNames)
-                if (word == c.name) bit = c.bit;
-            if (bit == 0) return fail(word.empty() ? ": an empty name" : ": '" + word + "' is no correction");
-            if ((bits & bit) != 0) return fail(": '" + word + "' given twice");
-            bits |= bit;
-        }
-        if (!any || value.back() == '+') return fail(": an empty name");
-    }
-    // The corrections the orbit knows: each one stands on those before it.
-    corrections = (bits & 2u) != 0 ? Corrections::zonalTesseral : (bits & 1u) != 0 ? Corrections::zonal : Corrections::none;
-    forces = ForceSelection{};
-    forces.moon = (bits & 4u) != 0;
-    forces.sun = (bits & 8u) != 0;
-    forces.srp = (bits & 16u) != 0;
-    forces.drag = (bits & 32u) != 0;
-    return true;
+    std::string why;
+    if (ReadCorrectionList(value, corrections, forces, why)) return true;
+    message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
+    return false;
 }
 
 bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message) {
@@ -238,7 +203,7 @@ bool ReadCorrections(const std::string& value, Corrections& corrections, std::st
     ForceSelection forces;
     if (!ReadCorrections(all ? "zonal+tesseral" : value, c, forces, message)) return false;
     if (forces.Any()) {
-        for (const CorrectionName& n : CorrectionNames)
+        for (const CorrectionName& n : CorrectionNames())
             if ((n.bit & ~GravityBits) != 0 && value.find(n.name) != std::string::npos) {
                 message = "--corrections: '" + std::string(n.name) +
                           "' is a correction for a force, which this tool does not apply (pramutik-compare does); "
@@ -290,17 +255,7 @@ bool ReadForceOption(const std::string& a, const std::string& v, ForceParameters
         if (!ReadNumber(v, x) || x != std::floor(x) || x < 2 || x > 6) return fail("a whole number from 2 to 6");
         f.atmosphere.exponent = static_cast<int>(x);
     } else if (a == "--estimate") {
-        f.estimateCrAm = f.estimateCdAm = false;
-        std::string word;
-        std::stringstream in(v);
-        bool any = false;
-        while (std::getline(in, word, v.find(',') != std::string::npos ? ',' : '+')) {
-            bool& flag = word == "srp" ? f.estimateCrAm : f.estimateCdAm;
-            if (word != "srp" && word != "drag") return fail("srp, drag, srp,drag or srp+drag");
-            if (flag) return fail("'" + word + "' given twice");
-            flag = any = true;
-        }
-        if (!any || v.back() == ',' || v.back() == '+') return fail("srp, drag, srp,drag or srp+drag");
+        if (!ReadEstimateList(v, f)) return fail("srp, drag, srp,drag or srp+drag");
     }
     return true;
 }

@@ -91,16 +91,8 @@ constexpr unsigned MaxThreads = 1024;
 // false and a message for anything but a whole number from 0 to MaxThreads.
 bool ReadThreads(const std::string& value, unsigned& threads, std::string& message);
 
-// The corrections by name, for --corrections: a list joined by '+' of the
-// names of CorrectionNames (in any order, each once), or "none", or "all"
-// (every name). A new correction is a new row of CorrectionNames and its case
-// in the mapping of ReadCorrections.
-struct CorrectionName {
-    const char* name;
-    unsigned bit;
-    const char* meaning; // for --help
-};
-extern const std::vector<CorrectionName> CorrectionNames;
+// The corrections by name, for --corrections: the theory's one table
+// (CorrectionNames and ReadCorrectionList, pramutik/theory/theory.hpp).
 
 // The default of --corrections in every tool that uses the theory: all of them.
 constexpr Corrections DefaultCorrections = Corrections::zonalTesseral;

@@ -120,7 +120,7 @@ TEST(CommandLine, CorrectionsAreAListOfNamesJoinedByPlus) {
     // Every name of the table is accepted on its own by the tools of the
     // forces, and each is one correction; the tools of the gravity corrections
     // refuse a force by name, and "all" is every name for the former.
-    for (const CorrectionName& name : CorrectionNames) {
+    for (const CorrectionName& name : CorrectionNames()) {
         Corrections c = Corrections::none;
         ForceSelection f;
         std::string message;
