@@ -32,6 +32,7 @@ cases=(
   "GLONASS R01|R01|$wum|srp|--srp-area-mass 0.013|srp"
   "Galileo E01|E01|$wum|srp|--srp-area-mass 0.013|srp"
   "BeiDou C01 (GEO)|C01|$wum|srp|--srp-area-mass 0.013|srp"
+  "BeiDou C06 (IGSO)|C06|$wum|srp|--srp-area-mass 0.013|srp"
   "BeiDou C11 (MEO)|C11|$wum|srp|--srp-area-mass 0.013|srp"
   "QZSS J01|J01|$wum|srp|--srp-area-mass 0.013|srp"
 )
