@@ -10,6 +10,7 @@
 // moves the residuals by less than 1 m on the real orbits.
 #include "pramutik/theory/theory.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -320,9 +321,11 @@ std::vector<std::string> EstimatedParameterLines(const TheorySettings& s, const 
             lines.push_back(text + e.why);
             continue;
         }
+        const std::size_t other = static_cast<std::size_t>(std::max(e.correlatedWith, 6) - 6);
         const std::string with = e.correlatedWith < 0   ? "-"
                                  : e.correlatedWith < 6 ? std::string("the start's ") + unknowns[e.correlatedWith]
-                                                        : names[static_cast<std::size_t>(e.correlatedWith - 6)];
+                                 : other < names.size() ? names[other]
+                                                        : std::string("a parameter");
         std::snprintf(text, sizeof text,
                       "%s = %.6Le m**2/kg (given %.6Lg), formal sigma %.3Le, largest correlation %.3Lf with %s, "
                       "independence %.3Lg",
