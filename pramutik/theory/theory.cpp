@@ -398,6 +398,10 @@ Comparison CompareWithForces(const GravityModel& model, const TheorySettings& s,
         throw Error(ErrorCode::InvalidArgument, "the trajectory has " + std::to_string(t.size()) + " times, " +
                                                     std::to_string(r.size()) + " positions and " +
                                                     std::to_string(v.size()) + " velocities");
+    for (std::size_t k = 1; k < t.size(); ++k)
+        if (!(t[k] > t[k - 1]))
+            throw Error(ErrorCode::InvalidArgument, "times do not increase: record " + std::to_string(k) + " at t = " +
+                                                        ShowReal(t[k]) + " s follows t = " + ShowReal(t[k - 1]) + " s");
     Comparison c;
     c.first = {t.front(), r.front(), v.front()};
     const std::size_t n = RecordsWithinDays(t, fitDays);
