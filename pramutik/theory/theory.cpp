@@ -58,19 +58,6 @@ void CheckForceValues(const ForceParameters& f) {
         throw Error(ErrorCode::InvalidArgument, "the density scale must lie above 0 and at most 100");
 }
 
-// The names of the forces selected, joined by '+'.
-std::string ForceNames(const ForceSelection& f) {
-    std::string names;
-    auto add = [&](bool on, const char* name) {
-        if (on) names += (names.empty() ? "" : "+") + std::string(name);
-    };
-    add(f.moon, "moon");
-    add(f.sun, "sun");
-    add(f.srp, "srp");
-    add(f.drag, "drag");
-    add(f.tides, "tides");
-    return names;
-}
 
 std::vector<ForceParameter> Estimated(const ForceParameters& f) {
     std::vector<ForceParameter> p;
@@ -183,6 +170,19 @@ bool ReadCorrectionList(const std::string& value, Corrections& corrections, Forc
     forces.srp = (bits & 16u) != 0;
     forces.drag = (bits & 32u) != 0;
     return true;
+}
+
+std::string ForceNames(const ForceSelection& f) {
+    std::string names;
+    auto add = [&](bool on, const char* name) {
+        if (on) names += (names.empty() ? "" : "+") + std::string(name);
+    };
+    add(f.moon, "moon");
+    add(f.sun, "sun");
+    add(f.srp, "srp");
+    add(f.drag, "drag");
+    add(f.tides, "tides");
+    return names;
 }
 
 bool ReadEstimateList(const std::string& text, ForceParameters& f) {

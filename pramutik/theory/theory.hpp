@@ -104,6 +104,10 @@ const std::vector<CorrectionName>& CorrectionNames();
 bool ReadCorrectionList(const std::string& text, Corrections& corrections, ForceSelection& forces,
                         std::string& why);
 
+// The names of the forces selected joined by '+' ("moon+sun+srp"; tides as
+// "tides"), empty for none.
+std::string ForceNames(const ForceSelection& forces);
+
 // ReadEstimateList: the parameters to estimate, "srp", "drag", "srp,drag" or
 // "srp+drag", into forces (estimateCrAm, estimateCdAm); false for another text.
 bool ReadEstimateList(const std::string& text, ForceParameters& forces);

@@ -59,13 +59,6 @@ TheorySettings Gravity(TheorySettings s, Corrections corrections) {
     return WithCorrections(s, corrections);
 }
 
-// "moon+sun+srp+drag" of the forces selected.
-std::string ForceList(const ForceSelection& f) {
-    std::string list;
-    for (const auto& [on, name] : {std::pair{f.moon, "moon"}, {f.sun, "sun"}, {f.srp, "srp"}, {f.drag, "drag"}})
-        if (on) list += (list.empty() ? "" : "+") + std::string(name);
-    return list;
-}
 
 // The estimated parameters, each with its formal sigma and largest
 // correlation, or why it was refused.
@@ -270,7 +263,7 @@ int Run(const CompareOptions& o) {
     std::string correction = CorrectionLabel(s.corrections, s.degree);
     if (s.forces.Any())
         correction += (s.corrections == Corrections::none ? "; " : " and ") +
-                      std::string("the first-order correction for ") + ForceList(s.forces.forces);
+                      std::string("the first-order correction for ") + ForceNames(s.forces.forces);
     std::vector<std::string> files = {o.trajectoryFile};
     files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
     const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
@@ -283,7 +276,7 @@ int Run(const CompareOptions& o) {
         if (!o.eopFile.empty()) s.forces.eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
         std::printf("compare: forces to first order: %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg, "
                     "bulge exponent %d), made along each orbit over the span; the Earth %s\n",
-                    ForceList(s.forces.forces).c_str(), s.forces.crAm, s.forces.cdAm,
+                    ForceNames(s.forces.forces).c_str(), s.forces.crAm, s.forces.cdAm,
                     s.forces.atmosphere.densityScale, s.forces.atmosphere.exponent,
                     o.eopFile.empty() ? "with UT1 = UTC and no polar motion" : ("from " + o.eopFile).c_str());
     }

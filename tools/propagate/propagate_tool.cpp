@@ -268,6 +268,15 @@ int Run(const PropagateOptions& o) {
     q.comments = {"intermediate orbit of the generalized problem of two fixed centres, " +
                       (settings.corrections == Corrections::none ? std::string("no corrections") : label),
                   "start: " + OneLineText(start.source)};
+    if (q.forces) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "with the first-order correction for the forces %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, "
+                      "density x %.6Lg)",
+                      ForceNames(settings.forces.forces).c_str(), settings.forces.crAm, settings.forces.cdAm,
+                      settings.forces.atmosphere.densityScale);
+        q.comments.insert(q.comments.begin() + 1, text);
+    }
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
                 start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
@@ -277,9 +286,10 @@ int Run(const PropagateOptions& o) {
                     orbit.dense->pieces, orbit.dense->pieceLength, orbit.dense->highestDegree, orbit.dense->directSums,
                     orbit.dense->directPieces, orbit.dense->directPieces == 1 ? "" : "s");
     if (q.forces)
-        std::printf("propagate: forces to first order (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg), made "
-                    "along the orbit over the span\n",
-                    settings.forces.crAm, settings.forces.cdAm, settings.forces.atmosphere.densityScale);
+        std::printf("propagate: forces to first order: %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg), "
+                    "made along the orbit over the span\n",
+                    ForceNames(settings.forces.forces).c_str(), settings.forces.crAm, settings.forces.cdAm,
+                    settings.forces.atmosphere.densityScale);
     if (start.trajectory)
         PrintAgainstTrajectory(*start.trajectory, orbit, q.forces, g.t0, g.At(g.count - 1), o.threads);
     PendingOutputs outputs;
