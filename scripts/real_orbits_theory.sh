@@ -9,7 +9,7 @@
 # nominal parameters, and the theory against the twin from the first state
 # (the theory's own error, without the force models' error). Prints the
 # Markdown tables of docs/real-orbits.md ("the theory on the real orbits");
-# some 5 minutes on 6 threads.
+# some 100 s.
 #   scripts/real_orbits_theory.sh [SATELLITE ...]   (default: every orbit)
 set -euo pipefail
 cd "$(dirname "$0")/.."
