@@ -262,8 +262,8 @@ int Run(const CompareOptions& o) {
     const bool zonal = s.corrections != Corrections::none || s.forces.Any();
     std::string correction = CorrectionLabel(s.corrections, s.degree);
     if (s.forces.Any())
-        correction += (s.corrections == Corrections::none ? "; " : " and ") +
-                      std::string("the first-order correction for ") + ForceNames(s.forces.forces);
+        correction = (s.corrections == Corrections::none ? std::string("the two-centre orbit") : correction) +
+                     " and the first-order correction for " + ForceNames(s.forces.forces);
     std::vector<std::string> files = {o.trajectoryFile};
     files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
     const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
