@@ -26,8 +26,8 @@
 // with the fitted parameters and the fit repeated from there, which was
 // measured to move no residual by more than 1 m. The residuals of an orbit are
 // those of the orbit through its start plus the correction made at that
-// start with its parameters (the fitted ones for the fitted start). With no force
-// selected every call gives the bits it gave before the forces existed.
+// // start with its parameters (the fitted ones for the fitted start). With no
+// force selected every call gives the bits it gave before the forces existed.
 //
 // Left out: what the force correction leaves out (its header: the second
 // order in the forces, 0.5 |delta x|^2/a), and the forces' own model errors
@@ -83,10 +83,15 @@ struct ForceParameters {
     std::shared_ptr<const EopTable> eop;
     bool Any() const { return forces.Any(); }
 };
+
 // The corrections by name, the one table of every front end (the tools'
 // --corrections, Python's corrections=): a list joined by '+' of the names of
 // CorrectionNames (in any order, each once), or "none", or "all" (every
 // name). A new correction is a new row and its case in ReadCorrectionList.
+// The solid tide has no name: added to the integrator's field it changes the
+// 7-day |dr| against the real orbits by at most 0.07 km (docs/real-orbits.md,
+// the first table), below the other forces' errors; a caller may still select
+// it in ForceParameters.
 struct CorrectionName {
     const char* name;
     unsigned bit;
