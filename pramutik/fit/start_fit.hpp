@@ -163,6 +163,10 @@ struct FitSettings {
     // (as the tesseral correction held from the first record), evaluated once
     // by the caller. It cancels in the Jacobian's differences.
     std::span<const Vector3> fixedTerm;
+    // Keep the differences at every record in the result (firstDifferences,
+    // fittedDifferences); false: left empty (48 bytes a record each), for a
+    // caller that evaluates its residuals on another path.
+    bool keepDifferences = true;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;
@@ -200,7 +204,8 @@ struct FitResult {
     std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
     // Orbit minus trajectory (km) at every fitted record: at the first state,
-    // and at the fitted start (empty when not converged).
+    // and at the fitted start (empty when not converged, or not kept:
+    // FitSettings::keepDifferences).
     std::vector<Vector3> firstDifferences;
     std::vector<Vector3> fittedDifferences;
     // The status is Converged or ConvergedAtRounding.
