@@ -53,7 +53,7 @@
 // in its own storage, which is kept from one Jacobian to the next, and the
 // trial steps' residuals are formed in that of the current residual: the fit
 // holds some 350 bytes a record (the factors 288, the residual 48, the
-// phases 16) and a residual's worth more while Q^T f is formed.
+// phases 16); Q^T f is formed without a copy of the residual (HeadOfQtF).
 //
 // The evaluations of one Jacobian (seven orbits at its nodes, or twelve on the
 // Jacobian's own path) and of each
@@ -475,13 +475,45 @@ struct Linearisation {
     explicit Linearisation(Mat& scaled) : qr(scaled) {}
 };
 
+// The first six components of Q^T f for the factors qr (Householder vectors
+// below the diagonal) and coefficients tau, the numbers of Eigen's
+// householderQ().adjoint() * f without its copy of f (a residual's memory):
+// the reflections H_0 .. H_5 in turn, each the dot product of its vector with
+// the rows below its own in row order, plus its own row, then the update
+// y - tau dot (its row) and y - dot (tau v_i) (the rows below, which are
+// formed from f again for each reflection: some 21 updates a row where the
+// copy takes 6); a reflection with tau = 0 is left out.
+Vec HeadOfQtF(const Eigen::Ref<Mat>& qr, const Vec& tau, const Vec& f) {
+    constexpr int K = 6;
+    const Eigen::Index n = f.size();
+    extended dot[K] = {};
+    // Row i after the reflections before k.
+    const auto rowBefore = [&](Eigen::Index i, int k) {
+        extended y = f(i);
+        for (int l = 0; l < k; ++l) {
+            if (tau(l) == 0 || i < l) continue;
+            y = i == l ? y - tau(l) * dot[l] : y - dot[l] * (tau(l) * qr(i, l));
+        }
+        return y;
+    };
+    for (int k = 0; k < K; ++k) {
+        if (tau(k) == 0) continue;
+        extended sum = qr(k + 1, k) * rowBefore(k + 1, k);
+        for (Eigen::Index i = k + 2; i < n; ++i) sum = sum + qr(i, k) * rowBefore(i, k);
+        dot[k] = sum + rowBefore(k, k);
+    }
+    Vec head(K); // of dynamic size: its norm sums in order, as the segment of Q^T f did
+    for (int i = 0; i < K; ++i) head(i) = rowBefore(i, K);
+    return head;
+}
+
 // Scales J by D and factors it in place into l; J holds the factors while l lives.
 void Linearise(Mat& J, const Vec& f, const Vec6& D, std::optional<Linearisation>& l) {
     const Vec6 inverse = D.cwiseInverse();
     for (Eigen::Index j = 0; j < J.cols(); ++j) J.col(j) *= inverse(j);
     l.emplace(J);
     l->R = l->qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
-    l->qtf = (l->qr.householderQ().adjoint() * f).head(6);
+    l->qtf = HeadOfQtF(l->qr.matrixQR(), l->qr.hCoeffs(), f);
     const extended rDiag = l->R.diagonal().cwiseAbs().maxCoeff();
     l->rankDeficient = !(l->R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
 }
@@ -489,7 +521,7 @@ void Linearise(Mat& J, const Vec& f, const Vec6& D, std::optional<Linearisation>
 // |Q^T f| over the six columns: how far the Gauss-Newton step of this
 // linearisation moves the positions of residual f, in total (km).
 extended ProjectedChange(const Linearisation& l, const Vec& f) {
-    return (l.qr.householderQ().adjoint() * f).head(6).norm();
+    return HeadOfQtF(l.qr.matrixQR(), l.qr.hCoeffs(), f).norm();
 }
 
 // The Levenberg-Marquardt iterate: the start p, its residual f and sum of
