@@ -84,6 +84,11 @@
 // printed digits; so they are with 100,801 and 1,008,001 records (1,782 and
 // some 1,780 nodes; scripts/dense_fit.sh).
 //
+// Memory: some 350 bytes a record beside the caller's arrays (the Jacobian,
+// factored in its own storage, 288; the residual 48; the records' phases 16),
+// and the differences of the result when kept (FitSettings::keepDifferences,
+// 96); docs/speed.md has the measured figures.
+//
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they
 // must allow that); the result does not depend on the number of threads. The
