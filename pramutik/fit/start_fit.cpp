@@ -53,7 +53,10 @@
 // in its own storage, which is kept from one Jacobian to the next, and the
 // trial steps' residuals are formed in that of the current residual: the fit
 // holds some 350 bytes a record (the factors 288, the residual 48, the
-// phases 16); Q^T f is formed without a copy of the residual (HeadOfQtF).
+// phases 16); the factorisation (FactorInPlace) and Q^T f (HeadOfQtF) take
+// no copy of a column or of the residual. Both give the bits of Eigen's
+// HouseholderQR and householderQ().adjoint() * f: compared bit for bit over
+// every fit of the test suite and of compare on 10,081 and 100,801 records.
 //
 // The evaluations of one Jacobian (seven orbits at its nodes, or twelve on the
 // Jacobian's own path) and of each
@@ -468,12 +471,45 @@ void Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& step
 // (the Householder vectors below R where J was): R and the first six
 // components of Q^T f.
 struct Linearisation {
-    Eigen::HouseholderQR<Eigen::Ref<Mat>> qr;
+    const Mat* factors = nullptr; // R on and above the diagonal, the Householder vectors below
+    Vec tau;                      // the reflections' coefficients
     Mat R;
     Vec qtf;
     bool rankDeficient = false;
-    explicit Linearisation(Mat& scaled) : qr(scaled) {}
 };
+
+// Householder QR of A (columns 6, rows many more) in place, the numbers of
+// Eigen's HouseholderQR (its unblocked factorisation, which it takes for six
+// columns) without its copy of a column (a residual's memory) in each
+// update: each column's reflection by Eigen's makeHouseholderInPlace, then
+// applied to the columns right of it as Eigen applies it, the dot products
+// by Eigen's product, the rows below the pivot updated as a - t_j (tau v_i).
+void FactorInPlace(Mat& J, Vec& tau) {
+    const Eigen::Index rows = J.rows(), cols = J.cols();
+    Eigen::Block<Mat, Eigen::Dynamic, Eigen::Dynamic> A = J.block(0, 0, rows, cols);
+    tau.resize(cols);
+    Eigen::Matrix<extended, Eigen::Dynamic, 1> work(cols);
+    for (Eigen::Index k = 0; k < cols; ++k) {
+        const Eigen::Index remainingRows = rows - k, remainingCols = cols - k - 1;
+        extended beta = 0;
+        A.col(k).tail(remainingRows).makeHouseholderInPlace(tau.coeffRef(k), beta);
+        A.coeffRef(k, k) = beta;
+        auto C = A.bottomRightCorner(remainingRows, remainingCols);
+        const auto essential = A.col(k).tail(remainingRows - 1);
+        const extended t = tau(k);
+        if (remainingCols == 0 || t == 0) continue;
+        Eigen::Map<Eigen::Matrix<extended, 1, Eigen::Dynamic, Eigen::RowMajor>> tmp(work.data() + k + 1, remainingCols);
+        auto bottom = C.bottomRows(remainingRows - 1);
+        tmp.noalias() = essential.adjoint() * bottom;
+        tmp += C.row(0);
+        C.row(0) -= t * tmp;
+        for (Eigen::Index j = 0; j < remainingCols; ++j) {
+            const extended tj = tmp(j);
+            for (Eigen::Index i = 0; i < remainingRows - 1; ++i)
+                bottom.coeffRef(i, j) = bottom.coeff(i, j) - tj * (t * essential.coeff(i));
+        }
+    }
+}
 
 // The first six components of Q^T f for the factors qr (Householder vectors
 // below the diagonal) and coefficients tau, the numbers of Eigen's
@@ -483,7 +519,7 @@ struct Linearisation {
 // y - tau dot (its row) and y - dot (tau v_i) (the rows below, which are
 // formed from f again for each reflection: some 21 updates a row where the
 // copy takes 6); a reflection with tau = 0 is left out.
-Vec HeadOfQtF(const Eigen::Ref<Mat>& qr, const Vec& tau, const Vec& f) {
+Vec HeadOfQtF(const Mat& qr, const Vec& tau, const Vec& f) {
     constexpr int K = 6;
     const Eigen::Index n = f.size();
     extended dot[K] = {};
@@ -511,9 +547,11 @@ Vec HeadOfQtF(const Eigen::Ref<Mat>& qr, const Vec& tau, const Vec& f) {
 void Linearise(Mat& J, const Vec& f, const Vec6& D, std::optional<Linearisation>& l) {
     const Vec6 inverse = D.cwiseInverse();
     for (Eigen::Index j = 0; j < J.cols(); ++j) J.col(j) *= inverse(j);
-    l.emplace(J);
-    l->R = l->qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
-    l->qtf = HeadOfQtF(l->qr.matrixQR(), l->qr.hCoeffs(), f);
+    l.emplace();
+    FactorInPlace(J, l->tau);
+    l->factors = &J;
+    l->R = J.topRows(6).triangularView<Eigen::Upper>();
+    l->qtf = HeadOfQtF(J, l->tau, f);
     const extended rDiag = l->R.diagonal().cwiseAbs().maxCoeff();
     l->rankDeficient = !(l->R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
 }
@@ -521,7 +559,7 @@ void Linearise(Mat& J, const Vec& f, const Vec6& D, std::optional<Linearisation>
 // |Q^T f| over the six columns: how far the Gauss-Newton step of this
 // linearisation moves the positions of residual f, in total (km).
 extended ProjectedChange(const Linearisation& l, const Vec& f) {
-    return HeadOfQtF(l.qr.matrixQR(), l.qr.hCoeffs(), f).norm();
+    return HeadOfQtF(*l.factors, l.tau, f).norm();
 }
 
 // The Levenberg-Marquardt iterate: the start p, its residual f and sum of
