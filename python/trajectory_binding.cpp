@@ -203,8 +203,8 @@ states are in the model's equatorial frame (an OEM in EME2000, GCRF, ICRF or TEM
 rotated into it; see read_trajectory).)")
         .def_property_readonly("t", [](const TrajectoryData& d) { return Reals(d.trajectory.t); },
                                "Times in s, strictly increasing, as a longdouble array of shape (N,):\n"
-                               "as written in a results file; for an OEM the elapsed TT time from the\n"
-                               "first epoch.")
+                               "as written in a results file; for an OEM (and a results file in the GCRS)\n"
+                               "the elapsed TT time from the first epoch.")
         .def_property_readonly("r", [](const TrajectoryData& d) { return Vectors(d.trajectory.r); },
                                "Positions in km, a longdouble array of shape (N, 3).")
         .def_property_readonly("v", [](const TrajectoryData& d) { return Vectors(d.trajectory.v); },
@@ -219,11 +219,14 @@ rotated into it; see read_trajectory).)")
                                },
                                "\"results\" (the batch program's results file), \"oem\" (CCSDS OEM) or \"sp3\".")
         .def_property_readonly("frame", [](const TrajectoryData& d) { return d.trajectory.frame; },
-                               "REF_FRAME of the (first) OEM segment, or the model frame's label.")
+                               "REF_FRAME of the (first) OEM segment, GCRF for a results file in the GCRS,\n"
+                               "or the model frame's label.")
         .def_property_readonly("time_system", [](const TrajectoryData& d) { return d.trajectory.timeSystem; },
-                               "TIME_SYSTEM of the (first) OEM segment; empty for a results file.")
+                               "TIME_SYSTEM of the (first) OEM segment (TT for a results file in the GCRS);\n"
+                               "empty for a results file without an epoch.")
         .def_property_readonly("first_epoch", [](const TrajectoryData& d) { return d.trajectory.firstEpoch; },
-                               "The first epoch as written in the OEM; empty for a results file.")
+                               "The first epoch as written in the OEM (a results file in the GCRS: its first\n"
+                               "record's TT, to the microsecond); empty for a results file without an epoch.")
         .def_property_readonly("object_name", [](const TrajectoryData& d) { return d.trajectory.objectName; },
                                "OBJECT_NAME, or the results file's \"initial state:\" line.")
         .def_property_readonly("force_model", [](const TrajectoryData& d) { return d.trajectory.forceModel; },
@@ -237,7 +240,7 @@ rotated into it; see read_trajectory).)")
                 return py::cast(UtcTimeTags(d.trajectory));
             },
             "The UTC of each record, ISO 8601 strings \"YYYY-MM-DDThh:mm:ss.ffffffZ\" (23:59:60 within\n"
-            "a leap second), as compare's CSV column epoch_utc; None for a results file, which has no epoch.")
+            "a leap second), as compare's CSV column epoch_utc; None for a results file without an epoch.")
         .def_property_readonly("incomplete", [](const TrajectoryData& d) { return d.trajectory.incomplete; },
                                "The line of a results file that says its integration stopped (or was\n"
                                "interrupted) there, or for an OEM cut before its STOP_TIME what says so;\n"

@@ -15,7 +15,7 @@ harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(number_readers model_readers results_file modelconv integrate_options
   compare_results_reader compare_oem_reader calendar_times eop_tables sp3_reader study_orbits study_resume study_summary study_merge)
 jobs=${JOBS:-$(( $(nproc) < 2 ? $(nproc) : 2 ))}
-flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fnon-call-exceptions"
+flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fnon-call-exceptions"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None -DPRAMUTIK_FUZZ=ON -DPRAMUTIK_TESTS=OFF \
   -DPRAMUTIK_BENCHMARKS=OFF -DPRAMUTIK_PYTHON=OFF "-DCMAKE_CXX_FLAGS=$flags" > /dev/null
 targets=()

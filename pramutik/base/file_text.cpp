@@ -42,4 +42,11 @@ std::vector<TextLine> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string TrimBlanks(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return std::string(s.substr(a, b - a));
+}
+
 } // namespace pramutik

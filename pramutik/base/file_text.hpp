@@ -25,4 +25,8 @@ struct TextLine {
 // them); a last line without a line end is kept with ended = false.
 std::vector<TextLine> SplitLines(std::string_view text);
 
+// Given: a text. Returned: it without the blanks and control characters (bytes
+// up to ' ') at either end.
+std::string TrimBlanks(std::string_view s);
+
 } // namespace pramutik

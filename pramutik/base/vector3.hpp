@@ -30,4 +30,7 @@ inline Vector3 Sum(const Vector3& a, const Vector3& b) { return {a[0] + b[0], a[
 inline Vector3 Difference(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline Vector3 Scaled(extended k, const Vector3& a) { return {k * a[0], k * a[1], k * a[2]}; }
 
+// |a - b|
+inline extended Distance(const Vector3& a, const Vector3& b) { return Norm(Difference(a, b)); }
+
 } // namespace pramutik

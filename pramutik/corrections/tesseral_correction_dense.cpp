@@ -212,6 +212,19 @@ TesseralDenseOutput MakeDenseOutput(const TesseralCorrection& tc, const Displace
     std::vector<double> f, c;
     std::vector<HermiteMatrix> matrices(MaxDenseDegree / 2 + 1);
     extended ta = 0;
+    // The values and rates f at the K + 1 Chebyshev nodes x_j = cos(pi j / K)
+    // of the piece from ta: its ends' from the sums already made, the inner
+    // ones by direct sums.
+    const auto sampleNodes = [&](int K) {
+        f.assign(static_cast<std::size_t>(K + 1) * 6, 0);
+        std::copy(endValues, endValues + 6, f.begin());                          // x_0 = 1
+        std::copy(startValues, startValues + 6, f.begin() + 6 * std::size_t(K)); // x_K = -1
+        for (int j = 1; j < K; ++j) {
+            const double xj = std::cos(std::numbers::pi * j / K);
+            direct(ta + h + h * static_cast<extended>(xj), f.data() + 6 * j);
+            ++d.directSums;
+        }
+    };
     // The coefficients c of degree N = 2M + 1 (N taken up to odd) on the
     // piece from ta, from the ends' values and rates and M - 1 direct sums;
     // true when the last two pass. N is set to the degree fitted.
@@ -221,14 +234,7 @@ TesseralDenseOutput MakeDenseOutput(const TesseralCorrection& tc, const Displace
         N = 2 * M + 1;
         HermiteMatrix& A = matrices[static_cast<std::size_t>(M)];
         if (A.size == 0) A = FactorHermite(M);
-        f.assign(static_cast<std::size_t>(M + 1) * 6, 0);
-        std::copy(endValues, endValues + 6, f.begin());                          // x_0 = 1
-        std::copy(startValues, startValues + 6, f.begin() + 6 * std::size_t(M)); // x_M = -1
-        for (int j = 1; j < M; ++j) {
-            const double xj = std::cos(std::numbers::pi * j / M);
-            direct(ta + h + h * static_cast<extended>(xj), f.data() + 6 * j);
-            ++d.directSums;
-        }
+        sampleNodes(M);
         c.assign(static_cast<std::size_t>(N + 1) * 6, 0);
         const double hd = static_cast<double>(h);
         std::vector<double> b(static_cast<std::size_t>(A.size));
@@ -264,14 +270,7 @@ TesseralDenseOutput MakeDenseOutput(const TesseralCorrection& tc, const Displace
     // coefficients of degree N from N + 1 nodes.
     std::vector<double> cosine;
     const auto fitValues = [&](int& N) {
-        f.assign(static_cast<std::size_t>(N + 1) * 6, 0);
-        std::copy(endValues, endValues + 6, f.begin());                          // x_0 = 1
-        std::copy(startValues, startValues + 6, f.begin() + 6 * std::size_t(N)); // x_N = -1
-        for (int j = 1; j < N; ++j) {
-            const double xj = std::cos(std::numbers::pi * j / N);
-            direct(ta + h + h * static_cast<extended>(xj), f.data() + 6 * j);
-            ++d.directSums;
-        }
+        sampleNodes(N);
         cosine.resize(2 * static_cast<std::size_t>(N));
         for (int i = 0; i < 2 * N; ++i) cosine[static_cast<std::size_t>(i)] = std::cos(std::numbers::pi * i / N);
         c.assign(static_cast<std::size_t>(N + 1) * 6, 0);

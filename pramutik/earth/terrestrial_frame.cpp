@@ -18,13 +18,6 @@ namespace pramutik {
 
 namespace {
 
-Rotation FromErfa(const double m[3][3]) {
-    Rotation r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = static_cast<extended>(m[i][j]);
-    return r;
-}
-
 constexpr extended ArcsecondInRad = 3.14159265358979323846264338327950288L / (180 * 3600);
 
 } // namespace
@@ -35,7 +28,7 @@ namespace {
 Rotation CelestialFromCirs(const CalendarTime& tt) {
     double rc2i[3][3];
     eraC2i06a(2400000.5 + static_cast<double>(tt.mjd), static_cast<double>(tt.second / 86400), rc2i);
-    return Transpose(FromErfa(rc2i));
+    return Transpose(RotationFromErfa(rc2i));
 }
 
 constexpr extended RateStep = 3600; // s, of the central differences
@@ -56,10 +49,10 @@ TerrestrialRotation TerrestrialToCelestialAt(long long mjdTT, extended secondTT,
     eraRz(era, rera); // R3(ERA): r_TIRS = R3(ERA) r_CIRS
     eraC2tcio(rc2i, era, rpom, rc2t);
     TerrestrialRotation out;
-    out.celestialFromCirs = Transpose(FromErfa(rc2i));
-    out.cirsFromTirs = Transpose(FromErfa(rera));
-    out.tirsFromTerrestrial = Transpose(FromErfa(rpom));
-    out.celestialFromTerrestrial = Transpose(FromErfa(rc2t));
+    out.celestialFromCirs = Transpose(RotationFromErfa(rc2i));
+    out.cirsFromTirs = Transpose(RotationFromErfa(rera));
+    out.tirsFromTerrestrial = Transpose(RotationFromErfa(rpom));
+    out.celestialFromTerrestrial = Transpose(RotationFromErfa(rc2t));
     out.omega = 2 * 3.14159265358979323846264338327950288L * 1.00273781191135448L / 86400;
     if (rates) {
         const Rotation before = CelestialFromCirs(TTDay(tt.mjd, tt.second - RateStep)),

@@ -213,13 +213,6 @@ Rotation Orthogonalised(Rotation m) {
     return m;
 }
 
-Rotation FromErfa(double r[3][3]) {
-    Rotation m{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = static_cast<extended>(r[i][j]);
-    return m;
-}
-
 } // namespace
 
 namespace {
@@ -253,8 +246,8 @@ Rotation RotationToTrueOfDate(FrameKind frame, long long mjdTT, extended secondT
     const double date2 = static_cast<double>(secondTT / 86400.0L);
     double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
     eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
-    if (frame == FrameKind::EME2000) return Orthogonalised(Product(FromErfa(rn), FromErfa(rp)));
-    return Orthogonalised(FromErfa(rbpn));
+    if (frame == FrameKind::EME2000) return Orthogonalised(Product(RotationFromErfa(rn), RotationFromErfa(rp)));
+    return Orthogonalised(RotationFromErfa(rbpn));
 }
 
 namespace {
@@ -282,7 +275,7 @@ Rotation TemeToGcrf(long long mjdTT, extended secondTT) {
     JulianDate(mjdTT, secondTT, date1, date2);
     double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
     eraPn06a(date1, date2, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
-    return Product(Transpose(Orthogonalised(FromErfa(rbpn))), AboutZ(-EquinoxesOf(date1, date2, rbpn)));
+    return Product(Transpose(Orthogonalised(RotationFromErfa(rbpn))), AboutZ(-EquinoxesOf(date1, date2, rbpn)));
 }
 
 CalendarTime TTDay(long long mjd, extended second) {
@@ -329,6 +322,13 @@ Rotation Transpose(const Rotation& m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
     return t;
+}
+
+Rotation RotationFromErfa(const double m[3][3]) {
+    Rotation r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = static_cast<extended>(m[i][j]);
+    return r;
 }
 
 } // namespace pramutik

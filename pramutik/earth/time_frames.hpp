@@ -131,4 +131,8 @@ Vector3 Rotate(const Rotation& m, const Vector3& x);
 Rotation Transpose(const Rotation& m);
 Rotation Product(const Rotation& a, const Rotation& b);
 
+// Given: a matrix of ERFA's (double). Returned: the same matrix in extended,
+// as ERFA rounded it (orthogonal to about 1e-16).
+Rotation RotationFromErfa(const double m[3][3]);
+
 } // namespace pramutik

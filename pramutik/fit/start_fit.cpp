@@ -317,9 +317,9 @@ struct FitProblem {
     }
 
     // The residual of the orbit through p, with the fixed term, at every
-    // record, into f (resized to 3 rows a record; its memory reused). Not
-    // counted as an evaluation.
-    void ResidualInto(const Vec6& p, Vec& f) const {
+    // record, into f (resized to 3 rows a record; its memory reused), not
+    // projected. Not counted as an evaluation.
+    void RawResidualInto(const Vec6& p, Vec& f) const {
         const PositionFunction orbit = build(StateOf(p, t0));
         const bool add = !fixed.empty();
         f.resize(static_cast<Eigen::Index>(3 * t.size()));
@@ -333,10 +333,28 @@ struct FitProblem {
         });
     }
 
+    // The same, projected when there are estimated parameters (below).
+    void ResidualInto(const Vec6& p, Vec& f) const {
+        RawResidualInto(p, f);
+        if (Q.cols() > 0) Project(f);
+    }
+
     Vec Residual(const Vec6& p) {
         ++evaluations;
         Vec f;
         ResidualInto(p, f);
+        return f;
+    }
+
+    // Variable projection (estimated parameters): Q, an orthonormal basis of
+    // the parameters' columns (3 rows per record); no columns without them.
+    Mat Q{};
+    Mat rawJacobian{}; // the last Jacobian before its projection
+    void Project(Vec& f) const { f -= Q * (Q.transpose() * f); }
+    Vec RawResidual(const Vec6& p) {
+        ++evaluations;
+        Vec f;
+        RawResidualInto(p, f);
         return f;
     }
 };
@@ -451,6 +469,16 @@ void Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& step
     if (problem.ownJacobianPath) {
         D = problem.Residuals(CentralOrbits(problem, p, steps, h), nodes, false);
         for (int j = 0; j < 6; ++j) D.col(j) = (D.col(j) - D.col(j + 6)) / h(j);
+    } else if (problem.Q.cols() > 0) {
+        // Projected residuals: the differences from the residual itself.
+        const Vec raw = problem.RawResidual(p);
+        D = problem.Residuals(ForwardOrbits(problem, p, steps, h), nodes, true);
+        for (int j = 0; j < 6; ++j)
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                for (Eigen::Index c = 0; c < 3; ++c) {
+                    const auto row = static_cast<Eigen::Index>(3 * i) + c;
+                    D(row, j) = (D(row, j) - raw(static_cast<Eigen::Index>(3 * nodes[i]) + c)) / h(j);
+                }
     } else {
         D = problem.Residuals(ForwardOrbits(problem, p, steps, h), nodes, true);
         for (int j = 0; j < 6; ++j)
@@ -461,10 +489,18 @@ void Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& step
                 }
     }
     D.conservativeResize(Eigen::NoChange, 6);
+    if (problem.Q.cols() == 0) {
+        if (problem.nodes.interpolated)
+            InterpolatedColumns(problem.nodes, D, problem.t.size(), problem.threads, J);
+        else
+            J = std::move(D);
+        return;
+    }
     if (problem.nodes.interpolated)
-        InterpolatedColumns(problem.nodes, D, problem.t.size(), problem.threads, J);
+        InterpolatedColumns(problem.nodes, D, problem.t.size(), problem.threads, problem.rawJacobian);
     else
-        J = std::move(D);
+        problem.rawJacobian = D;
+    J = problem.rawJacobian - problem.Q * (problem.Q.transpose() * problem.rawJacobian);
 }
 
 // The Jacobian scaled by D (More's scaling) and factored in its own memory
@@ -794,12 +830,158 @@ const char* FitStatusName(FitStatus status) {
     return "Unknown";
 }
 
+namespace {
+
+// The columns of the parameters (3 rows per record), in the order given.
+Mat ParameterMatrix(const std::vector<std::vector<Vector3>>& columns, std::size_t m) {
+    Mat C(static_cast<Eigen::Index>(3 * m), static_cast<Eigen::Index>(columns.size()));
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        for (std::size_t i = 0; i < m; ++i)
+            for (int c = 0; c < 3; ++c)
+                C(static_cast<Eigen::Index>(3 * i + static_cast<std::size_t>(c)), static_cast<Eigen::Index>(k)) =
+                    columns[k][i][c];
+    return C;
+}
+
+// The fit of the start and the parameters (note 3 of FitStartState):
+// Levenberg-Marquardt on the projected residual, then the parameters, their
+// covariance and the tests of resolution; a refused parameter is dropped and
+// the fit made again with the rest.
+FitResult FitWithParameters(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                            const StartState& first, const FitSettings& settings) {
+    const std::size_t m = t.size(), P = settings.parameterColumns.size();
+    for (const auto& column : settings.parameterColumns)
+        if (column.size() != m)
+            throw Error(ErrorCode::InvalidArgument, "a parameter's column has " + std::to_string(column.size()) +
+                                                        " values for " + std::to_string(m) + " records");
+    if (!settings.parameterScales.empty() && settings.parameterScales.size() != P)
+        throw Error(ErrorCode::InvalidArgument, std::to_string(P) + " parameters and " +
+                                                    std::to_string(settings.parameterScales.size()) + " scales given");
+    auto scale = [&](std::size_t k) {
+        return settings.parameterScales.empty() ? 1.0L : std::fabs(settings.parameterScales[k]);
+    };
+    const Mat C = ParameterMatrix(settings.parameterColumns, m);
+    // A column that does not move the positions is refused before the fit.
+    std::vector<EstimatedParameter> out(P);
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < P; ++k)
+        if (C.col(static_cast<Eigen::Index>(k)).norm() > 0)
+            kept.push_back(k);
+        else
+            out[k].why = "it does not move the positions at these records";
+    FitSettings inner = settings;
+    inner.parameterColumns.clear();
+    inner.parameterScales.clear();
+    if (kept.size() < P) {
+        // Again with the parameters that move the positions.
+        for (std::size_t k : kept) {
+            inner.parameterColumns.push_back(settings.parameterColumns[k]);
+            inner.parameterScales.push_back(scale(k));
+        }
+        FitResult res = inner.parameterColumns.empty() ? FitStartState(build, t, r, first, inner)
+                                                       : FitWithParameters(build, t, r, first, inner);
+        for (std::size_t j = 0; j < kept.size(); ++j) out[kept[j]] = res.parameters[j];
+        res.parameters = std::move(out);
+        return res;
+    }
+    const bool own = static_cast<bool>(settings.jacobianBuild);
+    LevenbergMarquardt fit{settings,
+                           {build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,
+                            SelectNodes(r, settings.jacobianRecords)},
+                           DifferenceSteps(first, t, own ? settings.jacobianPrecision : settings.precision, own),
+                           std::sqrt(static_cast<extended>(m))};
+    fit.problem.fixed = settings.fixedTerm;
+    const Eigen::HouseholderQR<Mat> qrC(C);
+    fit.problem.Q = qrC.householderQ() * Mat::Identity(C.rows(), C.cols());
+    fit.Start(first);
+    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
+        if (!fit.Step(iteration)) break;
+    FitResult& result = fit.result;
+    if (!result.converged() && result.failure.empty())
+        result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
+    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
+    result.parameters = out;
+    if (!result.converged() || fit.problem.rawJacobian.cols() != 6) {
+        for (EstimatedParameter& e : result.parameters) e.why = "the fit did not converge";
+        return std::move(result);
+    }
+    // The parameters: C p = -(raw residual) in least squares.
+    const Vec raw = fit.problem.RawResidual(fit.x.p);
+    const Mat R = qrC.matrixQR().topRows(C.cols()).triangularView<Eigen::Upper>();
+    const Vec change = -R.triangularView<Eigen::Upper>().solve(fit.problem.Q.transpose() * raw);
+    // Covariance of [start, parameters]: sigma0^2 (A^T A)^-1 with the columns
+    // of A scaled to unit length (Ahat); (Ahat^T Ahat)^-1_kk = 1/sin^2 of the
+    // angle of column k to the span of the others.
+    const Eigen::Index n = 6 + C.cols();
+    Mat A(C.rows(), n);
+    A << fit.problem.rawJacobian, C;
+    Vec norms(n);
+    for (Eigen::Index j = 0; j < n; ++j) norms(j) = A.col(j).norm();
+    const Mat Ahat = A * norms.cwiseInverse().asDiagonal();
+    const Eigen::HouseholderQR<Mat> qrA(Ahat);
+    const Mat RA = qrA.matrixQR().topRows(n).triangularView<Eigen::Upper>();
+    const Mat Rinv = RA.triangularView<Eigen::Upper>().solve(Mat::Identity(n, n));
+    const Mat cov = Rinv * Rinv.transpose();
+    const extended dof = static_cast<extended>(3 * m) - static_cast<extended>(n);
+    const extended sigma0 = std::sqrt(fit.x.f.squaredNorm() / std::max(dof, 1.0L));
+    std::vector<std::size_t> refused;
+    for (std::size_t k = 0; k < P; ++k) {
+        const Eigen::Index i = 6 + static_cast<Eigen::Index>(k);
+        EstimatedParameter& e = result.parameters[k];
+        e.change = change(static_cast<Eigen::Index>(k));
+        e.sigma = sigma0 * std::sqrt(cov(i, i)) / norms(i);
+        e.independence = 1 / std::sqrt(cov(i, i));
+        for (Eigen::Index j = 0; j < n; ++j)
+            if (j != i) {
+                const extended c = cov(i, j) / std::sqrt(cov(i, i) * cov(j, j));
+                if (std::fabs(c) > std::fabs(e.correlation)) {
+                    e.correlation = c;
+                    e.correlatedWith = static_cast<int>(j);
+                }
+            }
+        e.estimated = true;
+        if (!(e.independence >= 1e-6L)) {
+            e.why = "its position partials lie within " + ShowReal(e.independence) +
+                    " of the span of the other unknowns': the records cannot tell it apart";
+        } else if (e.sigma > settings.resolvedSigma * scale(k)) {
+            e.why = "its formal sigma " + ShowReal(e.sigma) + " is above " + ShowReal(settings.resolvedSigma) +
+                    " of its scale " + ShowReal(scale(k)) + ": the records do not resolve it";
+        }
+        if (!e.why.empty()) {
+            e.estimated = false;
+            refused.push_back(k);
+        }
+    }
+    if (refused.empty()) return std::move(result);
+    // Again without the refused ones, which keep their statistics and reason.
+    FitSettings again = settings;
+    again.parameterColumns.clear();
+    again.parameterScales.clear();
+    std::vector<std::size_t> rest;
+    for (std::size_t k = 0; k < P; ++k)
+        if (std::find(refused.begin(), refused.end(), k) == refused.end()) {
+            rest.push_back(k);
+            again.parameterColumns.push_back(settings.parameterColumns[k]);
+            again.parameterScales.push_back(scale(k));
+        }
+    FitResult res = again.parameterColumns.empty() ? FitStartState(build, t, r, first, again)
+                                                   : FitWithParameters(build, t, r, first, again);
+    std::vector<EstimatedParameter> all = result.parameters;
+    for (std::size_t k : refused) all[k].change = 0;
+    for (std::size_t j = 0; j < rest.size(); ++j) all[rest[j]] = res.parameters[j];
+    res.parameters = std::move(all);
+    return res;
+}
+
+} // namespace
+
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings) {
     CheckFitInput(t, r);
     if (!settings.fixedTerm.empty() && settings.fixedTerm.size() != t.size())
         throw Error(ErrorCode::InvalidArgument, "the fit was given " + std::to_string(t.size()) + " records and " +
                                                     std::to_string(settings.fixedTerm.size()) + " values of its fixed term");
+    if (!settings.parameterColumns.empty()) return FitWithParameters(build, t, r, first, settings);
     const bool own = static_cast<bool>(settings.jacobianBuild);
     LevenbergMarquardt fit{settings,
                            {build, own ? settings.jacobianBuild : build, own, t, r, first.t0, settings.threads,

@@ -173,8 +173,36 @@ struct FitSettings {
     // caller that evaluates its residuals on another path.
     bool keepDifferences = true;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
+    // Parameters estimated beside the start (empty: the six-parameter fit,
+    // bit for bit). For each parameter k the partial derivatives (km per unit
+    // of it) of the positions at every fitted record, the same for every
+    // start (a displacement linear in the parameter, as the force
+    // correction's parts, corrections/perturbation_correction.hpp); the
+    // displacement at the parameters' given values belongs in fixedTerm. The
+    // fit then estimates the change of each parameter from its given value.
+    std::vector<std::vector<Vector3>> parameterColumns;
+    // Per parameter, the size that resolving it means (its typical value, in
+    // its units): a parameter whose formal sigma exceeds resolvedSigma times
+    // this is refused (see FitResult::parameters). Empty: 1 each.
+    std::vector<extended> parameterScales;
+    extended resolvedSigma = 0.3L;
     // Called after every iteration (for a progress report), or empty.
     std::function<void(const FitIteration&)> onIteration;
+};
+
+// An estimated parameter (FitSettings::parameterColumns).
+struct EstimatedParameter {
+    bool estimated = false; // false: refused (why says so), held at its given value
+    std::string why;        // why it was refused
+    extended change = 0;    // the estimated change from its given value (0 when refused)
+    extended sigma = 0;     // formal sigma: the residuals' rms per component times sqrt((A^T A)^-1)
+    // The largest |correlation| with another unknown (the six start
+    // components x, y, z, vx, vy, vz are 0..5, the parameters 6..), and which.
+    extended correlation = 0;
+    int correlatedWith = -1;
+    // The part of its position partials outside the span of the other
+    // unknowns' (sin of the angle), 0..1: 0 when the data cannot tell it apart.
+    extended independence = 0;
 };
 
 // What became of a fit.
@@ -208,6 +236,8 @@ struct FitResult {
     extended possibleFall = std::numeric_limits<extended>::quiet_NaN();
     std::size_t jacobianNodes = 0; // records where the Jacobian's columns were evaluated
     std::vector<FitIteration> history;
+    // One per FitSettings::parameterColumns, when parameters were asked for.
+    std::vector<EstimatedParameter> parameters;
     // Orbit minus trajectory (km) at every fitted record: at the first state,
     // and at the fitted start (empty when not converged, or not kept:
     // FitSettings::keepDifferences).
@@ -233,6 +263,20 @@ struct FitResult {
 //      outside the orbit's domain. A trial step outside the domain is only a
 //      failed step.
 //   2. A fit that did not converge returns the first state as its start.
+//   3. With estimated parameters the residual is minimised over the start and
+//      the parameters at once by variable projection: as the positions are
+//      linear in the parameters with fixed partials C, the best parameters for
+//      any start are a linear least-squares solution, and the fit moves the
+//      start on the residual projected off the span of C (Golub and Pereyra,
+//      SIAM J. Numer. Anal. 10 (1973) 413). rmsFirst and firstDifferences are
+//      then those of the first state with its best parameters. After
+//      convergence the covariance of start and parameters follows from
+//      A = [J C]; a parameter whose partials do not move the positions, whose
+//      independence is below 1e-6 or whose sigma is above resolvedSigma times
+//      its scale is refused (not resolved by these records), and the fit is
+//      made again without it (recorded in `parameters` with the reason).
+//   4. Throws InvalidArgument for parameter columns of another length than the
+//      records or a number of scales other than of columns.
 FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                         const StartState& first, const FitSettings& settings = {});
 

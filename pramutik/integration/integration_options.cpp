@@ -96,9 +96,10 @@ bool Fail(std::string& message, const std::string& text) {
     return false;
 }
 
-std::string Show(extended x) {
+// x for a message, to `digits` significant digits.
+std::string Num(extended x, int digits = 12) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.10Lg", x);
+    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
     return text;
 }
 
@@ -309,7 +310,7 @@ bool CheckValues(const IntegrationOptions& o, const std::set<std::string>& given
         if (!(o.kepler[0] > 0)) return Fail(message, "option --kepler: the semi-major axis must be positive");
         if (o.kepler[1] < 0) return Fail(message, "option --kepler: the eccentricity must not be negative");
         if (o.kepler[1] >= 1)
-            return Fail(message, "option --kepler: eccentricity " + Show(o.kepler[1]) +
+            return Fail(message, "option --kepler: eccentricity " + Num(o.kepler[1], 10) +
                                      " gives no bound orbit (it must be below 1)");
     }
 
@@ -322,8 +323,8 @@ bool CheckValues(const IntegrationOptions& o, const std::set<std::string>& given
     if (std::fabs(o.step) > span) return Fail(message, "option --step: the output step is longer than the duration");
     const extended count = std::round(span / std::fabs(o.step));
     if (std::fabs(count * std::fabs(o.step) - span) > 1e-9L * span)
-        return Fail(message, "the duration (" + Show(span) + " s) is not a whole number of output steps (" +
-                                 Show(std::fabs(o.step)) + " s)");
+        return Fail(message, "the duration (" + Num(span, 10) + " s) is not a whole number of output steps (" +
+                                 Num(std::fabs(o.step), 10) + " s)");
     if (count > static_cast<extended>(MaxOutputSteps))
         return Fail(message, "more than 1e8 output steps: choose a longer step or a shorter duration");
 
@@ -396,12 +397,6 @@ long OutputSteps(const IntegrationOptions& options) {
 namespace {
 
 constexpr extended DegreesToRadians = std::numbers::pi_v<extended> / 180.0L;
-
-std::string Num(extended x, int digits = 12) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
-    return text;
-}
 
 } // namespace
 
@@ -519,6 +514,7 @@ std::string ForceModelDescription(const IntegrationOptions& o) {
     extended ttMinusUtc = 0;
     std::string message;
     EpochInTT(o, tt, ttMinusUtc, message);
+    // The trajectory reader finds the epoch here (results_file.hpp: GcrsEpochKey).
     std::string text = "epoch of t = 0 s: " + o.epoch + " " + o.timeScale + " (MJD " + std::to_string(tt.mjd) + " + " +
                        Num(tt.second, 15) + " s TT), the Earth turned by the IAU 2006/2000A ITRS-GCRS rotation (ERFA) " +
                        (o.eopFile.empty() ? std::string("with UT1 - UTC = 0 at the epoch and no polar motion")

@@ -11,7 +11,9 @@
 #include <cstdlib>
 
 #include "pramutik/base/angles.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/base/number_text.hpp"
+#include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
@@ -96,6 +98,19 @@ EarthOrientation StartOrientation(const Trajectory& trajectory, std::optional<ex
                    trajectory.firstEpoch + " " + trajectory.timeSystem +
                    (trajectory.format == TrajectoryFormat::Sp3 ? ", UT1 as the SP3 states were turned with"
                                                                : ", UT1 of the Earth-orientation data");
+        return o;
+    }
+    if (trajectory.format == TrajectoryFormat::ResultsFile && trajectory.hasEpoch) {
+        // A results file in the GCRS: its first epoch in TT, UT1 = UTC.
+        try {
+            o.greenwichDeg = GreenwichApparentSiderealTime(trajectory.firstEpochTT.mjd, trajectory.firstEpochTT.second,
+                                                           nullptr) * 180.0L / 3.14159265358979323846264338327950288L;
+            o.known = true;
+            o.source = "ERFA eraGst06a: Greenwich apparent sidereal time (IAU 2006/2000A, true equinox of date) at " +
+                       trajectory.firstEpoch + " TT, the results file's first epoch, UT1 = UTC";
+        } catch (const Error& error) {
+            o.source = error.message();
+        }
         return o;
     }
     if (trajectory.format == TrajectoryFormat::Oem && !trajectory.firstEpoch.empty()) {

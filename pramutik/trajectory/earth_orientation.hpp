@@ -5,7 +5,10 @@
 //
 // Results file: integrate states it in its "force model:" line (preamble line
 // 2), "... rotating about the polar axis at W rad/s, Greenwich angle X deg at
-// t = 0 s"; the angle at the first record t1 is X + W t1.
+// t = 0 s"; the angle at the first record t1 is X + W t1. A results file in
+// the GCRS (integrate with an epoch; trajectory.hpp) is read as an OEM in GCRF
+// and gets the OEM's angle at its first epoch (in TT), UT1 = UTC, or with
+// the Earth-orientation table as below.
 //
 // OEM: the states are turned into the true equator and equinox of the first
 // epoch (time_frames.hpp), so the matching angle is the Greenwich apparent

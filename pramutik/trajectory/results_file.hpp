@@ -38,6 +38,14 @@ constexpr bool IsMarkerLine(std::string_view line) {
 // celestial frame: readers take it as it is, without rotation.
 constexpr const char* ModelFrameName = "PRAMUTIK_MODEL_EQUATORIAL";
 
+// The preamble line of a results file whose states are in the GCRS, written
+// by integrate for a run with a real epoch; its "force model:" line then
+// holds "epoch of t = 0 s: EPOCH SCALE (MJD N + S s TT)" (GcrsEpochKey), the
+// TT moment of t = 0 s as whole days and seconds of the day (15 significant
+// digits). The batch program reads such a file as any other.
+constexpr const char* GcrsFrameLine = "frame: GCRS (geocentric celestial reference system), inertial";
+constexpr const char* GcrsEpochKey = "epoch of t = 0 s: ";
+
 // Given: text from a user or a file (a name, an OEM value). Returned: true
 // when it holds no control character (codes below 32, and 127: a line end, a
 // tab), so that it can stand as it is in one line of a results file or an OEM.

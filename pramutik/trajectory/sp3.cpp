@@ -19,6 +19,7 @@
 #include "pramutik/base/error.hpp"
 #include "pramutik/base/file_text.hpp"
 #include "pramutik/base/number_text.hpp"
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/earth/time_frames.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -34,16 +35,9 @@ Error Malformed(const std::string& file, long line, const std::string& message) 
     return Error(ErrorCode::MalformedFile, message, file, static_cast<int>(line));
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return std::string(s.substr(a, b - a));
-}
-
 std::string Columns(std::string_view line, std::size_t from, std::size_t count) {
     if (from >= line.size()) return {};
-    return Trim(line.substr(from, std::min(count, line.size() - from)));
+    return TrimBlanks(line.substr(from, std::min(count, line.size() - from)));
 }
 
 // A satellite id of three characters, a blank system letter taken for GPS
@@ -155,8 +149,8 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
             }
             continue;
         }
-        if (Trim(l).empty()) continue;
-        throw Malformed(name, lines[k].number, "'" + Trim(l).substr(0, 20) + "' is no SP3 header line");
+        if (TrimBlanks(l).empty()) continue;
+        throw Malformed(name, lines[k].number, "'" + TrimBlanks(l).substr(0, 20) + "' is no SP3 header line");
     }
     if (count < 0 || static_cast<long long>(f.satellites.size()) != count)
         throw Malformed(name, countLine, "the satellite list ('+' lines) does not hold the number of satellites it states");
@@ -192,12 +186,12 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
     for (; k < lines.size(); ++k) {
         const TextLine& tl = lines[k];
         const std::string_view l = tl.text;
-        if (Trim(l).empty()) continue;
+        if (TrimBlanks(l).empty()) continue;
         if (l == "EOF") {
             finishEpoch();
             ended = true;
             for (std::size_t j = k + 1; j < lines.size(); ++j)
-                if (!Trim(lines[j].text).empty())
+                if (!TrimBlanks(lines[j].text).empty())
                     throw Malformed(name, lines[j].number, "a line after EOF");
             break;
         }
@@ -245,7 +239,8 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
         }
         if (l.rfind("EP", 0) == 0 || l.rfind("EV", 0) == 0) continue;
         if (l[0] != 'P' && l[0] != 'V')
-            throw Malformed(name, tl.number, "'" + Trim(l).substr(0, 20) + "' is no SP3 record line (*, P, V, EP, EV, EOF)");
+            throw Malformed(name, tl.number,
+                            "'" + TrimBlanks(l).substr(0, 20) + "' is no SP3 record line (*, P, V, EP, EV, EOF)");
         if (!haveEpoch) throw Malformed(name, tl.number, "a record line before the first epoch line");
         if (l.size() < 46) throw Malformed(name, tl.number, "the line is cut short: x, y, z fill columns 5-46");
         if (SatelliteId(l.substr(1, 3)) != satellite) {
@@ -293,10 +288,6 @@ Sp3File ReadOne(const std::string& text, const std::string& name, std::string& s
                           std::to_string(f.statedEpochs));
     }
     return f;
-}
-
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 bool SameComponents(const Vector3& a, const Vector3& b, extended unit) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/file_text.hpp"
 #include "pramutik/base/number_text.hpp"
 #include "pramutik/base/text_input.hpp"
 #include "pramutik/earth/time_frames.hpp"
@@ -120,14 +121,7 @@ std::vector<std::string> Tokens(const std::string& line) {
     }
 }
 
-std::string Trim(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
-
-bool Blank(const std::string& line) { return Trim(line).empty(); }
+bool Blank(const std::string& line) { return TrimBlanks(line).empty(); }
 
 // The first `count` tokens of a line as numbers; throws naming `what`.
 void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size_t count, extended* out,
@@ -149,15 +143,15 @@ void Numbers(const std::vector<std::string>& tokens, std::size_t from, std::size
 
 std::string AfterPrefix(const std::string& line, const std::string& prefix) {
     const std::size_t at = line.find(prefix);
-    return at == std::string::npos ? std::string() : Trim(line.substr(at + prefix.size()));
+    return at == std::string::npos ? std::string() : TrimBlanks(line.substr(at + prefix.size()));
 }
 
 // KEY = value, or false for a line of another form.
 bool KeyValue(const std::string& line, std::string& key, std::string& value) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) return false;
-    key = Trim(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
+    key = TrimBlanks(line.substr(0, eq));
+    value = TrimBlanks(line.substr(eq + 1));
     if (key.empty()) return false;
     for (char c : key)
         if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
@@ -166,11 +160,11 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
 }
 
 bool IsComment(const std::string& line) {
-    const std::string t = Trim(line);
+    const std::string t = TrimBlanks(line);
     return t == "COMMENT" || t.rfind("COMMENT ", 0) == 0 || t.rfind("COMMENT\t", 0) == 0;
 }
 
-std::string CommentText(const std::string& line) { return Trim(Trim(line).substr(7)); }
+std::string CommentText(const std::string& line) { return TrimBlanks(TrimBlanks(line).substr(7)); }
 
 } // namespace
 
@@ -197,7 +191,7 @@ namespace {
 // After a signal ended the run it begins "the integration was interrupted by
 // SIGINT" (SIGTERM, SIGHUP) instead.
 bool IncompleteNote(const std::string& line) {
-    const std::string t = Trim(line);
+    const std::string t = TrimBlanks(line);
     return (t.rfind("the integration stopped at t =", 0) == 0 ||
             t.rfind("the integration was interrupted by ", 0) == 0) &&
            t.find("this file is incomplete") != std::string::npos;
@@ -210,6 +204,32 @@ void Reserve(Trajectory& tr, std::size_t records) {
     tr.line.reserve(records);
 }
 
+// The TT moment of t = 0 s of a results file in the GCRS, from its line
+// "... epoch of t = 0 s: EPOCH SCALE (MJD N + S s TT) ..."; throws naming the
+// line when it holds none that can be read.
+CalendarTime ResultsEpochTT(const std::string& epochLine, long epochLineNumber, long frameLine,
+                            const std::string& file, std::string& shown) {
+    if (epochLineNumber == 0)
+        throw Malformed(file, frameLine,
+                        "the states are in the GCRS, but no preamble line gives the epoch of t = 0 s that the frame "
+                        "needs (\"" + std::string(GcrsEpochKey) + "...\")");
+    const std::size_t key = epochLine.find(GcrsEpochKey);
+    const std::size_t open = epochLine.find("(MJD ", key);
+    const std::size_t plus = open == std::string::npos ? open : epochLine.find(" + ", open);
+    const std::size_t unit = plus == std::string::npos ? plus : epochLine.find(" s TT)", plus);
+    long long mjd = 0;
+    extended second = 0;
+    const std::string day = unit == std::string::npos ? "" : epochLine.substr(open + 5, plus - open - 5);
+    char* end = nullptr;
+    if (!day.empty()) mjd = std::strtoll(day.c_str(), &end, 10);
+    if (unit == std::string::npos || day.empty() || *end != 0 || std::abs(mjd) > 10000000 ||
+        !ReadNumber(epochLine.substr(plus + 3, unit - plus - 3), second) || !(second >= 0 && second < 86401))
+        throw Malformed(file, epochLineNumber,
+                        "the epoch of t = 0 s of these GCRS states is not of the form \"(MJD N + S s TT)\"");
+    shown = epochLine.substr(open + 1, unit + 5 - open - 1);
+    return TTDay(mjd, second);
+}
+
 Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t expectedLines) {
     Trajectory tr;
     tr.format = TrajectoryFormat::ResultsFile;
@@ -219,10 +239,20 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
     std::string line;
     long number = 0;
     bool marker = false;
+    // A preamble that says the states are in the GCRS: its line, and the
+    // "force model:" line that gives the epoch (results_file.hpp: GcrsFrameLine).
+    long frameLine = 0, epochLineNumber = 0;
+    std::string epochLine;
     while (!marker && lines.Next(line, number)) {
         const std::string head = line.substr(0, MarkerSearchLength);
         if (tr.forceModel.empty()) tr.forceModel = AfterPrefix(head, "force model:");
         if (tr.objectName.empty()) tr.objectName = AfterPrefix(head, "initial state:");
+        if (frameLine == 0 && TrimBlanks(line) == GcrsFrameLine) frameLine = number;
+        if (epochLineNumber == 0 && head.find("force model:") != std::string::npos &&
+            line.find(GcrsEpochKey) != std::string::npos) {
+            epochLineNumber = number;
+            epochLine = line;
+        }
         marker = IsMarkerLine(head);
     }
     if (!marker)
@@ -239,7 +269,7 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         long first = 0, second = 0, third = 0;
         if (!nextLine(first)) break;
         if (IncompleteNote(line)) {
-            tr.incomplete = Trim(line);
+            tr.incomplete = TrimBlanks(line);
             tr.incompleteLine = first;
             long after = 0;
             if (nextLine(after))
@@ -268,6 +298,30 @@ Trajectory ReadResults(LineReader& lines, const std::string& file, std::size_t e
         tr.notes.push_back("the file is incomplete (line " + std::to_string(tr.incompleteLine) + ": " + tr.incomplete +
                            "): its " + std::to_string(tr.t.size()) + " records up to the stop are compared");
     CheckIncreasingTimes(tr);
+    if (frameLine != 0) {
+        // GCRS states with an epoch: read as an OEM in GCRF whose first epoch is
+        // that of the first record, t from there in TT.
+        std::string shown;
+        const CalendarTime epoch = ResultsEpochTT(epochLine, epochLineNumber, frameLine, file, shown);
+        const extended t0 = tr.t.front();
+        tr.hasEpoch = true;
+        tr.firstEpochTT = TTDay(epoch.mjd, epoch.second + t0);
+        if (!OemEpochInRange(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second))
+            throw Malformed(file, tr.line.front(), "the first record's epoch lies outside the years 0001 to 9999");
+        tr.frame = "GCRF";
+        tr.timeSystem = "TT";
+        tr.firstEpoch = FormatEpochPlus(CalendarEpoch{tr.firstEpochTT.mjd - 40587, 0}, tr.firstEpochTT.second);
+        const Rotation m = RotationToTrueOfDate(FrameKind::GCRF, tr.firstEpochTT.mjd, tr.firstEpochTT.second);
+        for (std::size_t k = 0; k < tr.t.size(); ++k) {
+            tr.t[k] -= t0;
+            tr.r[k] = Rotate(m, tr.r[k]);
+            tr.v[k] = Rotate(m, tr.v[k]);
+        }
+        tr.notes.push_back("the results file's states are in the GCRS (line " + std::to_string(frameLine) +
+                           "), t = 0 s at " + shown + " (line " + std::to_string(epochLineNumber) +
+                           "): read as an OEM in GCRF, rotated into the true equator and equinox of the first "
+                           "record's epoch " + tr.firstEpoch + " TT, t from there");
+    }
     return tr;
 }
 
@@ -337,11 +391,6 @@ extended EpochUnit(const std::string& tag) {
     return std::pow(10.0L, -static_cast<extended>(digits));
 }
 
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
-
 // The last ephemeris line read: what the first line of the next segment is
 // compared with when it repeats the boundary epoch.
 struct LastEphemeris {
@@ -384,7 +433,7 @@ Trajectory ReadOem(LineReader& lines, const std::string& file, std::size_t expec
     long number = 0;
     while (lines.Next(line, number)) {
         if (Blank(line)) continue;
-        const std::string t = Trim(line);
+        const std::string t = TrimBlanks(line);
         if (IsComment(t)) {
             if (part == Part::Start || part == Part::Header || part == Part::Meta || part == Part::Data) {
                 const std::string c = CommentText(t);
@@ -591,7 +640,7 @@ std::size_t CountLines(const std::string& file) {
 
 Trajectory ReadStream(std::istream& in, const std::string& file, std::size_t expectedLines) {
     LineReader lines(in, file);
-    const bool oem = Trim(lines.FirstContentLine(SkippedBeforeFormat)).rfind("CCSDS_OEM_VERS", 0) == 0;
+    const bool oem = TrimBlanks(lines.FirstContentLine(SkippedBeforeFormat)).rfind("CCSDS_OEM_VERS", 0) == 0;
     return oem ? ReadOem(lines, file, expectedLines) : ReadResults(lines, file, expectedLines);
 }
 

@@ -8,7 +8,14 @@
 // time line (t in s), a position line (x y z in km) and a velocity line
 // (vx vy vz in km/s); text after the numbers of a line is ignored, blank lines
 // are skipped, and the end mark (code 26) ends the file, as for the batch
-// program's reader. The frame is the model's own; t is taken as it stands. The file
+// program's reader. The frame is the model's own; t is taken as it stands;
+// except for a preamble holding the line GcrsFrameLine (results_file.hpp:
+// integrate with an epoch), whose states are in the GCRS: it is read as an OEM
+// in GCRF (below) whose first epoch is the first record's, the epoch of
+// t = 0 s from the "(MJD N + S s TT)" of its GcrsEpochKey (15 digits, 1e-10 s),
+// frame "GCRF", TIME_SYSTEM "TT", firstEpoch that moment to the microsecond,
+// t from the first record, a note saying so; such a preamble without a
+// readable epoch is refused naming the line. The file
 // of a stopped integration ends with integrate's line "the integration
 // stopped at t = ...; this file is incomplete ..." ("the integration was
 // interrupted by SIGINT; this file is incomplete ..." after a signal): its
@@ -70,14 +77,14 @@ struct Trajectory {
 
     TrajectoryFormat format = TrajectoryFormat::ResultsFile;
     std::string file;        // as named to the reader
-    std::string frame;       // REF_FRAME of the (first) segment; ModelFrameName for a results file
-    std::string timeSystem;  // TIME_SYSTEM of the (first) segment; empty for a results file
-    std::string firstEpoch;  // the first epoch as written in the OEM (SP3: in ISO form); empty for a results file
+    std::string frame;       // REF_FRAME of the (first) segment; ModelFrameName for a results file (GCRF in the GCRS)
+    std::string timeSystem;  // TIME_SYSTEM of the (first) segment; empty for a results file (TT in the GCRS)
+    std::string firstEpoch;  // the first epoch as written in the OEM (SP3, GCRS results file: in ISO form); else empty
     std::string objectName;  // OBJECT_NAME, or the results file's "initial state:" line
     std::string forceModel;  // the "force model:" line of the preamble or the OEM comments
     std::vector<std::string> notes; // what the reader left out, to tell the user
 
-    bool hasEpoch = false;       // an OEM: its records have calendar epochs
+    bool hasEpoch = false;       // an OEM, SP3, a results file in the GCRS: its records have calendar epochs
     CalendarTime firstEpochTT;   // the first epoch in TT (seconds of the day from 0 to 86400)
     // The Greenwich apparent sidereal time at the first epoch (deg), with UT1
     // from an Earth-orientation table read with the file (ReadTrajectories:
@@ -101,7 +108,7 @@ Trajectory ReadOemText(const std::string& text, const std::string& file);
 
 // Given: a trajectory. Returned: the UTC time tag of each record in ISO 8601
 // (UtcTimeTag: "YYYY-MM-DDThh:mm:ss.ffffffZ") when it has epochs (an OEM),
-// none for a results file. Throws InvalidArgument naming the record's line for
+// none for a results file without one. Throws InvalidArgument naming the record's line for
 // a moment without UTC (before 1960).
 std::vector<std::string> UtcTimeTags(const Trajectory& trajectory);
 

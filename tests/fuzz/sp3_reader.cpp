@@ -5,13 +5,13 @@
 // accepted trajectory has one time, position, velocity and line per record,
 // finite values, times that increase and lines that increase within the text.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
+#include "tests/fuzz/trajectory_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pramutik;
@@ -28,22 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error& e) {
         fuzz::Require(e.code() == ErrorCode::MalformedFile || e.code() == ErrorCode::InvalidArgument,
                       "a refusal that is no file fault or bad argument");
-        fuzz::Require(e.file() == name, "a refusal that does not name the file");
-        fuzz::Require(e.line() >= 0 && e.line() <= lines, "a refusal naming a line outside the text");
-        fuzz::Require(!e.message().empty(), "a refusal without a message");
+        fuzz::CheckRefusalNames(e, name, lines);
         return 0;
     }
-    const std::size_t n = tr.t.size();
-    fuzz::Require(n >= 1, "an accepted trajectory without records");
-    fuzz::Require(tr.r.size() == n && tr.v.size() == n && tr.line.size() == n, "arrays of different lengths");
+    fuzz::CheckRecords(tr, lines);
     fuzz::Require(tr.format == TrajectoryFormat::Sp3 && tr.hasEpoch, "the wrong format");
-    fuzz::Require(FirstTimeNotIncreasing(tr.t) == n, "accepted times that do not increase");
-    for (std::size_t k = 0; k < n; ++k) {
-        fuzz::Require(std::isfinite(tr.t[k]), "an accepted time that is not finite");
-        for (int j = 0; j < 3; ++j)
-            fuzz::Require(std::isfinite(tr.r[k][j]) && std::isfinite(tr.v[k][j]), "an accepted state that is not finite");
-        fuzz::Require(tr.line[k] >= 1 && tr.line[k] <= lines, "a record's line outside the text");
-        if (k > 0) fuzz::Require(tr.line[k] > tr.line[k - 1], "records whose lines do not increase");
-    }
     return 0;
 }

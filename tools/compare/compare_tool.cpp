@@ -437,8 +437,9 @@ positions. Residuals (orbit minus trajectory) in km, split into radial (R),
 along-track (T) and cross-track (N) parts in the frame of the trajectory's state.
 
 TRAJECTORY is either the results file of the batch program (written by
-pramutik-integrate) or a CCSDS OEM (versions 1.0 to 3.0, key-value form), told
-apart by the content. OEM: one or more segments (a segment that repeats the state that
+pramutik-integrate; one whose preamble says its frame is the GCRS, from a run
+with an epoch, is read as an OEM in GCRF with that epoch) or a CCSDS OEM
+(versions 1.0 to 3.0, key-value form), told apart by the content. OEM: one or more segments (a segment that repeats the state that
 ended the one before is read once), comments, optional accelerations
 (ignored), covariance blocks skipped; CENTER_NAME EARTH; REF_FRAME
 PRAMUTIK_MODEL_EQUATORIAL (the model frame integrate writes, taken as it is),
@@ -474,7 +475,7 @@ Options:
                      all records); at least 7 records are needed
   --csv FILE         every record: t_s,osc_dr_km,osc_R_km,osc_T_km,osc_N_km,
                      fit_dr_km,fit_R_km,fit_T_km,fit_N_km (17 significant digits;
-                     the fit_ columns only when the fit converged); for an OEM
+                     the fit_ columns only when the fit converged); with epochs
                      epoch_utc after t_s, the record's UTC in ISO 8601
                      (YYYY-MM-DDThh:mm:ss.ffffffZ, 23:59:60 in a leap second)
   --plot FILE.png    PNG of 1280 x 960 px drawn by gnuplot: |dr| (log scale) of
@@ -508,7 +509,8 @@ Options:
                      fitted start under the first record's tesseral correction
                      and needs the Earth's orientation at the first record: from
                      the results file's "force model:" line (the Greenwich angle
-                     integrate states), for an OEM or SP3 the Greenwich apparent
+                     integrate states), for an OEM, SP3 or a results file in
+                     the GCRS the Greenwich apparent
                      sidereal time of the first epoch (ERFA eraGst06a, IAU
                      2006/2000A, the true equinox the states are turned to; UT1
                      of --eop, else UTC), or --greenwich; a trajectory without

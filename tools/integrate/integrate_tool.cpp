@@ -173,7 +173,7 @@ std::vector<std::string> Preamble(const IntegrationOptions& o, const ForceField&
         "initial state: " + initial,
         "initial position (km): " + Exact(r[0]) + " " + Exact(r[1]) + " " + Exact(r[2]),
         "initial velocity (km/s): " + Exact(v[0]) + " " + Exact(v[1]) + " " + Exact(v[2]),
-        o.realEpoch ? "frame: GCRS (geocentric celestial reference system), inertial"
+        o.realEpoch ? GcrsFrameLine
                     : "frame: inertial, equatorial, z along the polar axis of the model",
         "times: start " + Num(o.startTime) + " s, output step " + Num(o.step) + " s, duration " + Num(o.days) +
             " days, " + std::to_string(OutputSteps(o) + 1) + " states",

@@ -15,6 +15,7 @@
 #include "pramutik/corrections/tesseral_correction.hpp"
 #include "tests/support/earth.hpp"
 #include "tests/support/reference_motion.hpp"
+#include "tests/pramutik/corrections/orbit_start.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "pramutik/integration/propagation.hpp"
 
@@ -34,22 +35,6 @@ GravityModel CutTo(GravityModel m, int n, int order) {
     return m;
 }
 
-struct Start {
-    Vector3 r, v;
-    EulerOrbit orbit;
-    EulerAngles angles;
-};
-
-Start StartOf(const GravityModel& model, int variant) {
-    const earth::TestOrbit& c = earth::testOrbits[variant - 1];
-    Start s;
-    reference::Kepler k{c.aOverRe * model.re, c.e, c.inclDeg * degree, 30 * degree, 40 * degree, 50 * degree};
-    reference::KeplerState(k, model.mu, s.r, s.v);
-    FillOrbitConstants(s.orbit, model);
-    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
-    return s;
-}
-
 extended Distance(const Vector3& a, const Vector3& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
@@ -60,7 +45,7 @@ extended Distance(const Vector3& a, const Vector3& b) {
 struct Residuals {
     extended plain = 0, corrected = 0;
 };
-Residuals Compare(const ForceField& field, const Start& s, const TesseralCorrection& tc, extended step,
+Residuals Compare(const ForceField& field, const OrbitStart& s, const TesseralCorrection& tc, extended step,
                   extended days) {
     Propagator p;
     InitPropagator(p, field, IntegrationSettings{});
@@ -98,13 +83,8 @@ GravityModel TwoCentreZonalsWithTesseral(int n) {
 
 // A low near-equatorial orbit (400 km, e = 1e-3, i = 3 degrees), whose
 // pericentre turns by some 2 rad in 7 days.
-Start LowNearEquatorialStart(const GravityModel& m) {
-    Start s;
-    reference::Kepler k{m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree};
-    reference::KeplerState(k, m.mu, s.r, s.v);
-    FillOrbitConstants(s.orbit, m);
-    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
-    return s;
+OrbitStart LowNearEquatorialStart(const GravityModel& m) {
+    return StartFromKepler(m, {m.re + 400, 1e-3, 3 * degree, 10 * degree, 80 * degree, 200 * degree});
 }
 
 // The tesseral terms to degree and order 8, Greenwich at 100 degrees at the start.
@@ -127,7 +107,7 @@ TEST(TesseralCorrection, SectorialTwoTwoBesideTheTwoCentreZonalsIsNearlyExact) {
     };
     for (const Case c : {Case{1, 0.05L}, Case{5, 0.05L}, Case{6, 1.0L}}) {
         SCOPED_TRACE("orbit " + std::to_string(c.variant));
-        const Start s = StartOf(m, c.variant);
+        const OrbitStart s = CatalogueStart(m, c.variant);
         TesseralSettings set;
         set.degree = set.order = 2;
         const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
@@ -146,7 +126,7 @@ TEST(TesseralCorrection, MeetsItsTargetsOnADegreeEightFieldOverADay) {
     GravityModel m = TwoCentreZonalsWithTesseral(8);
     for (int variant : {1, 5, 6}) {
         SCOPED_TRACE("orbit " + std::to_string(variant));
-        const Start s = StartOf(m, variant);
+        const OrbitStart s = CatalogueStart(m, variant);
         TesseralSettings set;
         set.degree = set.order = 8;
         set.greenwich0 = 100 * degree;
@@ -170,7 +150,7 @@ TEST(TesseralCorrection, StartOffsetTurnsWithThePericentreAndDrivesTheMeanMotion
     // plain 42.4 km; corrected 0.053 km; 0.113 km with the offset of a on the
     // mean ellipse; 1.62 km with the eccentricity offset carried as a line.
     const GravityModel m = TwoCentreZonalsWithTesseral(8);
-    const Start s = LowNearEquatorialStart(m);
+    const OrbitStart s = LowNearEquatorialStart(m);
     TesseralSettings set = DegreeEightSettings();
     const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
     EXPECT_GT(std::fabs(tc.ratePeri) * 7 * 86400, 1.5) << "the pericentre must turn far";
@@ -187,7 +167,7 @@ TEST(TesseralCorrection, SampledPericentresAgreeWithTheFrozenOneAndCutTheirError
     // turning pericentre. Both forms describe the same field, so they agree
     // to the frozen form's own error, and the sampled one is closer.
     const GravityModel m = TwoCentreZonalsWithTesseral(8);
-    const Start s = LowNearEquatorialStart(m);
+    const OrbitStart s = LowNearEquatorialStart(m);
     TesseralSettings set = DegreeEightSettings();
     const TesseralCorrection frozen = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, set);
     set.pericentres = 8;
@@ -211,7 +191,7 @@ TEST(TesseralCorrection, CorrectionsBuiltOnManyThreadsAtOnceAreThoseBuiltAlone) 
     // Several threads build corrections at once, as study does (FFTW's planner
     // is shared); each is the same to the bit as the one built alone.
     const GravityModel m = CutTo(Jgm3(), 12, 12);
-    const Start s = StartOf(m, 1);
+    const OrbitStart s = CatalogueStart(m, 1);
     TesseralSettings set;
     set.degree = set.order = 12;
     set.threads = 1;
@@ -239,7 +219,7 @@ TEST(TesseralCorrection, VelocityIsTheTimeDerivativeOfThePosition) {
     // near-resonant orbits, at the start and later.
     const GravityModel m = CutTo(Jgm3(), 20, 20);
     for (int variant : {1, 4, 6}) {
-        const Start s = StartOf(m, variant);
+        const OrbitStart s = CatalogueStart(m, variant);
         TesseralSettings set;
         set.degree = set.order = 20;
         set.greenwich0 = 250 * degree;
@@ -274,7 +254,7 @@ TEST(TesseralCorrection, PositionAloneIsThePositionOfTheFullCorrection) {
     const GravityModel m = CutTo(Jgm3(), 20, 20);
     for (int pericentres : {1, 8}) {
         for (int variant : {1, 4, 6}) {
-            const Start s = StartOf(m, variant);
+            const OrbitStart s = CatalogueStart(m, variant);
             TesseralSettings set;
             set.degree = set.order = 20;
             set.pericentres = pericentres;
@@ -303,7 +283,7 @@ TEST(TesseralCorrection, IsExactlyZeroWithoutTesseralTerms) {
     zonal.tesseralLoaded = false;
     const GravityModel zeros = CutTo(Jgm3(), 0, 0);
     for (const GravityModel* m : {static_cast<const GravityModel*>(&zonal), &zeros}) {
-        const Start s = StartOf(*m, 1);
+        const OrbitStart s = CatalogueStart(*m, 1);
         const TesseralCorrection tc = MakeTesseralCorrection(*m, s.orbit, s.angles, s.r, s.v, {});
         EXPECT_TRUE(tc.terms.empty());
         for (extended t : {0.0L, 5000.0L, 6.0e5L}) {
@@ -323,7 +303,7 @@ TEST(TesseralCorrection, ZonalOnlyFieldLeavesTheIntermediateOrbitUnchanged) {
     // own level (the intermediate orbit is exact there).
     GravityModel m = Jgm3();
     m.tesseral.clear();
-    const Start s = StartOf(m, 3);
+    const OrbitStart s = CatalogueStart(m, 3);
     const TesseralCorrection tc = MakeTesseralCorrection(m, s.orbit, s.angles, s.r, s.v, {});
     const Residuals res = Compare(MakeTwoCentreField(m), s, tc, 600, 0.25L);
     EXPECT_EQ(res.corrected, res.plain);
@@ -334,7 +314,7 @@ TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
     const double mu = double(Jgm3().mu);
     for (int variant = 1; variant <= 6; ++variant) {
         const GravityModel& m = Jgm3();
-        const Start s = StartOf(m, variant);
+        const OrbitStart s = CatalogueStart(m, variant);
         const NonsingularElements E = OsculatingNonsingular(mu, s.r, s.v);
         double r[3], v[3];
         NonsingularToState(mu, E, r, v);
@@ -349,7 +329,7 @@ TEST(TesseralCorrection, NonsingularElementsReturnTheirState) {
 
 TEST(TesseralCorrection, RefusesSettingsOutsideItsDomain) {
     const GravityModel& m = Jgm3();
-    const Start s = StartOf(m, 1);
+    const OrbitStart s = CatalogueStart(m, 1);
     auto codeOf = [&](TesseralSettings set, const Vector3& r, const Vector3& v) {
         try {
             MakeTesseralCorrection(m, s.orbit, s.angles, r, v, set);

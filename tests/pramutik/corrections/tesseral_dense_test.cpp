@@ -13,36 +13,19 @@
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/corrections/tesseral_correction_dense.hpp"
 #include "tests/support/earth.hpp"
+#include "tests/pramutik/corrections/orbit_start.hpp"
 #include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
 namespace {
 
-struct Start {
-    Vector3 r, v;
-    EulerOrbit orbit;
-    EulerAngles angles;
-};
-
-Start StartOf(int variant) {
-    const GravityModel& model = earth::ShippedFullModel();
-    const earth::TestOrbit& c = earth::testOrbits[variant - 1];
-    using reference::degree;
-    Start s;
-    reference::Kepler k{c.aOverRe * model.re, c.e, c.inclDeg * degree, 30 * degree, 40 * degree, 50 * degree};
-    reference::KeplerState(k, model.mu, s.r, s.v);
-    FillOrbitConstants(s.orbit, model);
-    StateToElements(s.r, s.v, s.orbit, s.angles.l, s.angles.g, s.angles.h);
-    return s;
-}
-
 TEST(TesseralDense, InterpolationStaysWithinItsTolerancesOfTheDirectSum) {
     const GravityModel& model = earth::ShippedFullModel();
     std::mt19937_64 random(31);
     for (const int variant : {1, 5, 6}) {
         SCOPED_TRACE("catalogue orbit " + std::to_string(variant));
-        const Start s = StartOf(variant);
+        const OrbitStart s = CatalogueStart(model, variant);
         const TesseralCorrection tc = MakeTesseralCorrection(model, s.orbit, s.angles, s.r, s.v, {});
         const TesseralDenseSettings set;
         const extended t1 = tc.startTime - 43200, t2 = tc.startTime + 129600; // two days about the start
@@ -77,7 +60,7 @@ TEST(TesseralDense, InterpolationStaysWithinItsTolerancesOfTheDirectSum) {
 
 TEST(TesseralDense, TheCorrectedOrbitUsesItInsideItsSpan) {
     const GravityModel& model = earth::ShippedFullModel();
-    const Start s = StartOf(1);
+    const OrbitStart s = CatalogueStart(model, 1);
     CorrectionSettings set;
     set.corrections = Corrections::zonalTesseral;
     set.degree = 12;
@@ -116,7 +99,7 @@ TEST(TesseralDense, TheCorrectionsWholeStayWithinTheTolerancesOfTheDirectState) 
     std::mt19937_64 random(7);
     for (const int variant : {1, 5, 6}) {
         SCOPED_TRACE("catalogue orbit " + std::to_string(variant));
-        const Start s = StartOf(variant);
+        const OrbitStart s = CatalogueStart(model, variant);
         CorrectionSettings set;
         set.corrections = Corrections::zonalTesseral;
         set.precision = Precision::fast;

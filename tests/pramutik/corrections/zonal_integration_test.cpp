@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/corrections/tesseral_correction.hpp"
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
@@ -27,10 +28,6 @@ namespace {
 const std::string ModelFile = std::string(PRAMUTIK_SOURCE_DIR) + "/data/jgm3.dat";
 
 GravityModel Jgm3() { return earth::ShippedModel(); }
-
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
 
 // The position of an orbit moved along from its start angles by dt, with the
 // long-period drift of a zonal correction added when one is given.

@@ -11,6 +11,7 @@
 
 #include "tests/support/extended_compare.hpp"
 #include "tests/tools/compare/compare_fixtures.hpp"
+#include "pramutik/base/error.hpp"
 #include "pramutik/earth/time_frames.hpp"
 
 using namespace compare_test;
@@ -142,6 +143,79 @@ TEST(Frames, TrajectoryInTemeReadsAsInGcrf) {
     const Rotation atStart = RotationToTrueOfDate(FrameKind::TEME, mjd, 0);
     const Vector3 a = Rotate(atEnd, model.r.back()), b = Rotate(atStart, model.r.back());
     EXPECT_GT(std::hypot(static_cast<double>(a[0] - b[0]), static_cast<double>(a[1] - b[1])), 1e-3);
+}
+
+// A run with an epoch (the GCRS) writes its results file and its OEM in GCRF:
+// both read as one trajectory (the states turned into the true equator and
+// equinox of the first epoch, the same epoch, the same Greenwich angle), and
+// compare with both corrections fits the same rms to either, with the
+// Earth-orientation table too. Taken in the model's own frame, the results
+// file put the pole 0.105 degrees and the equinox 0.27 degrees off (the
+// precession since J2000: 26 km in a coordinate) and had no Greenwich angle. A results file that says GCRS without a readable
+// epoch is refused.
+TEST(Frames, ResultsFileWithAnEpochReadsAsItsGcrfOem) {
+    TempFolder folder;
+    const std::string eop = std::string(PRAMUTIK_SOURCE_DIR) + "/data/real-orbits/eop/eop.txt";
+    for (bool withEop : {false, true}) {
+        std::vector<std::string> options = {"--degree", "8", "--days", "0.25", "--step", "300", "--epoch",
+                                            "2019-04-07T00:00:00"};
+        if (withEop) options.insert(options.end(), {"--eop", eop});
+        const std::string rgp = Integrate(folder, "gcrs.rgp", options, true), oem = rgp + ".oem";
+        const Trajectory fromResults = ReadTrajectory(rgp), fromOem = ReadTrajectory(oem);
+        ASSERT_TRUE(fromResults.hasEpoch);
+        EXPECT_EQ(fromResults.firstEpochTT.mjd, fromOem.firstEpochTT.mjd);
+        EXPECT_EXT_NEAR(fromResults.firstEpochTT.second, fromOem.firstEpochTT.second, 1e-12L);
+        ASSERT_EQ(fromResults.t.size(), fromOem.t.size());
+        for (std::size_t i = 0; i < fromOem.t.size(); ++i) {
+            EXPECT_EXT_NEAR(fromResults.t[i], fromOem.t[i], 1e-9L) << i;
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EXT_NEAR(fromResults.r[i][j], fromOem.r[i][j], 1e-12L) << i;
+                EXPECT_EXT_NEAR(fromResults.v[i][j], fromOem.v[i][j], 1e-15L) << i;
+            }
+        }
+        std::string rms[2], greenwich[2];
+        for (int f = 0; f < 2; ++f) {
+            std::vector<std::string> args = {"--model", ModelFile, "--degree", "8", "--corrections", "zonal+tesseral"};
+            if (withEop) args.insert(args.end(), {"--eop", eop});
+            args.push_back(f == 0 ? rgp : oem);
+            const ToolRun run = RunCompare(args);
+            ASSERT_EQ(run.status, 0) << run.out;
+            const std::size_t at = run.out.find("fit: converged after");
+            ASSERT_NE(at, std::string::npos) << run.out;
+            rms[f] = run.out.substr(run.out.find("rms ", at), 20);
+            const std::size_t g = run.out.find("Greenwich angle ");
+            ASSERT_NE(g, std::string::npos) << run.out;
+            greenwich[f] = run.out.substr(g, 28);
+        }
+        EXPECT_EQ(rms[0], rms[1]) << withEop;
+        EXPECT_EQ(greenwich[0], greenwich[1]) << withEop;
+    }
+
+    // The frame line without the epoch it needs, or with one that cannot be
+    // read: refused, naming the line.
+    const std::string text = ReadAll(folder / "gcrs.rgp");
+    const struct {
+        const char* from;
+        const char* to;
+        int line;
+    } faults[] = {{"epoch of t = 0 s:", "epoch of t = 0 s?", 7}, {"(MJD 58580 +", "(MJD 5858o +", 2}};
+    for (const auto& fault : faults) {
+        std::string cut = text;
+        const std::size_t at = cut.find(fault.from);
+        ASSERT_NE(at, std::string::npos) << fault.from;
+        cut.replace(at, std::string(fault.from).size(), fault.to);
+        try {
+            ReadResultsText(cut, "cut.rgp");
+            ADD_FAILURE() << "a GCRS results file without a readable epoch was read: " << fault.to;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.line(), fault.line) << error.what();
+            EXPECT_NE(std::string(error.what()).find("epoch"), std::string::npos) << error.what();
+        }
+    }
+    // Without an epoch the file is read in the model's frame, as it stands.
+    const Trajectory plain = ReadTrajectory(Integrate(folder, "plain.rgp", {"--degree", "8", "--days", "0.25", "--step", "300"}));
+    EXPECT_FALSE(plain.hasEpoch);
+    EXPECT_EQ(plain.frame, ModelFrameName);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/earth/eop_table.hpp"
 #include "pramutik/earth/time_frames.hpp"
 #include "pramutik/trajectory/sp3.hpp"
@@ -95,10 +96,6 @@ namespace pramutik {
 namespace {
 
 const std::string RealOrbits = std::string(PRAMUTIK_SOURCE_DIR) + "/data/real-orbits/";
-
-extended Distance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
 
 } // namespace
 

@@ -11,29 +11,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pramutik/convert/conversion.hpp"
 #include "pramutik/corrections/tesseral_correction.hpp"
+#include "tests/pramutik/corrections/orbit_start.hpp"
 #include "tests/support/earth.hpp"
-#include "tests/support/reference_motion.hpp"
 
 namespace pramutik {
 
 namespace {
 
+// The tesseral correction of catalogue orbit `variant` started at the node,
+// argument of perigee and mean anomaly given in degrees.
+TesseralCorrection CatalogueCorrection(const GravityModel& model, int variant, extended nodeDeg, extended argpDeg,
+                                       extended meanDeg, const TesseralSettings& set) {
+    const OrbitStart s = CatalogueStart(model, variant, nodeDeg, argpDeg, meanDeg);
+    return MakeTesseralCorrection(model, s.orbit, s.angles, s.r, s.v, set);
+}
+
 TEST(TesseralSum, PowersOfThePhasesMatchTheTermByTermSumToTheBound) {
     const GravityModel& model = earth::ShippedFullModel();
     for (const int variant : {1, 5, 6}) { // 1204, some 200, some 2800 terms
         SCOPED_TRACE("catalogue orbit " + std::to_string(variant));
-        const earth::TestOrbit& c = earth::testOrbits[variant - 1];
-        using reference::degree;
-        reference::Kepler k{c.aOverRe * model.re, c.e, c.inclDeg * degree, 123 * degree, 45 * degree, 67 * degree};
-        Vector3 r, v;
-        reference::KeplerState(k, model.mu, r, v);
-        EulerOrbit orbit;
-        FillOrbitConstants(orbit, model);
-        EulerAngles angles;
-        StateToElements(r, v, orbit, angles.l, angles.g, angles.h);
-        const TesseralCorrection tc = MakeTesseralCorrection(model, orbit, angles, r, v, {});
+        const TesseralCorrection tc = CatalogueCorrection(model, variant, 123, 45, 67, {});
         ASSERT_GT(tc.terms.size(), 100u);
 
         long double amplitude[6] = {};
@@ -84,19 +82,10 @@ TEST(TesseralSum, EveryRegisterWidthGivesTheSameBits) {
     };
     for (const Case& c : {Case{1, 70, 1}, Case{6, 70, 1}, Case{1, 8, 8}}) {
         SCOPED_TRACE("catalogue orbit " + std::to_string(c.variant) + ", pericentres " + std::to_string(c.pericentres));
-        const earth::TestOrbit& o = earth::testOrbits[c.variant - 1];
-        using reference::degree;
-        reference::Kepler k{o.aOverRe * model.re, o.e, o.inclDeg * degree, 30 * degree, 40 * degree, 50 * degree};
-        Vector3 r, v;
-        reference::KeplerState(k, model.mu, r, v);
-        EulerOrbit orbit;
-        FillOrbitConstants(orbit, model);
-        EulerAngles angles;
-        StateToElements(r, v, orbit, angles.l, angles.g, angles.h);
         TesseralSettings set;
         set.degree = set.order = c.degree;
         set.pericentres = c.pericentres;
-        const TesseralCorrection tc = MakeTesseralCorrection(model, orbit, angles, r, v, set);
+        const TesseralCorrection tc = CatalogueCorrection(model, c.variant, 30, 40, 50, set);
         ASSERT_GT(tc.terms.size(), 100u);
         EXPECT_EQ(tc.maxK > 0, c.pericentres > 1);
         int widths = 0;

@@ -202,8 +202,9 @@ TEST(Propagate, OemReadsBackThroughComparesReader) {
             EXPECT_EQ(csv.header[1], "epoch_utc");
             EXPECT_EQ(csv.cells[0][1], std::string(c.start) + ".000000Z");
         }
-        if (std::string(c.frame) != "model")
+        if (std::string(c.frame) != "model") {
             EXPECT_GT(Distance(tr.r[0], csv.numbers[0], x), 1.0L) << "the frame moves the states by kilometres";
+        }
     }
     // The leap second at the end of 2016 lies in the GCRF case's span: 23:59:60 is a record.
     std::ifstream in(folder / "p.csv");

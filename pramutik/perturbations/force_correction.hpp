@@ -1,0 +1,105 @@
+#pragma once
+// The corrected orbit with its first-order correction for the forces beside
+// the Earth's field: the Moon and the Sun (and the solid tide), radiation
+// pressure and drag, with the same force code and the same Moon, Sun and
+// atmosphere as the integration (integration/force_model.hpp), by the
+// variation of the orbit's constants (corrections/perturbation_correction.hpp).
+//
+// Frames and time: the orbit lives in the true equator and equinox of one
+// epoch (the frame the trajectory readers deliver, earth/time_frames.hpp);
+// the forces are evaluated in the GCRS, the satellite's state turned there by
+// the constant rotation M^T and the acceleration turned back by M, M =
+// RotationToTrueOfDate(GCRF, that epoch). The orbit's time t is TT seconds;
+// the force model's epoch is the TT moment of the orbit's time t0 (its start).
+//
+// Parameters: radiation pressure and drag are linear in Cr A/m and Cd A/m, so
+// the correction keeps their displacement per unit of each (the position
+// partials a fit needs); the Moon, the Sun and the tide are the fixed part.
+//
+// Accuracy (twins, docs/real-orbits.md, "the theory in the real world"): the
+// first order in the forces leaves about 0.5 |delta x|^2/a; the state
+// transition of the zonal-corrected orbit, taken as symplectic, leaves some
+// 1e-4 of the displacement in low orbits (1e-4 of the effect over a day at
+// 7000 km, tests/pramutik/corrections). Left out: the second order in the
+// third bodies (0.12-0.21 km at GEO over 7 days at some epochs), the
+// coupling of the forces with the tesseral terms (the correction is made
+// along the corrected orbit, with Phi of its zonal part).
+//
+// Thread safety: MakeForceCorrection runs on the calling thread; a made
+// ForceCorrection is read-only and may be evaluated from any number of threads.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/corrections/perturbation_correction.hpp"
+#include "pramutik/earth/time_frames.hpp"
+#include "pramutik/integration/force_model.hpp"
+
+namespace pramutik {
+
+// The parameters a correction carries (in this order when both are selected).
+enum class ForceParameter {
+    srpAreaMass,  // Cr A/m (m^2/kg) of the radiation pressure
+    dragAreaMass, // Cd A/m (m^2/kg) of the drag
+};
+const char* ForceParameterName(ForceParameter p); // "Cr A/m", "Cd A/m"
+
+struct ForceCorrection {
+    PerturbationCorrection correction;      // part 0: Moon, Sun, tide; then one per parameter
+    std::vector<ForceParameter> parameters; // the parameters of parts 1.., in order
+    std::vector<extended> values;           // their values (m^2/kg): the model's, or as fitted
+    Rotation toOrbitFrame{};                // M: v(orbit frame) = M v(GCRS)
+};
+
+// MakeForceCorrection: the correction of a corrected orbit for the forces of
+// a force model.
+//
+// Given:
+//   model, start, settings, orbit  as MakePerturbationCorrection takes them
+//                                  (the orbit made from start with settings)
+//   forces   the forces selected (moon, sun, tides, srp, drag), Cr A/m and
+//            Cd A/m (the values the correction is evaluated with), the
+//            atmosphere, and as its epoch the TT moment of the orbit's time
+//            start.t0; Earth orientation as ForceModel takes it
+//   frameMjdTT, frameSecondTT  the epoch of the orbit's frame (true equator
+//            and equinox of that moment; usually the trajectory's first epoch)
+//   tBegin, tEnd  s, the span, holding start.t0
+//   panels   the quadrature (PerturbationSettings)
+// Returned: the correction; a parameter part for srp and one for drag when
+// they are selected.
+// Notes: throws pramutik::Error as MakePerturbationCorrection, and
+// InvalidArgument when no force is selected, or for an orbit that falls
+// below 100 km (the atmosphere's table).
+ForceCorrection MakeForceCorrection(const GravityModel& model, const StartState& start,
+                                    const CorrectionSettings& settings, const CorrectedOrbit& orbit,
+                                    const ForceModel& forces, long long frameMjdTT, extended frameSecondTT,
+                                    extended tBegin, extended tEnd, const PerturbationSettings& panels = {});
+
+// The displacement (km, km/s) at t with the correction's parameter values.
+void ForceCorrectionAt(const ForceCorrection& c, extended t, Vector3& dr, Vector3& dv);
+
+// The corrected orbit with the correction: StateAt(orbit, t) + the displacement.
+StateVector PerturbedStateAt(const CorrectedOrbit& orbit, const ForceCorrection& c, extended t);
+
+// The partials of the state at t with respect to parameter k (km and km/s per
+// m^2/kg): the displacement per unit of the parameter.
+void ForceParameterPartialAt(const ForceCorrection& c, std::size_t k, extended t, Vector3& dr, Vector3& dv);
+
+// The terms of a fit (FitSettings, fit/start_fit.hpp) at the records' times
+// t (s, within the span): `fixed` the displacement's positions at the
+// correction's values (to add to any other fixed term), and for each
+// parameter in `estimated` (each one the correction carries) its position
+// partials and its scale (its value, or 0.02 m^2/kg when that is 0).
+// Throws InvalidArgument for a parameter the correction does not carry, and
+// as PerturbationPartAt.
+struct ForceFitTerms {
+    std::vector<Vector3> fixed;
+    std::vector<std::vector<Vector3>> columns;
+    std::vector<extended> scales;
+};
+ForceFitTerms FitTermsOf(const ForceCorrection& c, std::span<const extended> t,
+                         std::span<const ForceParameter> estimated);
+
+} // namespace pramutik
