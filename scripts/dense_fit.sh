@@ -21,12 +21,12 @@ else
 fi
 for step in 60 6 0.6; do
   file="$work/dense_$step.rgp"
-  [ -s "$file" ] || "$repo/build/tools/integrate/integrate" --model "$repo/data/jgm3.dat" --step "$step" --output "$file" > /dev/null
+  [ -s "$file" ] || "$repo/build/tools/integrate/pramutik-integrate" --model "$repo/data/jgm3.dat" --step "$step" --output "$file" > /dev/null
   for corrections in "" "--tesseral-correction"; do
     echo "== every $step s ${corrections:-(plain)}"
     start=$(date +%s%N)
     # shellcheck disable=SC2086
-    "$repo/build/tools/compare/compare" --model "$repo/data/jgm3.dat" --threads "$threads" $corrections "$file" |
+    "$repo/build/tools/compare/pramutik-compare" --model "$repo/data/jgm3.dat" --threads "$threads" $corrections "$file" |
       grep -E '^fit: (converged|did not)|^fit of the plain' || echo "   exit status ${PIPESTATUS[0]}"
     echo "   $(( ($(date +%s%N) - start) / 1000000 )) ms"
   done

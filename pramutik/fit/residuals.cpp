@@ -119,8 +119,11 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
     FitSettings fit = settings.fit;
     if (!fixed.empty()) fit.fixedTerm = std::span<const Vector3>(fixed).first(n);
     if (settings.residualBuild) {
-        c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
+        // The residuals on their own path after the fit, whose differences
+        // are not kept: the fit's memory is free again by then.
+        fit.keepDifferences = false;
         c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+        c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
         if (c.fit.converged())
             c.fitted = ResidualsFrom({}, settings.residualBuild, c.fit.start, fixed, t, r, v, fit.threads);
     } else {

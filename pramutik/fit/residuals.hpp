@@ -78,7 +78,9 @@ struct Comparison {
 //  2. Without residualBuild the residuals within the fit span are the fit's
 //     own differences (FitResult::firstDifferences, fittedDifferences), the
 //     same numbers as an evaluation of the orbit there, without evaluating it
-//     twice; beyond the span the orbit is evaluated.
+//     twice; beyond the span the orbit is evaluated. With residualBuild the
+//     fit keeps no differences (FitSettings::keepDifferences), and the
+//     residuals are evaluated after the fit, when its memory is free.
 //  3. Thread safety: as FitStartState; fixedTerm is called from `threads`
 //     threads at once.
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,

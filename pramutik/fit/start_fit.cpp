@@ -49,6 +49,15 @@
 //   h_j = (4/3) q_j sqrt(30 2^-53 |r0|/a)/(n T),
 // about 8e-7 km for the same fit, and a Jacobian good to some 3e-8.
 //
+// Memory: the Jacobian (3 rows a record, 6 columns) is scaled and factored
+// in its own storage, which is kept from one Jacobian to the next, and the
+// trial steps' residuals are formed in that of the current residual: the fit
+// holds some 350 bytes a record (the factors 288, the residual 48, the
+// phases 16); the factorisation (FactorInPlace) and Q^T f (HeadOfQtF) take
+// no copy of a column or of the residual. Both give the bits of Eigen's
+// HouseholderQR and householderQ().adjoint() * f: compared bit for bit over
+// every fit of the test suite and of compare on 10,081 and 100,801 records.
+//
 // The evaluations of one Jacobian (seven orbits at its nodes, or twelve on the
 // Jacobian's own path) and of each
 // trial step are spread over threads by records; every residual is computed
@@ -60,7 +69,9 @@
 // column of an eccentric orbit has the compact spectrum of the true anomaly
 // (the harmonics of 1/(1 + e cos f) fall as beta^k), where in time it would
 // have that of the mean anomaly. The Lagrange weights of each record depend on
-// the records alone and are computed once per fit, as lambda_k prod_{q != k}
+// the records alone and are formed anew at each Jacobian from the records'
+// phases (16 bytes a record kept, not 256; some 60 operations a record beside
+// the interpolation's 300), as lambda_k prod_{q != k}
 // (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
 // barycentric denominators); the columns at the nodes are the forward
 // differences above, or central ones on the Jacobian's own path. The window
@@ -82,6 +93,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -156,13 +168,13 @@ extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<exte
 
 // Lagrange interpolation of the Jacobian's columns in the phase of the
 // trajectory (see the derivation above): the records where the columns are
-// evaluated, and for every record the first node of its window and the
-// window's weights.
+// evaluated, and the phase of every record, from which each record's window
+// and weights are formed when the columns are interpolated (16 bytes a record
+// kept, where the weights would take 256).
 struct JacobianNodes {
     static constexpr int window = 16;
     std::vector<std::size_t> nodes;   // records, increasing; all of them when not interpolated
-    std::vector<std::size_t> first;   // per record: the first node (index into nodes) of its window
-    std::vector<extended> weights;    // per record: `window` weights
+    std::vector<extended> phase;      // per record: s (rad), when interpolated
     bool interpolated = false;
 };
 
@@ -224,19 +236,35 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     n.nodes.push_back(m - 1);
     if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
     n.interpolated = true;
-    n.first.resize(m);
-    n.weights.resize(m * W);
-    std::size_t j = 0; // the node interval [nodes[j], nodes[j + 1]] that holds record i
-    std::size_t window = n.nodes.size(); // the window whose denominators lambda holds
-    extended x[W], lambda[W], before[W + 1], after[W + 1];
-    for (std::size_t i = 0; i < m; ++i) {
+    n.phase = std::move(s);
+    return n;
+}
+
+// The window and the weights of the records [begin, end) (see the derivation
+// above): for each record its window's first node (index into nodes) and its
+// `window` weights, lambda_k = 1/prod_{q != k} (x_k - x_q) once per window,
+// w_k = lambda_k prod_{q != k} (s - x_q) from both sides; the same numbers
+// whatever the block.
+struct RecordWeights {
+    const JacobianNodes& n;
+    std::size_t j = 0;                 // the node interval [nodes[j], nodes[j + 1]] that holds the record
+    std::size_t window = SIZE_MAX;     // the window whose denominators lambda holds
+    extended x[JacobianNodes::window]{}, lambda[JacobianNodes::window]{};
+
+    explicit RecordWeights(const JacobianNodes& nodes, std::size_t begin) : n(nodes) {
+        // The last node at or before `begin`, at most the last but one.
+        const auto above = std::upper_bound(n.nodes.begin(), n.nodes.end(), begin);
+        j = std::min(static_cast<std::size_t>(above - n.nodes.begin()) - 1, n.nodes.size() - 2);
+    }
+
+    // Record i (called with increasing i): its window's first node, and the weights into w.
+    std::size_t At(std::size_t i, extended* w) {
+        constexpr int W = JacobianNodes::window;
         while (j + 2 < n.nodes.size() && n.nodes[j + 1] <= i) ++j;
         const std::size_t a = std::min(j >= W / 2 - 1 ? j - (W / 2 - 1) : 0, n.nodes.size() - W);
-        n.first[i] = a;
         if (a != window) {
-            // lambda_k = 1/prod_{q != k} (x_k - x_q), once per window.
             window = a;
-            for (int k = 0; k < W; ++k) x[k] = s[n.nodes[a + static_cast<std::size_t>(k)]];
+            for (int k = 0; k < W; ++k) x[k] = n.phase[n.nodes[a + static_cast<std::size_t>(k)]];
             for (int k = 0; k < W; ++k) {
                 extended d = 1;
                 for (int q = 0; q < W; ++q)
@@ -244,14 +272,15 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
                 lambda[k] = 1 / d;
             }
         }
-        // w_k = lambda_k prod_{q != k} (s - x_q), the products from both sides.
+        const extended s = n.phase[i];
+        extended before[W + 1], after[W + 1];
         before[0] = after[W] = 1;
-        for (int k = 0; k < W; ++k) before[k + 1] = before[k] * (s[i] - x[k]);
-        for (int k = W; k > 0; --k) after[k - 1] = after[k] * (s[i] - x[k - 1]);
-        for (int k = 0; k < W; ++k) n.weights[i * W + static_cast<std::size_t>(k)] = lambda[k] * before[k] * after[k + 1];
+        for (int k = 0; k < W; ++k) before[k + 1] = before[k] * (s - x[k]);
+        for (int k = W; k > 0; --k) after[k - 1] = after[k] * (s - x[k - 1]);
+        for (int k = 0; k < W; ++k) w[k] = lambda[k] * before[k] * after[k + 1];
+        return a;
     }
-    return n;
-}
+};
 
 struct FitProblem {
     const OrbitBuilder& build;
@@ -262,7 +291,6 @@ struct FitProblem {
     extended t0;
     unsigned threads;
     JacobianNodes nodes;
-    std::vector<std::size_t> all = EveryRecord(t.size()).nodes;
     int evaluations = 0;
 
     std::span<const Vector3> fixed{}; // empty, or the fixed term at every record
@@ -288,22 +316,46 @@ struct FitProblem {
         return f;
     }
 
+    // The residual of the orbit through p, with the fixed term, at every
+    // record, into f (resized to 3 rows a record; its memory reused), not
+    // projected. Not counted as an evaluation.
+    void RawResidualInto(const Vec6& p, Vec& f) const {
+        const PositionFunction orbit = build(StateOf(p, t0));
+        const bool add = !fixed.empty();
+        f.resize(static_cast<Eigen::Index>(3 * t.size()));
+        ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                Vector3 q = orbit(t[k]);
+                if (add)
+                    for (int c = 0; c < 3; ++c) q[c] += fixed[k][c];
+                for (int c = 0; c < 3; ++c) f(static_cast<Eigen::Index>(3 * k + c)) = q[c] - r[k][c];
+            }
+        });
+    }
+
+    // The same, projected when there are estimated parameters (below).
+    void ResidualInto(const Vec6& p, Vec& f) const {
+        RawResidualInto(p, f);
+        if (Q.cols() > 0) Project(f);
+    }
+
     Vec Residual(const Vec6& p) {
         ++evaluations;
-        if (Q.cols() == 0) return Residuals({build(StateOf(p, t0))}, all, true).col(0);
-        Vec f = Residuals({build(StateOf(p, t0))}, all, true).col(0);
-        Project(f);
+        Vec f;
+        ResidualInto(p, f);
         return f;
     }
 
     // Variable projection (estimated parameters): Q, an orthonormal basis of
     // the parameters' columns (3 rows per record); no columns without them.
-    Mat Q;
-    Mat rawJacobian; // the last Jacobian before its projection
+    Mat Q{};
+    Mat rawJacobian{}; // the last Jacobian before its projection
     void Project(Vec& f) const { f -= Q * (Q.transpose() * f); }
     Vec RawResidual(const Vec6& p) {
         ++evaluations;
-        return Residuals({build(StateOf(p, t0))}, all, true).col(0);
+        Vec f;
+        RawResidualInto(p, f);
+        return f;
     }
 };
 
@@ -380,33 +432,37 @@ std::vector<PositionFunction> CentralOrbits(FitProblem& problem, const Vec6& p, 
     return orbits;
 }
 
-// The columns at every record from those at the nodes.
-Mat InterpolatedColumns(const JacobianNodes& n, const Mat& atNodes, std::size_t m) {
+// The columns at every record from those at the nodes, into J (3 rows a
+// record, 6 columns; its memory reused).
+void InterpolatedColumns(const JacobianNodes& n, const Mat& atNodes, std::size_t m, unsigned threads, Mat& J) {
     constexpr int W = JacobianNodes::window;
-    Mat J(static_cast<Eigen::Index>(3 * m), atNodes.cols());
-    for (Eigen::Index j = 0; j < atNodes.cols(); ++j) {
-        const extended* in = atNodes.col(j).data();
-        extended* out = J.col(j).data();
-        for (std::size_t i = 0; i < m; ++i) {
-            const extended* w = &n.weights[i * W];
-            const extended* x = in + 3 * n.first[i];
-            extended a = 0, b = 0, c = 0;
-            for (int k = 0; k < W; ++k) {
-                a += w[k] * x[3 * k];
-                b += w[k] * x[3 * k + 1];
-                c += w[k] * x[3 * k + 2];
+    J.resize(static_cast<Eigen::Index>(3 * m), atNodes.cols());
+    ParallelFor(m, threads, [&](std::size_t begin, std::size_t end) {
+        RecordWeights weights(n, begin);
+        extended w[W];
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t first = weights.At(i, w);
+            for (Eigen::Index j = 0; j < atNodes.cols(); ++j) {
+                const extended* x = atNodes.col(j).data() + 3 * first;
+                extended a = 0, b = 0, c = 0;
+                for (int k = 0; k < W; ++k) {
+                    a += w[k] * x[3 * k];
+                    b += w[k] * x[3 * k + 1];
+                    c += w[k] * x[3 * k + 2];
+                }
+                extended* out = J.col(j).data();
+                out[3 * i] = a;
+                out[3 * i + 1] = b;
+                out[3 * i + 2] = c;
             }
-            out[3 * i] = a;
-            out[3 * i + 1] = b;
-            out[3 * i + 2] = c;
         }
-    }
-    return J;
+    });
 }
 
 // The difference Jacobian at p, whose residual on the fit's path is f: forward
-// differences from f on the fit's path, central ones on the Jacobian's own.
-Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps) {
+// differences from f on the fit's path, central ones on the Jacobian's own;
+// into J (its memory reused).
+void Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps, Mat& J) {
     const std::vector<std::size_t>& nodes = problem.nodes.nodes;
     Vec6 h;
     Mat D;
@@ -433,35 +489,113 @@ Mat Jacobian(FitProblem& problem, const Vec6& p, const Vec& f, const Vec6& steps
                 }
     }
     D.conservativeResize(Eigen::NoChange, 6);
-    if (problem.Q.cols() == 0)
-        return problem.nodes.interpolated ? InterpolatedColumns(problem.nodes, D, problem.t.size()) : D;
-    problem.rawJacobian = problem.nodes.interpolated ? InterpolatedColumns(problem.nodes, D, problem.t.size()) : D;
-    return problem.rawJacobian - problem.Q * (problem.Q.transpose() * problem.rawJacobian);
+    if (problem.Q.cols() == 0) {
+        if (problem.nodes.interpolated)
+            InterpolatedColumns(problem.nodes, D, problem.t.size(), problem.threads, J);
+        else
+            J = std::move(D);
+        return;
+    }
+    if (problem.nodes.interpolated)
+        InterpolatedColumns(problem.nodes, D, problem.t.size(), problem.threads, problem.rawJacobian);
+    else
+        problem.rawJacobian = D;
+    J = problem.rawJacobian - problem.Q * (problem.Q.transpose() * problem.rawJacobian);
 }
 
-// The Jacobian scaled by D (More's scaling) and factored: R and the first six
+// The Jacobian scaled by D (More's scaling) and factored in its own memory
+// (the Householder vectors below R where J was): R and the first six
 // components of Q^T f.
 struct Linearisation {
-    Eigen::HouseholderQR<Mat> qr;
+    const Mat* factors = nullptr; // R on and above the diagonal, the Householder vectors below
+    Vec tau;                      // the reflections' coefficients
     Mat R;
     Vec qtf;
     bool rankDeficient = false;
 };
 
-Linearisation Linearise(const Mat& J, const Vec& f, const Vec6& D) {
-    Linearisation l;
-    l.qr.compute(J * D.cwiseInverse().asDiagonal());
-    l.R = l.qr.matrixQR().topRows(6).triangularView<Eigen::Upper>();
-    l.qtf = (l.qr.householderQ().adjoint() * f).head(6);
-    const extended rDiag = l.R.diagonal().cwiseAbs().maxCoeff();
-    l.rankDeficient = !(l.R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
-    return l;
+// Householder QR of A (columns 6, rows many more) in place, the numbers of
+// Eigen's HouseholderQR (its unblocked factorisation, which it takes for six
+// columns) without its copy of a column (a residual's memory) in each
+// update: each column's reflection by Eigen's makeHouseholderInPlace, then
+// applied to the columns right of it as Eigen applies it, the dot products
+// by Eigen's product, the rows below the pivot updated as a - t_j (tau v_i).
+void FactorInPlace(Mat& J, Vec& tau) {
+    const Eigen::Index rows = J.rows(), cols = J.cols();
+    Eigen::Block<Mat, Eigen::Dynamic, Eigen::Dynamic> A = J.block(0, 0, rows, cols);
+    tau.resize(cols);
+    Eigen::Matrix<extended, Eigen::Dynamic, 1> work(cols);
+    for (Eigen::Index k = 0; k < cols; ++k) {
+        const Eigen::Index remainingRows = rows - k, remainingCols = cols - k - 1;
+        extended beta = 0;
+        A.col(k).tail(remainingRows).makeHouseholderInPlace(tau.coeffRef(k), beta);
+        A.coeffRef(k, k) = beta;
+        auto C = A.bottomRightCorner(remainingRows, remainingCols);
+        const auto essential = A.col(k).tail(remainingRows - 1);
+        const extended t = tau(k);
+        if (remainingCols == 0 || t == 0) continue;
+        Eigen::Map<Eigen::Matrix<extended, 1, Eigen::Dynamic, Eigen::RowMajor>> tmp(work.data() + k + 1, remainingCols);
+        auto bottom = C.bottomRows(remainingRows - 1);
+        tmp.noalias() = essential.adjoint() * bottom;
+        tmp += C.row(0);
+        C.row(0) -= t * tmp;
+        for (Eigen::Index j = 0; j < remainingCols; ++j) {
+            const extended tj = tmp(j);
+            for (Eigen::Index i = 0; i < remainingRows - 1; ++i)
+                bottom.coeffRef(i, j) = bottom.coeff(i, j) - tj * (t * essential.coeff(i));
+        }
+    }
+}
+
+// The first six components of Q^T f for the factors qr (Householder vectors
+// below the diagonal) and coefficients tau, the numbers of Eigen's
+// householderQ().adjoint() * f without its copy of f (a residual's memory):
+// the reflections H_0 .. H_5 in turn, each the dot product of its vector with
+// the rows below its own in row order, plus its own row, then the update
+// y - tau dot (its row) and y - dot (tau v_i) (the rows below, which are
+// formed from f again for each reflection: some 21 updates a row where the
+// copy takes 6); a reflection with tau = 0 is left out.
+Vec HeadOfQtF(const Mat& qr, const Vec& tau, const Vec& f) {
+    constexpr int K = 6;
+    const Eigen::Index n = f.size();
+    extended dot[K] = {};
+    // Row i after the reflections before k.
+    const auto rowBefore = [&](Eigen::Index i, int k) {
+        extended y = f(i);
+        for (int l = 0; l < k; ++l) {
+            if (tau(l) == 0 || i < l) continue;
+            y = i == l ? y - tau(l) * dot[l] : y - dot[l] * (tau(l) * qr(i, l));
+        }
+        return y;
+    };
+    for (int k = 0; k < K; ++k) {
+        if (tau(k) == 0) continue;
+        extended sum = qr(k + 1, k) * rowBefore(k + 1, k);
+        for (Eigen::Index i = k + 2; i < n; ++i) sum = sum + qr(i, k) * rowBefore(i, k);
+        dot[k] = sum + rowBefore(k, k);
+    }
+    Vec head(K); // of dynamic size: its norm sums in order, as the segment of Q^T f did
+    for (int i = 0; i < K; ++i) head(i) = rowBefore(i, K);
+    return head;
+}
+
+// Scales J by D and factors it in place into l; J holds the factors while l lives.
+void Linearise(Mat& J, const Vec& f, const Vec6& D, std::optional<Linearisation>& l) {
+    const Vec6 inverse = D.cwiseInverse();
+    for (Eigen::Index j = 0; j < J.cols(); ++j) J.col(j) *= inverse(j);
+    l.emplace();
+    FactorInPlace(J, l->tau);
+    l->factors = &J;
+    l->R = J.topRows(6).triangularView<Eigen::Upper>();
+    l->qtf = HeadOfQtF(J, l->tau, f);
+    const extended rDiag = l->R.diagonal().cwiseAbs().maxCoeff();
+    l->rankDeficient = !(l->R.diagonal().cwiseAbs().minCoeff() > 1e-14L * rDiag);
 }
 
 // |Q^T f| over the six columns: how far the Gauss-Newton step of this
 // linearisation moves the positions of residual f, in total (km).
 extended ProjectedChange(const Linearisation& l, const Vec& f) {
-    return (l.qr.householderQ().adjoint() * f).head(6).norm();
+    return HeadOfQtF(*l.factors, l.tau, f).norm();
 }
 
 // The Levenberg-Marquardt iterate: the start p, its residual f and sum of
@@ -476,8 +610,12 @@ struct Iterate {
 };
 
 // Damped steps from the linearisation until one lowers the sum of squares
-// (Nielsen's update of lambda); false when lambda grows past 1e30 first.
+// (Nielsen's update of lambda); false when lambda grows past 1e30 first. The
+// trial residuals are formed in the memory of x.f, which holds the residual
+// of the step taken, or when none was taken that of x.p once more (the same
+// numbers, not counted as an evaluation).
 bool TakeDampedStep(FitProblem& problem, const Linearisation& l, Iterate& x) {
+    bool overwritten = false;
     for (;;) {
         Mat A(12, 6);
         A << l.R, Mat::Identity(6, 6) * std::sqrt(x.lambda);
@@ -486,18 +624,18 @@ bool TakeDampedStep(FitProblem& problem, const Linearisation& l, Iterate& x) {
         const Vec y = A.householderQr().solve(b);
         const Vec6 q = x.p + y.cwiseQuotient(x.D);
         const extended predicted = l.qtf.squaredNorm() - (l.qtf + l.R * y).squaredNorm();
-        Vec fq;
         bool inside = true;
         try {
-            fq = problem.Residual(q);
+            ++problem.evaluations;
+            overwritten = true;
+            problem.ResidualInto(q, x.f);
         } catch (const Error&) {
             inside = false; // a trial start outside the orbit's domain is a failed step
         }
-        const extended Sq = inside ? fq.squaredNorm() : x.S;
+        const extended Sq = inside ? x.f.squaredNorm() : x.S;
         const extended rho = predicted > 0 ? (x.S - Sq) / predicted : -1;
         if (inside && Sq < x.S && rho > 0) {
             x.p = q;
-            x.f = std::move(fq);
             x.S = Sq;
             const extended s = 2 * rho - 1;
             x.lambda *= std::max(1.0L / 3.0L, 1 - s * s * s);
@@ -506,7 +644,10 @@ bool TakeDampedStep(FitProblem& problem, const Linearisation& l, Iterate& x) {
         }
         x.lambda *= x.nu;
         x.nu *= 2;
-        if (x.lambda > 1e30L) return false;
+        if (x.lambda > 1e30L) {
+            if (overwritten) problem.ResidualInto(x.p, x.f);
+            return false;
+        }
     }
 }
 
@@ -555,12 +696,13 @@ std::optional<FitStatus> ConvergenceOf(extended gn, extended rms, extended fall)
     return std::nullopt;
 }
 
-void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, const StartState& first) {
+void Finish(FitResult& result, const FitProblem& problem, const Iterate& x, const StartState& first,
+            bool keepDifferences) {
     if (!result.converged() && result.failure.empty()) result.status = FitStatus::IterationLimit;
     result.evaluations = problem.evaluations;
     result.start = result.converged() ? StateOf(x.p, first.t0) : first;
     result.rms = result.converged() ? Rms(x.f) : result.rmsFirst;
-    if (result.converged()) result.fittedDifferences = Differences(x.f);
+    if (result.converged() && keepDifferences) result.fittedDifferences = Differences(x.f);
 }
 
 // One fit: the problem, the iterate and the result as the iterations fill it.
@@ -577,6 +719,9 @@ struct LevenbergMarquardt {
     // with it first, its estimate counted five times (see the derivation
     // above), and a new Jacobian is formed only when they fail.
     std::optional<Linearisation> last{};
+    // The Jacobian at the current start, then its factors (last's memory):
+    // reused from one Jacobian to the next.
+    Mat jacobian{};
 
     // The relative fall of the sum over the last two accepted steps; NaN
     // before there were two (no fall to judge standing still by).
@@ -602,7 +747,7 @@ struct LevenbergMarquardt {
         sums = {x.S};
         result.records = problem.t.size();
         result.rmsFirst = Rms(x.f);
-        result.firstDifferences = Differences(x.f);
+        if (settings.keepDifferences) result.firstDifferences = Differences(x.f);
         result.jacobianNodes = problem.nodes.nodes.size();
         Report(0, 0);
     }
@@ -633,11 +778,12 @@ struct LevenbergMarquardt {
             if (const auto status = ConvergenceOf(5 * gn, rms, RecentFall()))
                 return Converge(*status, iteration - 1, gn, RecentFall());
         }
-        const Mat J = Jacobian(problem, x.p, x.f, steps);
-        for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), J.col(j).norm());
+        last.reset(); // its factors are overwritten by the new Jacobian
+        Jacobian(problem, x.p, x.f, steps, jacobian);
+        for (int j = 0; j < 6; ++j) x.D(j) = std::max(x.D(j), jacobian.col(j).norm());
         if (!(x.D.minCoeff() > 0))
             return Fail(FitStatus::FrozenParameter, "a start parameter does not move the orbit's positions");
-        last = Linearise(J, x.f, x.D);
+        Linearise(jacobian, x.f, x.D, last);
         const Linearisation& l = *last;
         if (l.rankDeficient)
             return Fail(FitStatus::RankDeficient,
@@ -753,7 +899,7 @@ FitResult FitWithParameters(const OrbitBuilder& build, std::span<const extended>
     FitResult& result = fit.result;
     if (!result.converged() && result.failure.empty())
         result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
-    Finish(result, fit.problem, fit.x, first);
+    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
     result.parameters = out;
     if (!result.converged() || fit.problem.rawJacobian.cols() != 6) {
         for (EstimatedParameter& e : result.parameters) e.why = "the fit did not converge";
@@ -849,7 +995,7 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
     FitResult& result = fit.result;
     if (!result.converged() && result.failure.empty())
         result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
-    Finish(result, fit.problem, fit.x, first);
+    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
     return std::move(result);
 }
 

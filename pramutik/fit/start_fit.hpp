@@ -84,6 +84,11 @@
 // printed digits; so they are with 100,801 and 1,008,001 records (1,782 and
 // some 1,780 nodes; scripts/dense_fit.sh).
 //
+// Memory: some 350 bytes a record beside the caller's arrays (the Jacobian,
+// factored in its own storage, 288; the residual 48; the records' phases 16),
+// and the differences of the result when kept (FitSettings::keepDifferences,
+// 96); docs/speed.md has the measured figures.
+//
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they
 // must allow that); the result does not depend on the number of threads. The
@@ -163,6 +168,10 @@ struct FitSettings {
     // (as the tesseral correction held from the first record), evaluated once
     // by the caller. It cancels in the Jacobian's differences.
     std::span<const Vector3> fixedTerm;
+    // Keep the differences at every record in the result (firstDifferences,
+    // fittedDifferences); false: left empty (48 bytes a record each), for a
+    // caller that evaluates its residuals on another path.
+    bool keepDifferences = true;
     unsigned threads = 0;    // 0: one per available core (AvailableCores)
     // Parameters estimated beside the start (empty: the six-parameter fit,
     // bit for bit). For each parameter k the partial derivatives (km per unit
@@ -230,7 +239,8 @@ struct FitResult {
     // One per FitSettings::parameterColumns, when parameters were asked for.
     std::vector<EstimatedParameter> parameters;
     // Orbit minus trajectory (km) at every fitted record: at the first state,
-    // and at the fitted start (empty when not converged).
+    // and at the fitted start (empty when not converged, or not kept:
+    // FitSettings::keepDifferences).
     std::vector<Vector3> firstDifferences;
     std::vector<Vector3> fittedDifferences;
     // The status is Converged or ConvergedAtRounding.

@@ -457,20 +457,33 @@ TEST(StartFit, ConvergesAtTheRoundingLevelAndKeepsItsStart) {
     for (int j = 0; j < 3; ++j) EXPECT_EXT_NEAR(noisy.start.r[j], clean.start.r[j], 1e-4L);
 }
 
-// The same fit on one thread and on many gives the same bits.
+// The same fit on one thread and on many gives the same bits, with the
+// interpolated Jacobian (its weights formed block by block) and without the
+// differences kept.
 TEST(StartFit, ResultDoesNotDependOnTheThreads) {
     TempFolder folder;
-    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "300"});
+    const std::string rgp = Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "30"});
     const Trajectory tr = ReadTrajectory(rgp);
-    FitSettings one, many;
+    FitSettings one;
     one.threads = 1;
-    many.threads = 8;
     const FitResult a = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, one);
-    const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, many);
-    ASSERT_TRUE(a.converged() && b.converged());
-    EXPECT_EQ(a.start.r, b.start.r);
-    EXPECT_EQ(a.start.v, b.start.v);
-    EXPECT_EQ(a.iterations, b.iterations);
+    ASSERT_TRUE(a.converged());
+    ASSERT_LT(a.jacobianNodes, a.records / 2); // interpolated
+    ASSERT_EQ(a.firstDifferences.size(), a.records);
+    for (const auto& [threads, keep] : {std::pair{3u, true}, {8u, true}, {5u, false}}) {
+        FitSettings many;
+        many.threads = threads;
+        many.keepDifferences = keep;
+        const FitResult b = FitStartState(ModelBuilder(), tr.t, tr.r, {tr.t[0], tr.r[0], tr.v[0]}, many);
+        ASSERT_TRUE(b.converged()) << threads;
+        EXPECT_EQ(a.start.r, b.start.r) << threads;
+        EXPECT_EQ(a.start.v, b.start.v) << threads;
+        EXPECT_EQ(a.iterations, b.iterations) << threads;
+        EXPECT_EQ(a.evaluations, b.evaluations) << threads;
+        EXPECT_EQ(a.gaussNewton, b.gaussNewton) << threads;
+        EXPECT_EQ(b.firstDifferences.size(), keep ? b.records : 0) << threads;
+        EXPECT_EQ(b.fittedDifferences.size(), keep ? b.records : 0) << threads;
+    }
 }
 
 TEST(StartFit, RefusesTooFewRecordsAndStatesOutsideTheDomain) {
