@@ -11,6 +11,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/orbit/euler_orbit.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/perturbations/force_correction.hpp"
 #include "pramutik/corrections/zonal_correction.hpp"
 #include "python/numpy_real.hpp"
 
@@ -32,11 +33,14 @@ struct Orbit {
     // With the tesseral correction: its displacement, evaluated at startTime + t
     // for the time t from the start (propagate's t).
     std::shared_ptr<const TesseralCorrection> tesseral;
+    // With the forces of a fit: their first-order displacement, evaluated at
+    // the correction's t0 + t, within the fitted span.
+    std::shared_ptr<const ForceCorrection> forces;
 };
 
 // An Orbit from a corrected orbit of the library.
 inline Orbit OrbitOf(const CorrectedOrbit& c) {
-    Orbit o{c.zonal.orbit, std::nullopt, c.zonal.angles, c.tesseral};
+    Orbit o{c.zonal.orbit, std::nullopt, c.zonal.angles, c.tesseral, nullptr};
     if (c.corrections != Corrections::none) o.zonal = c.zonal.correction;
     return o;
 }

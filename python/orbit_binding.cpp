@@ -103,6 +103,14 @@ StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended 
             s.velocity[k] += dv[k];
         }
     }
+    if (o.forces) {
+        Vector3 dr, dv;
+        ForceCorrectionAt(*o.forces, o.forces->correction.t0 + tau, dr, dv);
+        for (int k = 0; k < 3; ++k) {
+            s.position[k] += dr[k];
+            s.velocity[k] += dv[k];
+        }
+    }
     return s;
 }
 
@@ -112,6 +120,13 @@ Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, cons
         throw py::type_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\"");
     const std::string name = corrections.cast<std::string>();
     Corrections c = Corrections::none;
+    // The corrections for forces (the names of the tools' --corrections) need
+    // the real epoch: pramutik.fit makes them with a trajectory's.
+    for (const char* force : {"moon", "sun", "srp", "drag", "all"})
+        if (name.find(force) != std::string::npos)
+            throw py::value_error("corrections=\"" + name + "\": the corrections for forces (moon, sun, srp, drag, "
+                                  "all) are made by pramutik.fit with the trajectory's epoch (trajectory=); an Orbit "
+                                  "takes \"none\", \"zonal\" or \"zonal+tesseral\"");
     if (!ParseCorrections(name, c))
         throw py::value_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\", not \"" + name + "\"");
     if (zonalSynonym && c == Corrections::none)

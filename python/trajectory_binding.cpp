@@ -20,6 +20,7 @@
 #include "python/numpy_real.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/earth/eop_table.hpp"
 #include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/sp3.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
@@ -42,6 +43,7 @@ struct Fit {
     StartState start;
     FitResult result;
     Corrections corrections = Corrections::none;
+    TheorySettings settings; // with the fitted parameters
 };
 
 py::array_t<extended> Reals(std::span<const extended> values) {
@@ -107,7 +109,10 @@ Vector3 VelocityFromPositions(std::span<const extended> t, std::span<const Vecto
 Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::object windowDays,
              bool zonalCorrection, py::object v, int zonalDegree, unsigned threads, const std::string& precision,
              py::object correctionsName, std::optional<Real> greenwich, py::object fitDays,
-             std::optional<int> degree) {
+             std::optional<int> degree, const TrajectoryData* trajectory,
+             const std::optional<std::filesystem::path>& eop, std::optional<Real> srpAreaMass,
+             std::optional<Real> dragAreaMass, std::optional<Real> densityScale,
+             const std::optional<std::string>& estimate) {
     const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
@@ -132,6 +137,38 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     }
     const GravityModel& m = model.model;
     TheorySettings settings;
+    // The forces among the corrections (the tools' one table of names), and
+    // their parameters.
+    ForceParameters& forces = settings.forces;
+    if (py::isinstance<py::str>(correctionsName)) {
+        const std::string name = correctionsName.cast<std::string>();
+        Corrections gravity = Corrections::none;
+        std::string why;
+        if (ReadCorrectionList(name, gravity, forces.forces, why) && forces.forces.Any())
+            correctionsName = py::str(CorrectionsName(gravity));
+    }
+    if (srpAreaMass) forces.crAm = srpAreaMass->value;
+    if (dragAreaMass) forces.cdAm = dragAreaMass->value;
+    if (densityScale) forces.atmosphere.densityScale = densityScale->value;
+    if (estimate && !ReadEstimateList(*estimate, forces))
+        throw py::value_error("estimate must be \"srp\", \"drag\", \"srp,drag\" or \"srp+drag\", not \"" +
+                              *estimate + "\"");
+    if ((srpAreaMass && !forces.forces.srp) || ((dragAreaMass || densityScale) && !forces.forces.drag) ||
+        (forces.estimateCrAm && !forces.forces.srp) || (forces.estimateCdAm && !forces.forces.drag))
+        throw py::value_error("srp_area_mass and estimate \"srp\" belong to the correction srp, drag_area_mass, "
+                              "density_scale and estimate \"drag\" to drag (corrections=\"...+srp+drag\")");
+    if (forces.forces.Any()) {
+        if (!trajectory)
+            throw py::value_error("the force corrections need the real epoch: give trajectory=, the Trajectory "
+                                  "(read_trajectory) whose records t and r are");
+        if (trajectory->trajectory.t.empty() || trajectory->trajectory.t.front() != times.front())
+            throw py::value_error("trajectory= must be the Trajectory whose records t and r are (its first time "
+                                  "differs from t[0])");
+        SetForceEpoch(trajectory->trajectory, settings);
+        if (eop) forces.eop = std::make_shared<const EopTable>(ReadEopTable(eop->string()));
+    } else if (trajectory || eop) {
+        throw py::value_error("trajectory= and eop= belong to the force corrections (moon, sun, srp, drag)");
+    }
     CorrectionSettings corrections;
     corrections.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction");
     SetGreenwich(corrections, greenwich, "t[0]");
@@ -162,7 +199,15 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     }
     fit.start = fit.result.start;
     fit.corrections = settings.corrections;
-    fit.orbit = OrbitOf(TheoryOrbit(m, settings, fit.start, kept));
+    const CorrectedOrbit orbit = TheoryOrbit(m, settings, fit.start, kept);
+    fit.orbit = OrbitOf(orbit);
+    if (forces.forces.Any()) {
+        fit.settings = WithFittedParameters(settings, fit.result);
+        py::gil_scoped_release unlocked;
+        fit.orbit.forces = TheoryForceCorrection(m, fit.settings, fit.start, orbit, times.front(), times.back());
+    } else {
+        fit.settings = settings;
+    }
     fit.angles = fit.orbit.start;
     return fit;
 }
@@ -342,6 +387,28 @@ the fitted orbit's states at the trajectory's times.)")
                                "The same at the first state (the fit's starting point), km.")
         .def_property_readonly("zonal_correction", [](const Fit& f) { return f.corrections != Corrections::none; },
                                "Whether the orbit carries the zonal correction (alone or with the tesseral one).")
+        .def_property_readonly(
+            "parameters",
+            [](const Fit& f) {
+                py::dict out;
+                const std::vector<std::string> names = EstimatedParameterNames(f.settings);
+                for (std::size_t k = 0; k < names.size() && k < f.result.parameters.size(); ++k) {
+                    const EstimatedParameter& e = f.result.parameters[k];
+                    py::dict d;
+                    d["estimated"] = e.estimated;
+                    d["value"] = RealToPython(names[k] == "Cr A/m" ? f.settings.forces.crAm : f.settings.forces.cdAm);
+                    d["sigma"] = RealToPython(e.sigma);
+                    d["correlation"] = RealToPython(e.correlation);
+                    d["correlated_with"] = e.correlatedWith;
+                    d["independence"] = RealToPython(e.independence);
+                    d["why"] = e.why;
+                    out[py::str(names[k])] = d;
+                }
+                return out;
+            },
+            "The estimated parameters by name (\"Cr A/m\", \"Cd A/m\"): a dict of value (m^2/kg, as fitted or, "
+            "refused, as given), sigma, correlation (the largest, with unknown correlated_with: 0..5 the start's x, "
+            "y, z, vx, vy, vz, 6.. the parameters), independence, estimated and why (the reason of a refusal).")
         .def_property_readonly("corrections", [](const Fit& f) { return std::string(CorrectionsName(f.corrections)); },
                                "The orbit's corrections: \"none\", \"zonal\" or \"zonal+tesseral\".")
         .def("__repr__", [](const Fit& f) {
@@ -355,6 +422,9 @@ the fitted orbit's states at the trajectory's times.)")
                py::arg("zonal_degree") = MaxDegree, py::arg("threads") = 0u, py::arg("precision") = "extended",
                py::arg("corrections") = py::none(), py::arg("greenwich") = py::none(),
                py::arg("fit_days") = py::none(), py::arg("degree") = py::none(),
+               py::arg("trajectory") = static_cast<const TrajectoryData*>(nullptr), py::arg("eop") = py::none(),
+               py::arg("srp_area_mass") = py::none(), py::arg("drag_area_mass") = py::none(),
+               py::arg("density_scale") = py::none(), py::arg("estimate") = py::none(),
                R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
 
 Given:
@@ -385,9 +455,28 @@ Given:
                       in degrees at t[0]
     fit_days, degree  (keyword) the command line's names (--fit-days, --degree)
                       of window_days and zonal_degree; give one name of each
+    corrections with forces  the names of the tools' --corrections: "moon",
+                      "sun", "srp", "drag" and "all" beside the gravity ones,
+                      joined by '+' ("zonal+tesseral+moon+sun"): the
+                      first-order force correction of `compare`, made at the
+                      first record as a fixed term of the fit; they need
+    trajectory        (keyword) the Trajectory (read_trajectory) whose records
+                      t and r are: its calendar epochs (an OEM, SP3 files, a
+                      results file of integrate with --epoch)
+    eop               (keyword) an Earth-orientation file for the forces
+                      (without: UT1 = UTC, no polar motion)
+    srp_area_mass, drag_area_mass, density_scale
+                      (keyword) Cr A/m and Cd A/m in m^2/kg (defaults 0.013 and
+                      0.022) and the density's factor (1), as --srp-area-mass,
+                      --drag-area-mass, --density-scale
+    estimate          (keyword) "srp", "drag" or "srp,drag": Cr A/m and Cd A/m
+                      estimated beside the start (FitResult.parameters)
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
-    rms and rms_first (km), corrections.
+    rms and rms_first (km), corrections, parameters. With forces the orbit
+    carries the force correction made at the fitted start with the fitted
+    parameters over the fitted records' span (a state outside it raises
+    ValueError).
 
 The unknowns are the six components of the start state at t[0]; all fitted
 positions weigh equally (the sum of |dr|^2 is minimised). Levenberg-Marquardt

@@ -11,11 +11,13 @@
 // frame asked for (EME2000 or GCRF; RotationToTrueOfDate, ERFA IAU
 // 2006/2000A). The CSV holds the same states, in the same frame, with the UTC
 // tags in an epoch_utc column when there is an epoch.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/perturbations/force_correction.hpp"
 #include "pramutik/output/output_files.hpp"
 #include "pramutik/earth/time_frames.hpp"
 
@@ -45,6 +47,9 @@ struct EphemerisRequest {
     std::string originator = "PRAMUTIK PROPAGATE";
     std::vector<std::string> comments;   // the OEM's COMMENT lines
     std::string csvFile, oemFile;        // empty: not written
+    // The force correction of the orbit (TheoryForceCorrection), added to
+    // every state; null: none.
+    std::shared_ptr<const ForceCorrection> forces;
 };
 
 // UtcTagAfter: the UTC time tag of a moment after the start.

@@ -1,14 +1,25 @@
 // The theory's one recipe for the fit and the comparison (theory.hpp): the
 // orbit without the tesseral correction is the builder the fit moves, the
 // first record's tesseral correction a fixed term, the Jacobian from the fast
-// path without the tesseral correction.
+// path without the tesseral correction. With forces, their correction made at
+// the first state is a second fixed term, the position partials of the
+// estimated parameters extra columns. The correction's dependence on the
+// start is of the second order (delta x times the start's change over a): on
+// request (ForceParameters::remake) it is made once more at the fitted start
+// with the fitted parameters and the fit repeated from there; measured, that
+// moves the residuals by less than 1 m on the real orbits.
 #include "pramutik/theory/theory.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "pramutik/base/error.hpp"
 #include "pramutik/model/two_centre_model.hpp"
+#include "pramutik/trajectory/results_file.hpp"
 
 namespace pramutik {
 
@@ -31,10 +42,44 @@ CorrectionSettings OrbitPart(CorrectionSettings corrections) {
     return corrections;
 }
 
-void CheckForces(const ForceParameters& forces) {
-    if (forces.estimateCrAm || forces.estimateCdAm)
+void CheckForces(const ForceParameters& f) {
+    if (f.estimateCrAm && !f.forces.srp)
         throw Error(ErrorCode::InvalidArgument,
-                    "the theory has no radiation-pressure or drag correction yet: Cr A/m and Cd A/m cannot be fitted");
+                    "Cr A/m is estimated with the radiation-pressure correction only (srp among the corrections)");
+    if (f.estimateCdAm && !f.forces.drag)
+        throw Error(ErrorCode::InvalidArgument, "Cd A/m is estimated with the drag correction only (drag among the corrections)");
+}
+
+// The given values (a fitted one may leave the range).
+void CheckForceValues(const ForceParameters& f) {
+    if (!(f.crAm >= 0 && f.crAm <= 100) || !(f.cdAm >= 0 && f.cdAm <= 100))
+        throw Error(ErrorCode::InvalidArgument, "Cr A/m and Cd A/m must lie in 0 to 100 m^2/kg");
+    if (!(f.atmosphere.densityScale > 0 && f.atmosphere.densityScale <= 100))
+        throw Error(ErrorCode::InvalidArgument, "the density scale must lie above 0 and at most 100");
+}
+
+
+std::vector<ForceParameter> Estimated(const ForceParameters& f) {
+    std::vector<ForceParameter> p;
+    if (f.estimateCrAm) p.push_back(ForceParameter::srpAreaMass);
+    if (f.estimateCdAm) p.push_back(ForceParameter::dragAreaMass);
+    return p;
+}
+
+// The integration's force model of the settings, its epoch the TT moment of
+// the orbit's time t0.
+ForceModel ForceModelAt(const ForceParameters& f, extended t0) {
+    ForceModel m;
+    m.forces = f.forces;
+    m.srpAreaMass = f.crAm;
+    m.dragAreaMass = f.cdAm;
+    m.atmosphere = f.atmosphere;
+    const CalendarTime at = TTDay(f.epochTT.mjd, f.epochTT.second + t0);
+    m.epochMjdTT = at.mjd;
+    m.epochSecondTT = at.second;
+    m.eop = f.eop;
+    m.ut1MinusTT = -(32.184L + TaiMinusUtcAt(at.mjd, at.second)); // UT1 = UTC without a table
+    return m;
 }
 
 FitSettings FitSettingsOf(const GravityModel& model, const TheorySettings& s,
@@ -47,6 +92,31 @@ FitSettings FitSettingsOf(const GravityModel& model, const TheorySettings& s,
     return WithFastJacobian(fit, model, CorrectionSettingsOf(s));
 }
 
+// The fit's fixed terms at the records t from a start: the tesseral
+// correction kept (or none) and the force correction made at the start (or
+// none), and the estimated parameters' columns and scales into fit.
+void AddFixedTerms(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
+                   const StartState& start, const std::shared_ptr<const TesseralCorrection>& kept, FitSettings& fit,
+                   std::vector<Vector3>& fixed) {
+    fixed.clear();
+    if (kept) {
+        fixed.resize(t.size());
+        for (std::size_t i = 0; i < t.size(); ++i) TesseralPositionCorrectionAt(*kept, t[i], fixed[i]);
+    }
+    if (s.forces.Any()) {
+        const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(s), kept);
+        const auto fc = TheoryForceCorrection(model, s, start, orbit, t.front(), t.back());
+        const std::vector<ForceParameter> estimated = Estimated(s.forces);
+        const ForceFitTerms terms = FitTermsOf(*fc, t, estimated);
+        if (fixed.empty()) fixed.assign(t.size(), Vector3{});
+        for (std::size_t i = 0; i < t.size(); ++i)
+            for (int c = 0; c < 3; ++c) fixed[i][c] += terms.fixed[i][c];
+        fit.parameterColumns = terms.columns;
+        fit.parameterScales = terms.scales;
+    }
+    if (!fixed.empty()) fit.fixedTerm = fixed;
+}
+
 std::shared_ptr<const TesseralCorrection> KeptOrMade(const GravityModel& model, const TheorySettings& s,
                                                      const StartState& first,
                                                      std::shared_ptr<const TesseralCorrection> kept) {
@@ -55,6 +125,82 @@ std::shared_ptr<const TesseralCorrection> KeptOrMade(const GravityModel& model, 
 }
 
 } // namespace
+
+const std::vector<CorrectionName>& CorrectionNames() {
+    static const std::vector<CorrectionName> names = {
+        {"zonal", 1u, "the zonal harmonics the two centres leave out (secular rates, mean energy, long-period drift)"},
+        {"tesseral", 2u, "the tesseral and sectorial harmonics (needs the Earth's orientation; switches zonal on)"},
+        {"moon", 4u, "the Moon's attraction to first order (needs the real epoch)"},
+        {"sun", 8u, "the Sun's attraction to first order (needs the real epoch)"},
+        {"srp", 16u, "radiation pressure with the Earth's shadow, Cr A/m of --srp-area-mass (needs the real epoch)"},
+        {"drag", 32u, "drag in the Harris-Priester atmosphere, Cd A/m of --drag-area-mass (needs the real epoch)"},
+    };
+    return names;
+}
+
+bool ReadCorrectionList(const std::string& value, Corrections& corrections, ForceSelection& forces,
+                        std::string& why) {
+    auto fail = [&](const std::string& reason) {
+        why = reason;
+        return false;
+    };
+    unsigned bits = 0;
+    if (value != "none") {
+        std::stringstream in(value);
+        std::string word;
+        bool any = false;
+        while (std::getline(in, word, '+')) {
+            any = true;
+            unsigned bit = 0;
+            if (word == "all")
+                for (const CorrectionName& c : CorrectionNames()) bit |= c.bit;
+            for (const CorrectionName& c : CorrectionNames())
+                if (word == c.name) bit = c.bit;
+            if (bit == 0) return fail(word.empty() ? ": an empty name" : ": '" + word + "' is no correction");
+            if ((bits & bit) != 0) return fail(": '" + word + "' given twice");
+            bits |= bit;
+        }
+        if (!any || value.back() == '+') return fail(": an empty name");
+    }
+    // The corrections the orbit knows: each one stands on those before it.
+    corrections = (bits & 2u) != 0 ? Corrections::zonalTesseral : (bits & 1u) != 0 ? Corrections::zonal : Corrections::none;
+    forces = ForceSelection{};
+    forces.moon = (bits & 4u) != 0;
+    forces.sun = (bits & 8u) != 0;
+    forces.srp = (bits & 16u) != 0;
+    forces.drag = (bits & 32u) != 0;
+    return true;
+}
+
+std::string ForceNames(const ForceSelection& f) {
+    std::string names;
+    auto add = [&](bool on, const char* name) {
+        if (on) names += (names.empty() ? "" : "+") + std::string(name);
+    };
+    add(f.moon, "moon");
+    add(f.sun, "sun");
+    add(f.srp, "srp");
+    add(f.drag, "drag");
+    add(f.tides, "tides");
+    return names;
+}
+
+bool ReadEstimateList(const std::string& text, ForceParameters& f) {
+    bool cr = false, cd = false;
+    std::string word;
+    std::stringstream in(text);
+    const char separator = text.find(',') != std::string::npos ? ',' : '+';
+    bool any = false;
+    while (std::getline(in, word, separator)) {
+        bool& flag = word == "srp" ? cr : cd;
+        if ((word != "srp" && word != "drag") || flag) return false;
+        flag = any = true;
+    }
+    if (!any || text.back() == ',' || text.back() == '+') return false;
+    f.estimateCrAm = cr;
+    f.estimateCdAm = cd;
+    return true;
+}
 
 CorrectionSettings CorrectionSettingsOf(const TheorySettings& s) {
     CorrectionSettings c;
@@ -93,6 +239,7 @@ TheorySettings WithCorrections(TheorySettings s, Corrections corrections) {
 
 void CheckTheorySettings(const GravityModel& model, const TheorySettings& s) {
     CheckForces(s.forces);
+    CheckForceValues(s.forces);
     CorrectedOrbitBuilder(model, CorrectionSettingsOf(s)); // throws for a degree outside 2..70
 }
 
@@ -116,6 +263,78 @@ EarthOrientation OrientToTrajectory(const Trajectory& tr, TheorySettings& s) {
     return earth;
 }
 
+void SetForceEpoch(const Trajectory& tr, TheorySettings& s) {
+    if (!s.forces.Any()) return;
+    if (!tr.hasEpoch || tr.t.empty())
+        throw Error(ErrorCode::InvalidArgument, "the force corrections " + ForceNames(s.forces.forces) +
+                                                    " need the real epoch of the orbit, and " + tr.file +
+                                                    " has no calendar epochs (a results file of integrate without "
+                                                    "--epoch): give an OEM or SP3 file");
+    if (tr.frame == ModelFrameName)
+        throw Error(ErrorCode::InvalidArgument, "the force corrections " + ForceNames(s.forces.forces) + " need " + tr.file +
+                                                    " in a celestial frame (GCRF, EME2000, ICRF, TEME or an SP3 "
+                                                    "file), not in the model's frame");
+    s.forces.epochTT = TTDay(tr.firstEpochTT.mjd, tr.firstEpochTT.second - tr.t.front());
+    s.forces.frameTime = tr.t.front();
+    s.forces.epochKnown = true;
+}
+
+std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel& model, const TheorySettings& s,
+                                                             const StartState& start, const CorrectedOrbit& orbit,
+                                                             extended tBegin, extended tEnd) {
+    if (!s.forces.Any()) return nullptr;
+    if (!s.forces.epochKnown)
+        throw Error(ErrorCode::InvalidArgument,
+                    "the force corrections " + ForceNames(s.forces.forces) + " need the real epoch of the orbit");
+    const CalendarTime frame = TTDay(s.forces.epochTT.mjd, s.forces.epochTT.second + s.forces.frameTime);
+    return std::make_shared<const ForceCorrection>(MakeForceCorrection(model, start, CorrectionSettingsOf(s), orbit,
+                                                                       ForceModelAt(s.forces, start.t0), frame.mjd,
+                                                                       frame.second, tBegin, tEnd));
+}
+
+TheorySettings WithFittedParameters(TheorySettings s, const FitResult& fit) {
+    const std::vector<ForceParameter> estimated = Estimated(s.forces);
+    for (std::size_t k = 0; k < estimated.size() && k < fit.parameters.size(); ++k) {
+        if (!fit.parameters[k].estimated) continue;
+        extended& value = estimated[k] == ForceParameter::srpAreaMass ? s.forces.crAm : s.forces.cdAm;
+        value += fit.parameters[k].change;
+    }
+    return s;
+}
+
+std::vector<std::string> EstimatedParameterNames(const TheorySettings& s) {
+    std::vector<std::string> names;
+    for (ForceParameter p : Estimated(s.forces)) names.push_back(ForceParameterName(p));
+    return names;
+}
+
+std::vector<std::string> EstimatedParameterLines(const TheorySettings& s, const FitResult& fit) {
+    const std::vector<std::string> names = EstimatedParameterNames(s);
+    static const char* unknowns[] = {"x", "y", "z", "vx", "vy", "vz"};
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < names.size() && k < fit.parameters.size(); ++k) {
+        const EstimatedParameter& e = fit.parameters[k];
+        const extended given = names[k] == "Cr A/m" ? s.forces.crAm : s.forces.cdAm;
+        char text[320];
+        if (!e.estimated) {
+            std::snprintf(text, sizeof text, "%s not estimated, held at %.6Lg m**2/kg: ", names[k].c_str(), given);
+            lines.push_back(text + e.why);
+            continue;
+        }
+        const std::size_t other = static_cast<std::size_t>(std::max(e.correlatedWith, 6) - 6);
+        const std::string with = e.correlatedWith < 0   ? "-"
+                                 : e.correlatedWith < 6 ? std::string("the start's ") + unknowns[e.correlatedWith]
+                                 : other < names.size() ? names[other]
+                                                        : std::string("a parameter");
+        std::snprintf(text, sizeof text,
+                      "%s = %.6Le m**2/kg (given %.6Lg), formal sigma %.3Le, largest correlation %.3Lf with %s, "
+                      "independence %.3Lg",
+                      names[k].c_str(), given + e.change, given, e.sigma, e.correlation, with.c_str(), e.independence);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityModel& model, const TheorySettings& s,
                                                                   const StartState& first) {
     return MakeCorrectedOrbit(model, first, CorrectionSettingsOf(s)).tesseral;
@@ -127,19 +346,86 @@ FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& s, std
                          const std::function<void(const FitIteration&)>& onIteration) {
     FitSettings fit = FitSettingsOf(model, s, onIteration);
     kept = KeptOrMade(model, s, first, std::move(kept));
+    const OrbitBuilder build = CorrectedOrbitBuilder(model, OrbitPart(CorrectionSettingsOf(s)));
+    if (t.empty()) return FitStartState(build, t, r, first, fit); // refused there
     std::vector<Vector3> fixed;
-    if (kept) {
-        fixed.resize(t.size());
-        for (std::size_t i = 0; i < t.size(); ++i) TesseralPositionCorrectionAt(*kept, t[i], fixed[i]);
-        fit.fixedTerm = fixed;
-    }
-    return FitStartState(CorrectedOrbitBuilder(model, OrbitPart(CorrectionSettingsOf(s))), t, r, first, fit);
+    AddFixedTerms(model, s, t, first, kept, fit, fixed);
+    FitResult result = FitStartState(build, t, r, first, fit);
+    if (!s.forces.Any() || !s.forces.remake || !result.converged()) return result;
+    // Once more from the fitted start, its correction made there with the
+    // fitted parameters; the parameters' changes are reported from the given
+    // values.
+    const TheorySettings fitted = WithFittedParameters(s, result);
+    FitSettings again = FitSettingsOf(model, fitted, onIteration);
+    std::vector<Vector3> fixedAgain;
+    AddFixedTerms(model, fitted, t, result.start, kept, again, fixedAgain);
+    FitResult second = FitStartState(build, t, r, result.start, again);
+    if (!second.converged()) return result;
+    second.rmsFirst = result.rmsFirst;
+    second.firstDifferences = std::move(result.firstDifferences);
+    for (std::size_t k = 0; k < second.parameters.size() && k < result.parameters.size(); ++k)
+        if (result.parameters[k].estimated) second.parameters[k].change += result.parameters[k].change;
+    return second;
 }
+
+namespace {
+
+// The residuals of the orbit through a start with its force correction made
+// there over the whole trajectory, on the residual path.
+std::vector<RtnResidual> ResidualsWithForces(const GravityModel& model, const TheorySettings& s, const StartState& start,
+                                             const std::shared_ptr<const TesseralCorrection>& kept,
+                                             std::span<const extended> t, std::span<const Vector3> r,
+                                             std::span<const Vector3> v) {
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(s), kept);
+    const auto fc = TheoryForceCorrection(model, s, start, orbit, t.front(), t.back());
+    TheorySettings onPath = s;
+    onPath.precision = s.residualPrecision;
+    const CorrectedOrbit path = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(onPath), kept);
+    const PositionFunction positions = [&path, fc](extended at) {
+        Vector3 p = PositionAt(path, at), dr, dv;
+        ForceCorrectionAt(*fc, at, dr, dv);
+        for (int c = 0; c < 3; ++c) p[c] += dr[c];
+        return p;
+    };
+    return ResidualsAlong(positions, t, r, v, s.threads);
+}
+
+Comparison CompareWithForces(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
+                             std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
+                             std::shared_ptr<const TesseralCorrection> kept,
+                             const std::function<void(const FitIteration&)>& onIteration) {
+    if (t.size() != r.size() || t.size() != v.size() || t.empty())
+        throw Error(ErrorCode::InvalidArgument, "the trajectory has " + std::to_string(t.size()) + " times, " +
+                                                    std::to_string(r.size()) + " positions and " +
+                                                    std::to_string(v.size()) + " velocities");
+    for (std::size_t k = 1; k < t.size(); ++k)
+        if (!(t[k] > t[k - 1]))
+            throw Error(ErrorCode::InvalidArgument, "times do not increase: record " + std::to_string(k) + " at t = " +
+                                                        ShowReal(t[k]) + " s follows t = " + ShowReal(t[k - 1]) + " s");
+    Comparison c;
+    c.first = {t.front(), r.front(), v.front()};
+    const std::size_t n = RecordsWithinDays(t, fitDays);
+    if (n < 7)
+        throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; the fit span holds " +
+                                                    std::to_string(n));
+    kept = KeptOrMade(model, s, c.first, std::move(kept));
+    c.fromFirst = ResidualsWithForces(model, s, c.first, kept, t, r, v);
+    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
+    c.fit = FitTheoryStart(model, s, t.first(n), r.first(n), c.first, kept, onIteration);
+    if (c.fit.converged()) {
+        c.fitted = ResidualsWithForces(model, WithFittedParameters(s, c.fit), c.fit.start, kept, t, r, v);
+        c.daysFitted = DailyMaxima(t, c.fitted);
+    }
+    return c;
+}
+
+} // namespace
 
 Comparison CompareTheory(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
                          std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
                          std::shared_ptr<const TesseralCorrection> kept,
                          const std::function<void(const FitIteration&)>& onIteration) {
+    if (s.forces.Any()) return CompareWithForces(model, s, t, r, v, fitDays, std::move(kept), onIteration);
     ComparisonSettings settings;
     settings.fitDays = fitDays;
     settings.fit = FitSettingsOf(model, s, onIteration);

@@ -16,9 +16,22 @@
 // the same bits as those of the corrected orbit with its tesseral correction
 // kept (corrected_orbit.hpp: the same sums in the same order).
 //
-// Left out: the forces beyond the gravity field (radiation pressure, drag,
-// the Moon and the Sun); ForceParameters holds their parameters for the
-// corrections that will add them, and none of them acts yet.
+// The forces beside the field (ForceParameters: the Moon, the Sun, radiation
+// pressure, drag, the solid tide) enter as the first-order force correction
+// of perturbations/force_correction.hpp, made along the corrected orbit over
+// the span. In the fit it is a fixed term made at the first state (as the
+// tesseral correction), with the position partials of the estimated
+// parameters as extra columns (variable projection, start_fit.hpp); on
+// request (ForceParameters::remake) it is made once more at the fitted start
+// with the fitted parameters and the fit repeated from there, which was
+// measured to move no residual by more than 1 m. The residuals of an orbit are
+// those of the orbit through its start plus the correction made at that
+// // start with its parameters (the fitted ones for the fitted start). With no
+// force selected every call gives the bits it gave before the forces existed.
+//
+// Left out: what the force correction leaves out (its header: the second
+// order in the forces, 0.5 |delta x|^2/a), and the forces' own model errors
+// (docs/real-orbits.md).
 //
 // Thread safety: as the fit (start_fit.hpp) and the corrected orbit
 // (corrected_orbit.hpp); the calls keep no state between them.
@@ -26,27 +39,83 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "pramutik/base/extended.hpp"
 #include "pramutik/convert/fast_state.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/earth/eop_table.hpp"
+#include "pramutik/earth/time_frames.hpp"
+#include "pramutik/forces/atmosphere.hpp"
 #include "pramutik/fit/residuals.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/integration/force_model.hpp"
 #include "pramutik/model/gravity_model.hpp"
+#include "pramutik/perturbations/force_correction.hpp"
 #include "pramutik/trajectory/earth_orientation.hpp"
 #include "pramutik/trajectory/trajectory.hpp"
 
 namespace pramutik {
 
-// The physical parameters of the forces beyond the field, and which of them a
-// fit estimates beside the start. None acts yet: a fit that is asked to
-// estimate one is refused (InvalidArgument).
+// The forces beyond the field, their parameters, which of them a fit
+// estimates beside the start, and the real epoch they need.
 struct ForceParameters {
-    extended crAm = 0;          // m^2/kg, Cr A/m of the solar radiation pressure
-    extended cdAm = 0;          // m^2/kg, Cd A/m of the atmospheric drag
-    bool estimateCrAm = false;  // fit Cr A/m beside the start
-    bool estimateCdAm = false;  // fit Cd A/m beside the start
+    ForceSelection forces;           // moon, sun, srp, drag, tides (none: the gravity theory alone)
+    extended crAm = 0.013L;          // m^2/kg, Cr A/m of the radiation pressure (A/m 0.01, Cr 1.3)
+    extended cdAm = 0.022L;          // m^2/kg, Cd A/m of the drag (A/m 0.01, Cd 2.2)
+    HarrisPriester atmosphere;       // density scale and bulge exponent of the drag's atmosphere
+    bool estimateCrAm = false;       // fit Cr A/m beside the start (needs srp)
+    bool estimateCdAm = false;       // fit Cd A/m beside the start (needs drag)
+    // Remake the correction at the fitted start with the fitted parameters and
+    // fit again from there (once). Off: measured on the real orbits of
+    // docs/real-orbits.md it moves no residual by more than 1 m (GPS, Galileo,
+    // GEO, Lageos-2, Sentinel-3A), at twice the cost.
+    bool remake = false;
+    // The epoch: the TT moment of the orbit's time t = 0 s (epochKnown: set,
+    // by SetForceEpoch from a trajectory with calendar epochs or by the
+    // caller), and the epoch whose true equator and equinox is the orbit's
+    // frame, as TT seconds of the orbit's time (the trajectory's first record).
+    bool epochKnown = false;
+    CalendarTime epochTT;            // the TT moment of t = 0
+    extended frameTime = 0;          // s, the orbit's time of the frame's epoch
+    // Earth orientation: a table, or without one UT1 = UTC at the epoch and no
+    // polar motion.
+    std::shared_ptr<const EopTable> eop;
+    bool Any() const { return forces.Any(); }
 };
+
+// The corrections by name, the one table of every front end (the tools'
+// --corrections, Python's corrections=): a list joined by '+' of the names of
+// CorrectionNames (in any order, each once), or "none", or "all" (every
+// name). A new correction is a new row and its case in ReadCorrectionList.
+// The solid tide has no name: added to the integrator's field it changes the
+// 7-day |dr| against the real orbits by at most 0.07 km (docs/real-orbits.md,
+// the first table), below the other forces' errors; a caller may still select
+// it in ForceParameters.
+struct CorrectionName {
+    const char* name;
+    unsigned bit;
+    const char* meaning; // for --help
+};
+const std::vector<CorrectionName>& CorrectionNames();
+
+// ReadCorrectionList: the corrections of a list of names.
+//
+// Given: the text ("zonal+tesseral+moon+sun", "all", "none").
+// Returned: true and the gravity corrections ("tesseral" stands on the zonal
+// correction and switches it on) and the forces selected (moon, sun, srp,
+// drag); false and why (": 'mars' is no correction", ": 'zonal' given twice",
+// ": an empty name"), the arguments untouched.
+bool ReadCorrectionList(const std::string& text, Corrections& corrections, ForceSelection& forces,
+                        std::string& why);
+
+// The names of the forces selected joined by '+' ("moon+sun+srp"; tides as
+// "tides"), empty for none.
+std::string ForceNames(const ForceSelection& forces);
+
+// ReadEstimateList: the parameters to estimate, "srp", "drag", "srp,drag" or
+// "srp+drag", into forces (estimateCrAm, estimateCdAm); false for another text.
+bool ReadEstimateList(const std::string& text, ForceParameters& forces);
 
 // The settings of the theory: which orbit, on which path, on how many threads.
 struct TheorySettings {
@@ -92,7 +161,9 @@ TheorySettings WithCorrections(TheorySettings settings, Corrections corrections)
 // Returned: nothing.
 // Notes:
 //   1. Throws InvalidArgument for a degree outside 2..70 with a correction (as
-//      CorrectedOrbitBuilder) and for a force parameter asked to be estimated.
+//      CorrectedOrbitBuilder); for a
+//      parameter asked to be estimated whose force is not selected; for Cr A/m
+//      or Cd A/m outside 0..100 m^2/kg, a density scale outside (0, 100].
 void CheckTheorySettings(const GravityModel& model, const TheorySettings& settings);
 
 // ReadTheoryModel: the model the theory needs.
@@ -121,6 +192,52 @@ GravityModel ReadTheoryModel(const std::string& file, const TheorySettings& sett
 //      user nor the trajectory states the orientation.
 EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings& settings);
 
+// SetForceEpoch: the forces' epoch from a trajectory, into the settings.
+//
+// Given:
+//   trajectory  its calendar epochs (hasEpoch, firstEpochTT at its first record)
+//   settings    the forces selected
+// Returned: with a force selected, the settings' epoch (the TT moment of t = 0
+// and the frame's epoch at the first record); without, the settings as they are.
+// Notes:
+//   1. Throws InvalidArgument naming the forces and the file when a force is
+//      selected and the trajectory has no calendar epochs (a results file of
+//      integrate without --epoch), and when its states are in the model's
+//      frame (the trajectory readers turn an OEM in a celestial frame, a
+//      results file in the GCRS and an SP3 file into the true equator and
+//      equinox of the first epoch, which the correction takes as the orbit's
+//      frame).
+void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
+
+// TheoryForceCorrection: the force correction of the orbit through a start.
+//
+// Given:
+//   model, settings  as for the fit, with the epoch set
+//   start, orbit     the start and the corrected orbit made from it with
+//                    CorrectionSettingsOf(settings)
+//   tBegin, tEnd     s, the span (holding start.t0)
+// Returned: the correction (force_correction.hpp) with Cr A/m and Cd A/m of
+// the settings, or null when no force is selected.
+// Notes: throws as MakeForceCorrection, and InvalidArgument without an epoch.
+std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel& model,
+                                                             const TheorySettings& settings,
+                                                             const StartState& start, const CorrectedOrbit& orbit,
+                                                             extended tBegin, extended tEnd);
+
+// The settings with the estimated parameters of a fit as their values (Cr A/m
+// and Cd A/m plus their estimated changes; the refused ones as given).
+TheorySettings WithFittedParameters(TheorySettings settings, const FitResult& fit);
+
+// The names of the estimated parameters of a fit, in the order of
+// FitResult::parameters: "Cr A/m", "Cd A/m" as estimated.
+std::vector<std::string> EstimatedParameterNames(const TheorySettings& settings);
+
+// The report of a fit's estimated parameters, one line each: "Cr A/m =
+// 2.351684e-02 m**2/kg (given 0.013), formal sigma 2.209e-05, largest
+// correlation 0.537 with the start's z, independence 0.326", or "Cd A/m not
+// estimated, held at 0.022 m**2/kg: " and the reason.
+std::vector<std::string> EstimatedParameterLines(const TheorySettings& settings, const FitResult& fit);
+
 // FirstTesseralCorrection: the tesseral correction of a start, the fixed term
 // of every fit and comparison from that start.
 //
@@ -147,10 +264,12 @@ std::shared_ptr<const TesseralCorrection> FirstTesseralCorrection(const GravityM
 //   kept         the first record's tesseral correction
 //                (FirstTesseralCorrection; null: made here when needed)
 //   onIteration  a progress callback, or empty
-// Returned: the fit (start_fit.hpp), with the recipe above.
+// Returned: the fit (start_fit.hpp), with the recipe above; with estimated
+// parameters, FitResult::parameters one per EstimatedParameterNames, the
+// change from the settings' value.
 // Notes:
-//   1. Throws as FitStartState, and InvalidArgument for a force parameter
-//      asked to be estimated.
+//   1. Throws as FitStartState and CheckTheorySettings, and as
+//      TheoryForceCorrection with a force.
 FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
                          std::span<const Vector3> r, const StartState& first,
                          std::shared_ptr<const TesseralCorrection> kept = nullptr,
@@ -163,7 +282,10 @@ FitResult FitTheoryStart(const GravityModel& model, const TheorySettings& settin
 //   as FitTheoryStart, with every record of the trajectory and its
 //   velocities v (km/s); fitDays the fit span in days from the first record
 // Returned: the comparison (residuals.hpp): the fit with the recipe above, the
-// residuals on the settings' residual path.
+// residuals on the settings' residual path; with a force, the orbit from the
+// first state carries the correction made there with the given parameters,
+// the fitted orbit the correction made at the fitted start with the fitted
+// parameters, each over the whole trajectory.
 // Notes:
 //   1. Throws as CompareWithOrbit.
 Comparison CompareTheory(const GravityModel& model, const TheorySettings& settings, std::span<const extended> t,
@@ -171,7 +293,8 @@ Comparison CompareTheory(const GravityModel& model, const TheorySettings& settin
                          std::shared_ptr<const TesseralCorrection> kept = nullptr,
                          const std::function<void(const FitIteration&)>& onIteration = {});
 
-// TheoryOrbit: the propagator of the theory through a start.
+// TheoryOrbit: the propagator of the theory through a start (without the
+// force correction: TheoryForceCorrection and PerturbedStateAt add it).
 //
 // Given:
 //   model, settings  as for the fit

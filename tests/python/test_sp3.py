@@ -2,12 +2,14 @@
 SP3 files with a satellite and Earth-orientation data gives the library's
 trajectory (the same records as compare reads), and its refusals."""
 import pathlib
+import re
+import subprocess
 
 import numpy as np
 import pytest
 
 import pramutik
-from conftest import SOURCE_DIR
+from conftest import JGM3, SOURCE_DIR
 
 REAL = SOURCE_DIR / "data" / "real-orbits"
 DAYS = [REAL / "sp3" / f"WUM0MGXFIN_2019{d}0000_01D_15M_ORB.SP3" for d in ("097", "098")]
@@ -46,3 +48,42 @@ def test_refusals():
         pramutik.read_trajectory(DAYS[0], eop=EOP)
     with pytest.raises(ValueError, match="several trajectory files"):
         pramutik.read_trajectory(DAYS[0], EOP, satellite="G01")
+
+
+
+def test_fit_with_the_forces_is_compares(model):
+    """The force corrections through pramutik.fit: the tools' names, the
+    trajectory's epoch, Cr A/m estimated and the drag refused; the fitted start
+    and Cr A/m are those compare prints for the same records, the fitted
+    orbit's residuals carry the force correction (those compare prints), the
+    drag of an orbit without air is refused, and forces without the
+    trajectory's epoch are refused."""
+    from test_fit import COMPARE
+    tr = pramutik.read_trajectory(*DAYS, satellite="G01", eop=EOP)
+    t, r, v = tr
+    fit = pramutik.fit(model, t, r, v=v, corrections="zonal+moon+sun+srp", trajectory=tr, eop=EOP,
+                       estimate="srp", srp_area_mass=0.02)
+    out = subprocess.run([COMPARE, "--model", str(JGM3), "--satellite", "G01", "--eop", str(EOP), "--corrections",
+                          "zonal+moon+sun+srp", "--estimate", "srp", "--srp-area-mass", "0.02",
+                          *map(str, DAYS)], check=True, capture_output=True, text=True).stdout
+    start = re.search(r"fit: start r = (\S+) (\S+) (\S+) km", out)
+    cr = float(re.search(r"fit: Cr A/m = (\S+)", out).group(1))
+    assert np.max(np.abs(fit.r0 - np.array([np.longdouble(x) for x in start.groups()]))) < 1e-12
+    p = fit.parameters
+    assert p["Cr A/m"]["estimated"]
+    assert float(p["Cr A/m"]["value"]) == pytest.approx(cr, rel=1e-6)  # printed to 7 digits
+    # The fitted orbit's residuals, its force correction included, are the
+    # ones compare prints (the largest |dr|, to its 5 digits), and within 1e-3
+    # of the fit's rms, which holds the correction made at the first state
+    # (measured 1.5e-4: 9 mm).
+    fitted = pramutik.residuals_rtn(fit.orbit, fit.angles, t, r, v, precision="extended")
+    largest = float(re.search(r"\n  all (.*)", out).group(1).split()[5])
+    assert float(np.max(fitted.dr)) == pytest.approx(largest, rel=1e-4)
+    assert float(np.sqrt(np.mean(fitted.dr.astype(float) ** 2))) == pytest.approx(float(fit.rms), rel=1e-3)
+    drag = pramutik.fit(model, t, r, v=v, corrections="zonal+drag", trajectory=tr, estimate="drag")
+    assert not drag.parameters["Cd A/m"]["estimated"]
+    assert "do not resolve" in drag.parameters["Cd A/m"]["why"]
+    with pytest.raises(ValueError, match="need the real epoch"):
+        pramutik.fit(model, t, r, v=v, corrections="zonal+moon+sun")
+    with pytest.raises(ValueError, match="belong to"):
+        pramutik.fit(model, t, r, v=v, corrections="zonal+moon", trajectory=tr, estimate="srp")

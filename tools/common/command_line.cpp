@@ -8,6 +8,7 @@
 #include "tools/common/command_line.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -24,10 +25,10 @@ const OptionSpec ModelOption{"--model", 1};
 const OptionSpec ThreadsOption{"--threads", 1};
 const OptionSpec CorrectionsOption{"--corrections", 1};
 
-const std::vector<CorrectionName> CorrectionNames = {
-    {"zonal", 1u, "the zonal harmonics the two centres leave out (secular rates, mean energy, long-period drift)"},
-    {"tesseral", 2u, "the tesseral and sectorial harmonics (needs the Earth's orientation; switches zonal on)"},
-};
+namespace {
+// The bits of the gravity corrections (CorrectionNames, theory.hpp).
+constexpr unsigned GravityBits = 3u;
+} // namespace
 
 namespace {
 
@@ -183,35 +184,102 @@ bool ReadThreads(const std::string& value, unsigned& threads, std::string& messa
 
 std::string CorrectionsAccepted() {
     std::string names = "none";
-    for (const CorrectionName& c : CorrectionNames) names += std::string(", ") + c.name;
+    for (const CorrectionName& c : CorrectionNames()) names += std::string(", ") + c.name;
     return names + ", all (a list joined by '+', e.g. zonal+tesseral)";
 }
 
+bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSelection& forces,
+                     std::string& message) {
+    std::string why;
+    if (ReadCorrectionList(value, corrections, forces, why)) return true;
+    message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
+    return false;
+}
+
 bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message) {
+    // "all" is every gravity correction here; a force is refused by name.
+    const bool all = value == "all";
+    Corrections c = Corrections::none;
+    ForceSelection forces;
+    if (!ReadCorrections(all ? "zonal+tesseral" : value, c, forces, message)) return false;
+    if (forces.Any()) {
+        for (const CorrectionName& n : CorrectionNames())
+            if ((n.bit & ~GravityBits) != 0 && value.find(n.name) != std::string::npos) {
+                message = "--corrections: '" + std::string(n.name) +
+                          "' is a correction for a force, which this tool does not apply (pramutik-compare does); "
+                          "here it takes none, zonal, tesseral, all";
+                return false;
+            }
+    }
+    corrections = c;
+    return true;
+}
+
+const std::vector<OptionSpec> ForceOptions = {
+    {"--srp-area-mass", 1}, {"--drag-area-mass", 1}, {"--density-scale", 1}, {"--bulge-exponent", 1}, {"--estimate", 1}};
+
+const char* const ForceOptionsHelp =
+    R"(  --srp-area-mass CRAM
+                     Cr A/m of the radiation pressure (m**2/kg, 0 to 100;
+                     default 0.013: A/m 0.01 m**2/kg, Cr 1.3), with srp
+  --drag-area-mass CDAM
+                     Cd A/m of the drag (m**2/kg, 0 to 100; default 0.022: A/m
+                     0.01 m**2/kg, Cd 2.2), with drag
+  --density-scale F  factor on the Harris-Priester density for the solar
+                     activity (above 0 to 100; default 1), with drag
+  --bulge-exponent N the exponent of the diurnal bulge, 2 (low inclination,
+                     the default) to 6 (polar), with drag
+  --estimate P       the parameters the fit estimates beside the start: srp
+                     (Cr A/m), drag (Cd A/m) or both (srp,drag or srp+drag),
+                     each reported with its formal sigma and its largest
+                     correlation; one the records do not resolve (its
+                     position partials inside the span of the others', or its
+                     formal sigma above 0.3 of its value) is refused, said so,
+                     held at its given value, and the fit made again without
+                     it (propagate: in the fit of --fit-days)
+)";
+
+bool ReadForceOption(const std::string& a, const std::string& v, ForceParameters& f, std::string& message) {
     auto fail = [&](const std::string& why) {
-        message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
+        message = "option " + a + ": " + why + ", not '" + v + "'";
         return false;
     };
-    unsigned bits = 0;
-    if (value != "none") {
-        std::stringstream in(value);
-        std::string word;
-        bool any = false;
-        while (std::getline(in, word, '+')) {
-            any = true;
-            unsigned bit = 0;
-            if (word == "all")
-                for (const CorrectionName& c : CorrectionNames) bit |= c.bit;
-            for (const CorrectionName& c : CorrectionNames)
-                if (word == c.name) bit = c.bit;
-            if (bit == 0) return fail(word.empty() ? ": an empty name" : ": '" + word + "' is no correction");
-            if ((bits & bit) != 0) return fail(": '" + word + "' given twice");
-            bits |= bit;
-        }
-        if (!any || value.back() == '+') return fail(": an empty name");
+    extended x = 0;
+    if (a == "--srp-area-mass" || a == "--drag-area-mass") {
+        if (!ReadNumber(v, x) || !(x >= 0 && x <= 100)) return fail("the area-to-mass ratio lies in 0 to 100 m**2/kg");
+        (a == "--srp-area-mass" ? f.crAm : f.cdAm) = x;
+    } else if (a == "--density-scale") {
+        if (!ReadNumber(v, x) || !(x > 0 && x <= 100)) return fail("the factor lies above 0 and at most 100");
+        f.atmosphere.densityScale = x;
+    } else if (a == "--bulge-exponent") {
+        if (!ReadNumber(v, x) || x != std::floor(x) || x < 2 || x > 6) return fail("a whole number from 2 to 6");
+        f.atmosphere.exponent = static_cast<int>(x);
+    } else if (a == "--estimate") {
+        if (!ReadEstimateList(v, f)) return fail("srp, drag, srp,drag or srp+drag");
     }
-    // The corrections the orbit knows: each one stands on those before it.
-    corrections = (bits & 2u) != 0 ? Corrections::zonalTesseral : (bits & 1u) != 0 ? Corrections::zonal : Corrections::none;
+    return true;
+}
+
+bool CheckForceOptions(const ParsedLine& line, const ForceParameters& f, std::string& message) {
+    const std::pair<const char*, bool> belongs[] = {{"--srp-area-mass", f.forces.srp},
+                                                    {"--drag-area-mass", f.forces.drag},
+                                                    {"--density-scale", f.forces.drag},
+                                                    {"--bulge-exponent", f.forces.drag}};
+    for (const auto& [name, ok] : belongs)
+        if (Given(line, name) && !ok) {
+            message = std::string(name) + " belongs to the " +
+                      (std::string(name) == "--srp-area-mass" ? "radiation pressure (--corrections ...+srp)"
+                                                              : "drag (--corrections ...+drag)");
+            return false;
+        }
+    if (f.estimateCrAm && !f.forces.srp) {
+        message = "--estimate srp needs the radiation pressure among the corrections (--corrections ...+srp)";
+        return false;
+    }
+    if (f.estimateCdAm && !f.forces.drag) {
+        message = "--estimate drag needs the drag among the corrections (--corrections ...+drag)";
+        return false;
+    }
     return true;
 }
 

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "pramutik/corrections/corrected_orbit.hpp"
+#include "pramutik/integration/force_model.hpp"
+#include "pramutik/theory/theory.hpp"
 
 namespace pramutik {
 
@@ -89,29 +91,49 @@ constexpr unsigned MaxThreads = 1024;
 // false and a message for anything but a whole number from 0 to MaxThreads.
 bool ReadThreads(const std::string& value, unsigned& threads, std::string& message);
 
-// The corrections by name, for --corrections: a list joined by '+' of the
-// names of CorrectionNames (in any order, each once), or "none", or "all"
-// (every name). A new correction is a new row of CorrectionNames and its case
-// in the mapping of ReadCorrections.
-struct CorrectionName {
-    const char* name;
-    unsigned bit;
-    const char* meaning; // for --help
-};
-extern const std::vector<CorrectionName> CorrectionNames;
+// The corrections by name, for --corrections: the theory's one table
+// (CorrectionNames and ReadCorrectionList, pramutik/theory/theory.hpp).
 
 // The default of --corrections in every tool that uses the theory: all of them.
 constexpr Corrections DefaultCorrections = Corrections::zonalTesseral;
 
 // Given: the value of --corrections.
 // Returned: true and the corrections ("tesseral" stands on the zonal
-// correction and switches it on: "tesseral" is "zonal+tesseral"); false and a
-// message naming the word that is no correction, or a name given twice.
+// correction and switches it on: "tesseral" is "zonal+tesseral"), with the
+// forces (moon, sun, srp, drag; "all" is every name); false and a message
+// naming the word that is no correction, or a name given twice.
+bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSelection& forces,
+                     std::string& message);
+// The same for a tool that applies the gravity corrections alone: "all" is
+// zonal+tesseral, and a force's name is refused with a message saying so.
 bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message);
 
 // The names --corrections accepts, for messages and --help: "none, zonal,
-// tesseral, all (a list joined by '+', e.g. zonal+tesseral)".
+// tesseral, moon, sun, srp, drag, all (a list joined by '+', e.g.
+// zonal+tesseral)".
 std::string CorrectionsAccepted();
+
+// The options of the forces' parameters, as integrate takes them, for the
+// tools whose --corrections take forces: --srp-area-mass CRAM (Cr A/m,
+// m**2/kg, 0 to 100; default 0.013, A/m 0.01 and Cr 1.3), --drag-area-mass
+// CDAM (Cd A/m, 0 to 100; default 0.022, A/m 0.01 and Cd 2.2),
+// --density-scale F (the Harris-Priester density's factor, above 0 to 100;
+// default 1), --bulge-exponent N (2 to 6; default 2), --estimate P (srp, drag,
+// srp,drag or srp+drag: the parameters a fit estimates beside the start).
+extern const std::vector<OptionSpec> ForceOptions;
+extern const char* const ForceOptionsHelp; // their --help lines
+
+// Given: an option's name and value. Returned: true when it is no force
+// option, or it is one and its value is read into `forces`; false and a
+// message for a malformed value.
+bool ReadForceOption(const std::string& name, const std::string& value, ForceParameters& forces,
+                     std::string& message);
+
+// Given: the parsed line and the forces read. Returned: false and a message
+// when an option belongs to a force that is not among the corrections
+// (--srp-area-mass to srp; --drag-area-mass, --density-scale and
+// --bulge-exponent to drag; --estimate srp to srp, drag to drag).
+bool CheckForceOptions(const ParsedLine& line, const ForceParameters& forces, std::string& message);
 
 // Given: a tool's wording of status 1 (e.g. "bad input or a failed output")
 // and of its further statuses (e.g. "130 interrupted"; may be empty).

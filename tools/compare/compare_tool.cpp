@@ -47,7 +47,23 @@ TheorySettings TheoryOf(const CompareOptions& o) {
     s.greenwichGiven = o.greenwichGiven;
     s.residualPrecision = o.precision;
     s.threads = o.threads;
+    s.forces = o.forces;
     return s;
+}
+
+// The same settings without the forces (the plain orbit and the zonal one
+// beside the orbit asked for).
+TheorySettings Gravity(TheorySettings s, Corrections corrections) {
+    s.forces.forces = ForceSelection{};
+    s.forces.estimateCrAm = s.forces.estimateCdAm = false;
+    return WithCorrections(s, corrections);
+}
+
+
+// The estimated parameters, each with its formal sigma and largest
+// correlation, or why it was refused.
+void PrintParameters(const TheorySettings& s, const FitResult& fit) {
+    for (const std::string& line : EstimatedParameterLines(s, fit)) std::printf("fit: %s\n", line.c_str());
 }
 
 std::string Days(extended seconds) {
@@ -134,9 +150,9 @@ Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, co
     const auto started = std::chrono::steady_clock::now();
     try {
         r.c = CompareTheory(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
-        if (s.corrections != Corrections::none) {
+        if (s.corrections != Corrections::none || s.forces.Any()) {
             const auto plainStarted = std::chrono::steady_clock::now();
-            r.plain = CompareTheory(model, WithCorrections(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
+            r.plain = CompareTheory(model, Gravity(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
             r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
         }
     } catch (const Error& e) {
@@ -243,8 +259,11 @@ int Run(const CompareOptions& o) {
     TheorySettings s = TheoryOf(o);
     const GravityModel model = ReadTheoryModel(o.modelFile, s);
     const OrbitConstants constants = ConstantsOf(model);
-    const bool zonal = s.corrections != Corrections::none;
-    const std::string correction = CorrectionLabel(s.corrections, s.degree);
+    const bool zonal = s.corrections != Corrections::none || s.forces.Any();
+    std::string correction = CorrectionLabel(s.corrections, s.degree);
+    if (s.forces.Any())
+        correction = (s.corrections == Corrections::none ? std::string("the two-centre orbit") : correction) +
+                     " and the first-order correction for " + ForceNames(s.forces.forces);
     std::vector<std::string> files = {o.trajectoryFile};
     files.insert(files.end(), o.laterTrajectoryFiles.begin(), o.laterTrajectoryFiles.end());
     const Trajectory tr = ReadTrajectoryFiles(files, o.satellite, o.eopFile);
@@ -252,6 +271,15 @@ int Run(const CompareOptions& o) {
     std::printf("compare: model %s: mu = %.15Lg km**3/s**2, re = %.15Lg km, c = %.15Lg km, sigma = %.15Lg\n",
                 DataFileLabel(o.modelFile, o.modelDefaulted).c_str(), constants.mu, constants.re, constants.c,
                 constants.sigma);
+    if (s.forces.Any()) {
+        SetForceEpoch(tr, s);
+        if (!o.eopFile.empty()) s.forces.eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
+        std::printf("compare: forces to first order: %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg, "
+                    "bulge exponent %d), made along each orbit over the span; the Earth %s\n",
+                    ForceNames(s.forces.forces).c_str(), s.forces.crAm, s.forces.cdAm,
+                    s.forces.atmosphere.densityScale, s.forces.atmosphere.exponent,
+                    o.eopFile.empty() ? "with UT1 = UTC and no polar motion" : ("from " + o.eopFile).c_str());
+    }
     std::shared_ptr<const TesseralCorrection> kept;
     if (s.corrections == Corrections::zonalTesseral) {
         SetEarthOrientation(tr, s);
@@ -267,10 +295,11 @@ int Run(const CompareOptions& o) {
                 tr.t.front(), RecordsWithinDays(tr.t, o.fitDays), FitLabel(o, tr).c_str());
     Comparisons r = CompareOrbits(o, model, s, tr, kept);
     PrintFits(r, zonal);
+    PrintParameters(s, r.c.fit);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
     if (o.sideBySide) {
         // The zonally corrected orbit as well, for the three orbits side by side.
-        r.zonal = CompareTheory(model, WithCorrections(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
+        r.zonal = CompareTheory(model, Gravity(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {r.plain, r.zonal, r.c})
                        .c_str(),
@@ -294,8 +323,14 @@ const std::vector<OptionSpec>& CompareGrammar() {
         {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
         {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
         {"--tesseral-tolerance", 1}, {"--degree", 1},
-        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files
-    return grammar;
+        {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files
+    };
+    static const std::vector<OptionSpec> withForces = [] {
+        std::vector<OptionSpec> all = grammar;
+        all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
+        return all;
+    }();
+    return withForces;
 }
 
 } // namespace
@@ -339,7 +374,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
                 return false;
             }
         } else if (a == "--corrections") {
-            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
+            if (!ReadCorrections(v, o.corrections.corrections, o.forces.forces, message)) return false;
         } else if (a == "--zonal-correction") {
             o.corrections.corrections = Corrections::zonal;
         } else if (a == "--tesseral-correction") {
@@ -371,8 +406,11 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
             o.satellite = v;
         } else if (a == "--eop") {
             o.eopFile = v;
+        } else if (!ReadForceOption(a, v, o.forces, message)) {
+            return false;
         }
     }
+    if (!CheckForceOptions(line, o.forces, message)) return false;
     if (line.operands.size() > 1 && !IsSp3File(line.operands[0])) {
         message = "one trajectory file only (several are SP3 files in time order): '" + line.operands[0] + "' and '" +
                   line.operands[1] + "' given";
@@ -381,6 +419,10 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
     if (!line.operands.empty()) o.trajectoryFile = line.operands.front();
     o.laterTrajectoryFiles.assign(line.operands.begin() + std::min<std::size_t>(1, line.operands.size()),
                                   line.operands.end()); // SP3 files in time order (ReadTrajectories checks)
+    if (o.sideBySide && o.forces.Any()) {
+        message = "--side-by-side shows the gravity corrections side by side: it takes no force corrections";
+        return false;
+    }
     if (o.sideBySide && o.corrections.corrections != Corrections::zonalTesseral) {
         message = "--side-by-side shows the orbit with both corrections beside the others: it needs --corrections "
                   "zonal+tesseral (the default)";
@@ -394,7 +436,7 @@ bool ParseCompareOptions(const std::vector<std::string>& args, CompareOptions& o
         o.modelFile = DefaultDataFile(o.modelFile);
         o.modelDefaulted = true;
     }
-    if (o.degreeGiven && o.corrections.corrections == Corrections::none) {
+    if (o.degreeGiven && o.corrections.corrections == Corrections::none && !o.forces.Any()) {
         message = "--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral";
         return false;
     }
@@ -502,7 +544,19 @@ Options:
                      long-period drift of the eccentricity vector and of i),
                      tesseral (also the tesseral and sectorial harmonics, order
                      1 to 70, on top of the zonal correction, which it switches
-                     on), all; a list joined by '+' (default zonal+tesseral).
+                     on); the forces to first order (by the variation of the
+                     orbit's constants along the corrected orbit, the
+                     integrator's own force models): moon, sun (ERFA's
+                     ephemerides), srp (cannonball radiation pressure with the
+                     Earth's conical shadow), drag (Harris-Priester, turning
+                     with the Earth), each needing the real epoch (an OEM or
+                     SP3 file; a results file of integrate without --epoch is
+                     refused) and the Earth orientation of --eop; all (every
+                     one of them); a list joined by '+' (default
+                     zonal+tesseral). The fit holds the force correction made
+                     at the first state as a fixed term; the fitted orbit's
+                     residuals carry the correction made at the fitted start
+                     with the fitted parameters.
                      The table shows the plain orbit's |dr| beside a corrected
                      one; the CSV's columns are named osc_zonal_..., fit_zonal_...
                      or osc_zonal_tesseral_.... The tesseral correction moves the
@@ -515,7 +569,7 @@ Options:
                      2006/2000A, the true equinox the states are turned to; UT1
                      of --eop, else UTC), or --greenwich; a trajectory without
                      it is refused
-  --zonal-correction, --tesseral-correction
+)" + std::string(ForceOptionsHelp) + R"(  --zonal-correction, --tesseral-correction
                      the same as --corrections zonal and --corrections
                      zonal+tesseral
   --degree N         the highest degree of the field to be matched (2 to 70;

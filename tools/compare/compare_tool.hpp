@@ -8,6 +8,7 @@
 #include "pramutik/model/gravity_model.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/fit/start_fit.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "tools/common/command_line.hpp"
 
 namespace pramutik {
@@ -46,6 +47,10 @@ struct CompareOptions {
     // residuals (fast_state.hpp). Fast, within some 1e-10 km of the extended
     // path over 7 days, is the default of a comparison with a trajectory at metres.
     Precision precision = Precision::fast;
+    // The forces of --corrections (moon, sun, srp, drag), --srp-area-mass,
+    // --drag-area-mass, --density-scale and --estimate (the epoch and the
+    // Earth orientation come from the trajectory and --eop).
+    ForceParameters forces;
 };
 
 // Fills `options` from the arguments (without the program name; the grammar of

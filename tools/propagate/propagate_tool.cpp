@@ -49,6 +49,7 @@ TheorySettings TheoryOf(const PropagateOptions& o) {
     TheorySettings s = TheorySettingsOf(o.corrections);
     s.greenwichGiven = o.greenwichGiven;
     s.threads = o.threads;
+    s.forces = o.forces;
     return s;
 }
 
@@ -125,7 +126,7 @@ StartEpoch EpochOfStart(const PropagateOptions& o, const Trajectory* trajectory)
     return e;
 }
 
-void PrintFit(const FitResult& fit, const std::string& file, extended days) {
+void PrintFit(const FitResult& fit, const std::string& file, extended days, const TheorySettings& settings) {
     if (!fit.converged())
         throw std::runtime_error("the fit of the start to the first " + ShowReal(days) + " days of " + file +
                                  " did not converge (" + FitStatusName(fit.status) + "): " + fit.failure);
@@ -134,6 +135,7 @@ void PrintFit(const FitResult& fit, const std::string& file, extended days) {
                 fit.iterations, fit.evaluations, fit.rms, fit.rmsFirst, fit.records);
     std::printf("fit: start r = %.19Le %.19Le %.19Le km\n", fit.start.r[0], fit.start.r[1], fit.start.r[2]);
     std::printf("fit: start v = %.19Le %.19Le %.19Le km/s\n", fit.start.v[0], fit.start.v[1], fit.start.v[2]);
+    for (const std::string& line : EstimatedParameterLines(settings, fit)) std::printf("fit: %s\n", line.c_str());
 }
 
 // The first state of the trajectory, or the start fitted to its first days as
@@ -158,13 +160,17 @@ Start StartFromTrajectory(const PropagateOptions& o, const GravityModel& model, 
         std::printf("propagate: Greenwich angle %.10Lg deg at the first record, from %s\n", earth.greenwichDeg,
                     earth.source.c_str());
     s.source = "the first state of " + tr.file;
+    SetForceEpoch(tr, settings);
+    if (settings.forces.Any() && !o.eopFile.empty())
+        settings.forces.eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
     if (o.fitDays > 0) {
         s.kept = FirstTesseralCorrection(model, settings, s.state);
         const std::size_t n = RecordsWithinDays(tr.t, o.fitDays);
         const FitResult r = FitTheoryStart(model, settings, std::span(tr.t).first(n), std::span(tr.r).first(n),
                                            s.state, s.kept);
-        PrintFit(r, tr.file, o.fitDays);
+        PrintFit(r, tr.file, o.fitDays, settings);
         s.state = r.start;
+        settings = WithFittedParameters(settings, r);
         // The span the fit saw: the file's, when --fit-days reaches past its end.
         const extended fitted = (tr.t[n - 1] - tr.t.front()) / 86400.0L;
         char days[32];
@@ -211,7 +217,8 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySett
 
 // The trajectory's records within the propagated span against the orbit: the
 // largest |dr| per day (a prediction beyond a fit window shows there).
-void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, extended t0, extended end,
+void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit,
+                            const std::shared_ptr<const ForceCorrection>& forces, extended t0, extended end,
                             unsigned threads) {
     const auto begin = std::lower_bound(tr.t.begin(), tr.t.end(), t0);
     const auto stop = std::upper_bound(tr.t.begin(), tr.t.end(), end);
@@ -219,7 +226,16 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit, e
     const std::size_t n = static_cast<std::size_t>(stop - begin);
     if (n == 0) return;
     const std::span<const extended> t = std::span(tr.t).subspan(a, n);
-    const auto residuals = ResidualsAlong([&orbit](extended at) { return PositionAt(orbit, at); }, t,
+    const auto positions = [&orbit, &forces](extended at) {
+        Vector3 p = PositionAt(orbit, at);
+        if (forces) {
+            Vector3 dr, dv;
+            ForceCorrectionAt(*forces, at, dr, dv);
+            for (int c = 0; c < 3; ++c) p[c] += dr[c];
+        }
+        return p;
+    };
+    const auto residuals = ResidualsAlong(positions, t,
                                           std::span(tr.r).subspan(a, n), std::span(tr.v).subspan(a, n), threads);
     std::printf("propagate: against %s, %zu records: largest |dr| per day (km)\n", tr.file.c_str(), n);
     for (const DayMaxima& d : DailyMaxima(t, residuals))
@@ -237,6 +253,9 @@ int Run(const PropagateOptions& o) {
     settings.denseEnd = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
     const CorrectedOrbit orbit = TheoryOrbit(model, settings, start.state, start.kept);
     EphemerisRequest q;
+    const extended last = start.state.t0 + static_cast<extended>(StateCount(o) - 1) * o.step;
+    q.forces = TheoryForceCorrection(model, settings, start.state, orbit, std::min(start.state.t0, last),
+                                     std::max(start.state.t0, last));
     q.epoch = EpochOfStart(o, start.trajectory ? &*start.trajectory : nullptr);
     q.frame = o.frame;
     q.csvFile = o.csvFile;
@@ -249,6 +268,15 @@ int Run(const PropagateOptions& o) {
     q.comments = {"intermediate orbit of the generalized problem of two fixed centres, " +
                       (settings.corrections == Corrections::none ? std::string("no corrections") : label),
                   "start: " + OneLineText(start.source)};
+    if (q.forces) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "with the first-order correction for the forces %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, "
+                      "density x %.6Lg)",
+                      ForceNames(settings.forces.forces).c_str(), settings.forces.crAm, settings.forces.cdAm,
+                      settings.forces.atmosphere.densityScale);
+        q.comments.insert(q.comments.begin() + 1, text);
+    }
     std::printf("propagate: %s%s from %s at t = %.10Lg s: %lld state%s every %.10Lg s over %.10Lg days\n",
                 settings.corrections == Corrections::none ? "the two-centre orbit" : "", label.c_str(),
                 start.source.c_str(), g.t0, g.count, g.count == 1 ? "" : "s", g.step, o.days);
@@ -257,7 +285,13 @@ int Run(const PropagateOptions& o) {
                     "sums (%d piece%s summed directly)\n",
                     orbit.dense->pieces, orbit.dense->pieceLength, orbit.dense->highestDegree, orbit.dense->directSums,
                     orbit.dense->directPieces, orbit.dense->directPieces == 1 ? "" : "s");
-    if (start.trajectory) PrintAgainstTrajectory(*start.trajectory, orbit, g.t0, g.At(g.count - 1), o.threads);
+    if (q.forces)
+        std::printf("propagate: forces to first order: %s (Cr A/m %.6Lg, Cd A/m %.6Lg m**2/kg, density x %.6Lg), "
+                    "made along the orbit over the span\n",
+                    ForceNames(settings.forces.forces).c_str(), settings.forces.crAm, settings.forces.cdAm,
+                    settings.forces.atmosphere.densityScale);
+    if (start.trajectory)
+        PrintAgainstTrajectory(*start.trajectory, orbit, q.forces, g.t0, g.At(g.count - 1), o.threads);
     PendingOutputs outputs;
     WriteEphemeris(orbit, q, outputs);
     CheckStandardOutput();
@@ -288,6 +322,10 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     if (given.starts > 1) return fail("give only one of --state, --kepler, --from");
     if (!given.days) return fail("--days D is missing: the span to propagate over");
     if (o.fitDays > 0 && o.start != StartKind::Trajectory) return fail("--fit-days fits the start to --from's trajectory");
+    if (o.forces.Any() && o.start != StartKind::Trajectory)
+        return fail("the corrections for forces need the real epoch: propagate them --from an OEM or SP3 trajectory");
+    if ((o.forces.estimateCrAm || o.forces.estimateCdAm) && !(o.fitDays > 0))
+        return fail("--estimate estimates parameters in the fit of --fit-days");
     if (given.degree && o.corrections.corrections == Corrections::none)
         return fail("--degree is the highest degree of the corrections: it needs --corrections zonal or zonal+tesseral");
     if (o.frame != FrameKind::Model && o.startEpoch.empty() && o.start != StartKind::Trajectory)
@@ -348,7 +386,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
         o.modelFile = v;
         given.model = true;
     } else if (a == "--corrections") {
-        return ReadCorrections(v, o.corrections.corrections, message);
+        return ReadCorrections(v, o.corrections.corrections, o.forces.forces, message);
     } else if (a == "--degree") {
         if (!whole(2, MaxDegree, o.corrections.degree)) return false;
         given.degree = true;
@@ -392,6 +430,10 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
     } else if (a == "--oem" || a == "--csv") {
         if (v.empty()) return fail(a + " needs a file name, not an empty one");
         (a == "--oem" ? o.oemFile : o.csvFile) = v;
+    } else if (std::find_if(ForceOptions.begin(), ForceOptions.end(), [&](const OptionSpec& f) {
+                   return a == f.names;
+               }) != ForceOptions.end()) {
+        return ReadForceOption(a, v, o.forces, message);
     } else {
         known = false;
         return fail("unknown option or argument '" + a + "' (see --help)");
@@ -409,8 +451,14 @@ const std::vector<OptionSpec>& PropagateGrammar() {
         {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
         {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--tesseral-sum", 1}, {"--start", 1}, {"--frame", 1},
         {"--oem", 1}, {"--csv", 1},
-        {"--satellite", 1}, {"--eop", 1}}; // real orbits in: SP3 files of --from
-    return grammar;
+        {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files of --from
+    };
+    static const std::vector<OptionSpec> withForces = [] {
+        std::vector<OptionSpec> all = grammar;
+        all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
+        return all;
+    }();
+    return withForces;
 }
 
 } // namespace
@@ -442,6 +490,7 @@ bool ParsePropagateOptions(const std::vector<std::string>& args, PropagateOption
         bool known = false;
         if (!TakeValueOption(a, g.values.front(), o, given, known, message)) return false;
     }
+    if (!CheckForceOptions(line, o.forces, message)) return false;
     return CheckPropagateOptions(o, given, message);
 }
 
@@ -481,9 +530,14 @@ Orbit:
                      else the installed one, PREFIX/share/pramutik)
   --corrections C    none, zonal (the zonal harmonics beyond the two centres:
                      rates, mean energy, long-period drift), tesseral (also the
-                     tesseral and sectorial terms; switches zonal on) or all, a
-                     list joined by '+' (default zonal+tesseral)
-  --degree N         highest degree (and tesseral order) of the corrections,
+                     tesseral and sectorial terms; switches zonal on), the
+                     forces to first order with --from a trajectory of calendar
+                     epochs (an OEM, SP3 files, a results file of integrate with
+                     --epoch): moon, sun, srp (radiation pressure, conical
+                     shadow), drag (Harris-Priester), with the Earth orientation
+                     of --eop; or all (every one), a list joined by '+' (default
+                     zonal+tesseral)
+)" + std::string(ForceOptionsHelp) + R"(  --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
   --greenwich DEG    Greenwich angle at the start (deg) for the tesseral
                      correction; for --state and --kepler by default the

@@ -10,6 +10,7 @@
 #include "pramutik/base/extended.hpp"
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/earth/time_frames.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "tools/common/command_line.hpp"
 
 namespace pramutik {
@@ -45,6 +46,10 @@ struct PropagateOptions {
     FrameKind frame = FrameKind::Model; // --frame of the CSV and the OEM
     std::string oemFile, csvFile;
     unsigned threads = 0;        // --threads of the fit and the tesseral set-up; 0: the available cores
+    // The forces of --corrections (moon, sun, srp, drag; with --from a
+    // trajectory of calendar epochs), --srp-area-mass, --drag-area-mass,
+    // --density-scale, --bulge-exponent, --estimate (with --fit-days).
+    ForceParameters forces;
 };
 
 // Fills `options` from the arguments (without the program name); false with a

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/integration/force_field.hpp"
+#include "pramutik/integration/propagation.hpp"
 #include "pramutik/theory/ephemeris.hpp"
 #include "pramutik/theory/theory.hpp"
 #include "pramutik/trajectory/results_file.hpp"
@@ -131,7 +133,8 @@ TEST(TheorySettings, ADegreeOutsideTheFieldIsRefusedBeforeAnyWork) {
     }
 }
 
-TEST(TheoryFit, RefusesToEstimateForcesItDoesNotModel) {
+// A parameter whose force is not among the corrections cannot be estimated.
+TEST(TheoryFit, RefusesToEstimateAForceNotSelected) {
     const GravityModel& model = earth::ShippedModel();
     const Records k = RecordsOf(TheoryOrbit(model, Settings(Corrections::none), LowOrbit()));
     for (int which = 0; which < 2; ++which) {
@@ -144,6 +147,123 @@ TEST(TheoryFit, RefusesToEstimateForcesItDoesNotModel) {
             EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
         }
     }
+}
+
+// With no force selected the force parameters are inert: the fit is the old
+// recipe's (the orbit without its tesseral correction moved, that correction
+// a fixed term), bit for bit, whatever Cr A/m, Cd A/m and the atmosphere say.
+TEST(TheoryFit, WithoutForcesTheFitIsTheGravityFitBitForBit) {
+    const GravityModel& model = earth::ShippedFullModel();
+    StartState other = LowOrbit();
+    other.r[2] += 2;
+    const Records k = RecordsOf(TheoryOrbit(model, Settings(Corrections::none), other));
+    const StartState first{k.t[0], k.r[0], k.v[0]};
+    TheorySettings s = Settings(Corrections::zonalTesseral);
+    s.forces.crAm = 3;
+    s.forces.cdAm = 4;
+    s.forces.atmosphere.densityScale = 7;
+    const auto kept = FirstTesseralCorrection(model, s, first);
+    const FitResult fit = FitTheoryStart(model, s, k.t, k.r, first, kept);
+    FitSettings direct;
+    direct.threads = 1;
+    CorrectionSettings jacobian = CorrectionSettingsOf(s), moved = CorrectionSettingsOf(s);
+    jacobian.corrections = moved.corrections = Corrections::zonal;
+    jacobian.precision = Precision::fast;
+    direct.jacobianBuild = CorrectedOrbitBuilder(model, jacobian);
+    direct.jacobianPrecision = Precision::fast;
+    std::vector<Vector3> fixed(k.t.size());
+    for (std::size_t i = 0; i < k.t.size(); ++i) TesseralPositionCorrectionAt(*kept, k.t[i], fixed[i]);
+    direct.fixedTerm = fixed;
+    const FitResult old = FitStartState(CorrectedOrbitBuilder(model, moved), k.t, k.r, first, direct);
+    ASSERT_TRUE(fit.converged()) << fit.failure;
+    EXPECT_TRUE(fit.parameters.empty());
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EXT_ULPS(fit.start.r[j], old.start.r[j], 0);
+        EXPECT_EXT_ULPS(fit.start.v[j], old.start.v[j], 0);
+    }
+    EXPECT_EXT_ULPS(fit.rms, old.rms, 0);
+}
+
+// Through the front door: a GPS twin integrated with the Moon, the Sun and
+// radiation pressure of Cr A/m = 0.026 (2 days, every 15 minutes, from a
+// calendar epoch), compared with the theory whose correction assumes 0.020
+// and estimates Cr A/m and Cd A/m: Cr A/m comes back, the drag of an orbit
+// without air is refused with the reason, and the fitted orbit is at the first
+// order's floor. A trajectory without calendar epochs is refused for these
+// corrections, naming them.
+TEST(TheoryForces, RadiationPressureEstimatedBackFromATwin) {
+    const GravityModel& model = earth::ShippedModel();
+    const int degree = 6;
+    const extended truth = 0.026L, nominal = 0.020L;
+    ForceModel forces;
+    forces.forces.moon = forces.forces.sun = forces.forces.srp = true;
+    forces.srpAreaMass = truth;
+    forces.epochMjdTT = 61396; // 2026-12-22 00:00 TT
+    forces.ut1MinusTT = -(32.184L + TaiMinusUtcAt(61396, 0));
+    const Rotation M = RotationToTrueOfDate(FrameKind::GCRF, forces.epochMjdTT, 0);
+    StartState s;
+    reference::KeplerState({26560, 0.005L, 0.96L, 0.4L, 0.7L, 0.2L}, model.mu, s.r, s.v);
+    const Vector3 r0 = Rotate(Transpose(M), s.r), v0 = Rotate(Transpose(M), s.v);
+    IntegrationSettings integration;
+    integration.relTol = integration.absTol = 1e-15L;
+    OutputRecords twin;
+    PropagationFailure failure;
+    ASSERT_TRUE(IntegrateOutputSteps(MakeZonalField(model, degree), integration,
+                                     {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, 0, 900, 192, twin, failure, &forces))
+        << failure.reason;
+    Trajectory tr;
+    tr.file = "twin";
+    tr.format = TrajectoryFormat::Oem;
+    tr.frame = "GCRF";
+    tr.hasEpoch = true;
+    tr.firstEpochTT = {61396, 0};
+    tr.t = twin.t;
+    for (std::size_t i = 0; i < twin.t.size(); ++i) {
+        tr.r.push_back(Rotate(M, twin.r[i]));
+        tr.v.push_back(Rotate(M, twin.v[i]));
+    }
+    TheorySettings settings = Settings(Corrections::zonal);
+    settings.degree = degree;
+    settings.residualPrecision = Precision::extended;
+    settings.forces.forces.moon = settings.forces.forces.sun = settings.forces.forces.srp = true;
+    settings.forces.forces.drag = true;
+    settings.forces.crAm = nominal;
+    settings.forces.estimateCrAm = settings.forces.estimateCdAm = true;
+    // No calendar epochs: refused, naming the corrections.
+    Trajectory results = tr;
+    results.hasEpoch = false;
+    results.format = TrajectoryFormat::ResultsFile;
+    results.frame = ModelFrameName;
+    TheorySettings without = settings;
+    try {
+        SetForceEpoch(results, without);
+        ADD_FAILURE() << "forces without an epoch";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("moon+sun+srp+drag"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(CompareTheory(model, without, tr.t, tr.r, tr.v, 0), Error);
+    SetForceEpoch(tr, settings);
+    const Comparison c = CompareTheory(model, settings, tr.t, tr.r, tr.v, 0);
+    ASSERT_TRUE(c.fit.converged()) << c.fit.failure;
+    ASSERT_EQ(c.fit.parameters.size(), 2u);
+    const EstimatedParameter& srp = c.fit.parameters[0];
+    const EstimatedParameter& drag = c.fit.parameters[1];
+    EXPECT_TRUE(srp.estimated) << srp.why;
+    EXPECT_EXT_REL(nominal + srp.change, truth, 0.01L);
+    EXPECT_LT(srp.sigma, 0.05L * nominal);
+    EXPECT_EQ(WithFittedParameters(settings, c.fit).forces.crAm, nominal + srp.change);
+    EXPECT_FALSE(drag.estimated);
+    EXPECT_NE(drag.why.find("do not resolve"), std::string::npos) << drag.why;
+    // The residuals of the fitted orbit (its correction remade with the fitted
+    // Cr A/m) at the first order's floor; from the first state, with the wrong
+    // Cr A/m, well above it (measured: Cr A/m 0.0260375, sigma 5.1e-6 m^2/kg,
+    // correlation 0.64 with the start's x; max |dr| 0.98 m fitted, 0.175 km
+    // from the first state).
+    extended fitted = 0, fromFirst = 0;
+    for (const DayMaxima& d : c.daysFitted) fitted = std::max(fitted, d.dr);
+    for (const DayMaxima& d : c.daysFromFirst) fromFirst = std::max(fromFirst, d.dr);
+    EXPECT_LT(fitted, 0.005L);
+    EXPECT_GT(fromFirst, 3 * fitted);
 }
 
 // The Earth's orientation: the user's angle first; a trajectory that states

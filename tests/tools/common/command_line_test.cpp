@@ -104,7 +104,7 @@ TEST(CommandLine, CorrectionsAreAListOfNamesJoinedByPlus) {
         EXPECT_EQ(c, wanted) << text;
     }
     const std::pair<const char*, const char*> bad[] = {
-        {"zonal+moon", "'moon' is no correction"}, {"zonal+zonal", "'zonal' given twice"},
+        {"zonal+mars", "'mars' is no correction"}, {"zonal+zonal", "'zonal' given twice"},
         {"all+zonal", "'zonal' given twice"},      {"zonal+", "an empty name"},
         {"+zonal", "an empty name"},               {"", "an empty name"},
         {"Zonal", "'Zonal' is no correction"},     {"none+zonal", "'none' is no correction"},
@@ -115,15 +115,28 @@ TEST(CommandLine, CorrectionsAreAListOfNamesJoinedByPlus) {
         EXPECT_FALSE(ReadCorrections(text, c, message)) << text;
         EXPECT_EQ(c, Corrections::zonal) << text;
         EXPECT_NE(message.find(why), std::string::npos) << text << ": " << message;
-        EXPECT_NE(message.find("none, zonal, tesseral, all"), std::string::npos) << message;
+        EXPECT_NE(message.find("none, zonal, tesseral, moon, sun, srp, drag, all"), std::string::npos) << message;
     }
-    // Every name of the table is accepted on its own.
-    for (const CorrectionName& name : CorrectionNames) {
+    // Every name of the table is accepted on its own by the tools of the
+    // forces, and each is one correction; the tools of the gravity corrections
+    // refuse a force by name, and "all" is every name for the former.
+    for (const CorrectionName& name : CorrectionNames()) {
         Corrections c = Corrections::none;
+        ForceSelection f;
         std::string message;
-        EXPECT_TRUE(ReadCorrections(name.name, c, message)) << name.name;
-        EXPECT_NE(c, Corrections::none) << name.name;
+        EXPECT_TRUE(ReadCorrections(name.name, c, f, message)) << name.name;
+        EXPECT_NE(c != Corrections::none, f.Any()) << name.name;
+        const bool gravity = ReadCorrections(name.name, c, message);
+        EXPECT_EQ(gravity, !f.Any()) << name.name;
+        if (!gravity) EXPECT_NE(message.find("is a correction for a force"), std::string::npos) << message;
     }
+    Corrections c = Corrections::none;
+    ForceSelection f;
+    std::string message;
+    ASSERT_TRUE(ReadCorrections("all", c, f, message)) << message;
+    EXPECT_TRUE(c == Corrections::zonalTesseral && f.moon && f.sun && f.srp && f.drag && !f.tides);
+    ASSERT_TRUE(ReadCorrections("zonal+tesseral+moon+sun", c, f, message)) << message;
+    EXPECT_TRUE(f.moon && f.sun && !f.srp && !f.drag);
 }
 
 TEST(CommandLine, TheClosingHelpListsTheExitStatusesWithinTheWidth) {

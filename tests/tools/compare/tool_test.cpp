@@ -248,7 +248,7 @@ TEST(CompareProgram, BadInputIsRefusedAndLeavesNoOutput) {
         {"an unknown option", {"--order", "4", good}, "", 2, "unknown option --order (see --help)"},
         {"a misspelt option", {"--fit-day=1", good}, "", 2, "unknown option --fit-day=1; did you mean --fit-days?"},
         {"a flag given a value", {"--side-by-side=no", good}, "", 2, "option --side-by-side takes no value"},
-        {"a correction that is none", {"--corrections", "zonal+moon", good}, "", 2, "'moon' is no correction"},
+        {"a correction that is none", {"--corrections", "zonal+mars", good}, "", 2, "'mars' is no correction"},
         {"a side-by-side table without both corrections", {"--corrections", "zonal", "--side-by-side", good}, "", 2,
          "--side-by-side shows the orbit with both corrections"},
         {"a bad fit span", {"--fit-days", "-1", good}, "", 2, "--fit-days needs a positive number"},

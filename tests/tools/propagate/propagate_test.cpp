@@ -290,7 +290,8 @@ TEST(Propagate, RefusesBadInput) {
         {{"--state", "7000", "0", "0"}, 2, "option --state needs 6 values"},
         {with({"--days", "-1"}), 2, "--days needs a positive number"},
         {with({"--days", "1", "--step", "0"}), 2, "--step needs a positive step"},
-        {with({"--days", "1", "--corrections", "zonal+sun"}), 2, "'sun' is no correction"},
+        {with({"--days", "1", "--corrections", "zonal+sun"}), 2, "the corrections for forces need the real epoch"},
+        {with({"--days", "1", "--corrections", "zonal+mars"}), 2, "'mars' is no correction"},
         {with({"--days", "1", "--corrections", "zonal+zonal"}), 2, "'zonal' given twice"},
         {with({"--days=1", "--dasy", "1"}), 2, "unknown option --dasy; did you mean --days?"},
         {with({"--days", "1", "--fit-days", "1"}), 2, "--fit-days fits the start to --from"},
@@ -389,6 +390,46 @@ TEST(Propagate, FromSp3FilesOfOneSatellite) {
     EXPECT_EQ(ReadCsv(folder / "g01.csv").numbers.size(), 193u);
     // --satellite and --eop belong to --from.
     EXPECT_EQ(Propagate({"--state", "7000", "0", "0", "0", "7.5", "1", "--days", "1", "--satellite", "G01"}).status, 2);
+}
+
+// The forces to first order from a fit of one day with Cr A/m estimated: the
+// second day predicted within metres of the published orbit (measured 1.5 m;
+// the gravity corrections alone 1.7 km), the CSV's states the ones reported
+// (each with its force displacement), and the states of compare's fit: the
+// same residuals per day. Forces without a trajectory's epoch, and --estimate
+// without a fit, are faulty command lines.
+TEST(Propagate, ForcesWithTheRadiationPressureFitted) {
+    const std::string real = std::string(PRAMUTIK_SOURCE_DIR) + "/data/real-orbits/";
+    const std::string day1 = real + "sp3/WUM0MGXFIN_20190970000_01D_15M_ORB.SP3";
+    const std::string day2 = real + "sp3/WUM0MGXFIN_20190980000_01D_15M_ORB.SP3";
+    TemporaryFolder folder("propagate");
+    const ToolRun run = Propagate({"--from", day1, "--from", day2, "--satellite", "G01", "--eop", real + "eop/eop.txt",
+                                   "--fit-days", "1", "--days", "2", "--step", "900", "--corrections", "all",
+                                   "--estimate", "srp", "--csv", folder / "g01.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("fit: Cr A/m = "), std::string::npos) << run.out;
+    const std::size_t at = run.out.find("  day   2  ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double predicted = std::stod(run.out.substr(at + 11));
+    EXPECT_LT(predicted, 0.01) << run.out;
+    const ToolRun cmp = Compare({"--model", ModelFile, "--satellite", "G01", "--eop", real + "eop/eop.txt",
+                                 "--fit-days", "1", "--corrections", "all", "--estimate", "srp", day1, day2});
+    ASSERT_EQ(cmp.status, 0) << cmp.err;
+    const std::size_t day2At = cmp.out.find("\n    2  ");
+    ASSERT_NE(day2At, std::string::npos) << cmp.out;
+    std::istringstream row(cmp.out.substr(day2At + 1, cmp.out.find('\n', day2At + 1) - day2At - 1));
+    std::vector<double> cells;
+    for (double x; row >> x;) cells.push_back(x);
+    ASSERT_EQ(cells.size(), 11u) << cmp.out;
+    EXPECT_NEAR(cells[6], predicted, 1e-4 * predicted); // propagate prints 5 digits
+    EXPECT_EQ(ReadCsv(folder / "g01.csv").numbers.size(), 193u);
+    EXPECT_EQ(Propagate({"--kepler", "7000", "0.01", "50", "0", "0", "0", "--days", "1", "--corrections", "zonal+moon"})
+                  .status,
+              2);
+    EXPECT_EQ(Propagate({"--from", day1, "--satellite", "G01", "--days", "1", "--corrections", "all", "--estimate",
+                         "srp"})
+                  .status,
+              2);
 }
 
 TEST(Propagate, AnswersHelpAndVersion) {
