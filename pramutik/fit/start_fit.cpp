@@ -113,6 +113,14 @@ namespace pramutik {
 
 namespace {
 
+// A number in a reason for people: three significant digits (a threshold
+// given in double, such as 0.3, then reads as it was written).
+std::string ReasonNumber(extended x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3Lg", x);
+    return text;
+}
+
 using Vec = Eigen::Matrix<extended, Eigen::Dynamic, 1>;
 using Mat = Eigen::Matrix<extended, Eigen::Dynamic, Eigen::Dynamic>;
 using Vec6 = Eigen::Matrix<extended, 6, 1>;
@@ -941,11 +949,12 @@ FitResult FitWithParameters(const OrbitBuilder& build, std::span<const extended>
             }
         e.estimated = true;
         if (!(e.independence >= 1e-6L)) {
-            e.why = "its position partials lie within " + ShowReal(e.independence) +
+            e.why = "its position partials lie within " + ReasonNumber(e.independence) +
                     " of the span of the other unknowns': the records cannot tell it apart";
         } else if (e.sigma > settings.resolvedSigma * scale(k)) {
-            e.why = "its formal sigma " + ShowReal(e.sigma) + " is above " + ShowReal(settings.resolvedSigma) +
-                    " of its scale " + ShowReal(scale(k)) + ": the records do not resolve it";
+            e.why = "its formal sigma " + ReasonNumber(e.sigma) + " is above " +
+                    ReasonNumber(settings.resolvedSigma) + " of its scale " + ReasonNumber(scale(k)) +
+                    ": the records do not resolve it";
         }
         if (!e.why.empty()) {
             e.estimated = false;
