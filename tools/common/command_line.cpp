@@ -19,11 +19,11 @@
 
 namespace pramutik {
 
-const OptionSpec HelpOption{"--help,-h", 0};
-const OptionSpec VersionOption{"--version", 0};
-const OptionSpec ModelOption{"--model", 1};
-const OptionSpec ThreadsOption{"--threads", 1};
-const OptionSpec CorrectionsOption{"--corrections", 1};
+const OptionForm HelpOption{"--help,-h", 0};
+const OptionForm VersionOption{"--version", 0};
+const OptionForm ModelOption{"--model", 1};
+const OptionForm ThreadsOption{"--threads", 1};
+const OptionForm CorrectionsOption{"--corrections", 1};
 
 namespace {
 // The bits of the gravity corrections (CorrectionNames, theory.hpp).
@@ -59,13 +59,13 @@ bool LooksLikeOption(const std::string& word) { return word.size() > 1 && word[0
 
 } // namespace
 
-std::string NearestOption(const std::string& word, const std::vector<OptionSpec>& grammar) {
+std::string NearestOption(const std::string& word, const std::vector<OptionForm>& grammar) {
     std::string typed = word.substr(0, word.find('='));
     typed.erase(0, std::min(typed.find_first_not_of('-'), typed.size()));
     std::string best;
     std::size_t bestDistance = 0;
-    for (const OptionSpec& spec : grammar)
-        for (const std::string& name : Names(spec.names)) {
+    for (const OptionForm& form : grammar)
+        for (const std::string& name : Names(form.names)) {
             if (name.rfind("--", 0) != 0) continue;
             const std::size_t distance = EditDistance(typed, name.substr(2));
             if (best.empty() || distance < bestDistance) {
@@ -77,27 +77,27 @@ std::string NearestOption(const std::string& word, const std::vector<OptionSpec>
     return typed.size() >= 3 && !best.empty() && bestDistance <= allowed ? best : std::string();
 }
 
-std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionSpec>& grammar) {
+std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionForm>& grammar) {
     const std::string near = NearestOption(word, grammar);
     return "unknown option " + word + (near.empty() ? "" : "; did you mean " + near + "?") + " (see --help)";
 }
 
-bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<std::string>& args,
+bool ParseCommandLine(const std::vector<OptionForm>& grammar, const std::vector<std::string>& args,
                       ParsedLine& parsed, std::string& message) {
     parsed = ParsedLine{};
     CLI::App app;
     app.set_help_flag();
     app.allow_extras(true);
-    std::map<const CLI::Option*, const OptionSpec*> specOf;
-    for (const OptionSpec& spec : grammar) {
-        CLI::Option* option = spec.values == 0 ? app.add_flag(spec.names) : app.add_option(spec.names);
-        if (spec.values > 0) option->type_size(spec.values)->expected(1)->allow_extra_args(false);
+    std::map<const CLI::Option*, const OptionForm*> formOf;
+    for (const OptionForm& form : grammar) {
+        CLI::Option* option = form.values == 0 ? app.add_flag(form.names) : app.add_option(form.names);
+        if (form.values > 0) option->type_size(form.values)->expected(1)->allow_extra_args(false);
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        specOf[option] = &spec;
+        formOf[option] = &form;
     }
     auto specOfName = [&](const std::string& name) {
-        for (const OptionSpec& spec : grammar)
-            if (Names(spec.names).front() == name) return spec.values;
+        for (const OptionForm& form : grammar)
+            if (Names(form.names).front() == name) return form.values;
         return 0;
     };
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -106,12 +106,12 @@ bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<
     } catch (const CLI::ParseError& e) {
         // The one parse error left with extras allowed: an option short of values.
         std::string name = e.what();
-        for (const OptionSpec& spec : grammar)
-            for (const std::string& n : Names(spec.names))
+        for (const OptionForm& form : grammar)
+            for (const std::string& n : Names(form.names))
                 if (name.rfind(n + ":", 0) == 0 || name.rfind(n + " ", 0) == 0) {
-                    const std::string first = Names(spec.names).front();
+                    const std::string first = Names(form.names).front();
                     message = "option " + first + " needs " +
-                              (spec.values == 1 ? std::string("a value") : std::to_string(spec.values) + " values");
+                              (form.values == 1 ? std::string("a value") : std::to_string(form.values) + " values");
                     return false;
                 }
         message = e.what();
@@ -135,14 +135,14 @@ bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<
     std::map<const CLI::Option*, std::size_t> taken;
     const CLI::Option* open = nullptr; // the option whose occurrence still takes values
     for (const CLI::Option* option : app.parse_order()) {
-        const OptionSpec& spec = *specOf.at(option);
+        const OptionForm& form = *formOf.at(option);
         const std::vector<std::string>& results = option->results();
         std::size_t& k = taken[option];
         const std::string value = k < results.size() ? results[k] : std::string();
         ++k;
-        if (spec.values == 0) {
+        if (form.values == 0) {
             // A flag's result is its flag value, or what followed '='.
-            parsed.options.push_back({Names(spec.names).front(), {}});
+            parsed.options.push_back({Names(form.names).front(), {}});
             if (!value.empty() && value != "true" && value != "1") {
                 message = "option " + parsed.options.back().name + " takes no value, not '" + value + "'";
                 return false;
@@ -150,8 +150,8 @@ bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<
             open = nullptr;
             continue;
         }
-        if (open != option || static_cast<int>(parsed.options.back().values.size()) == spec.values)
-            parsed.options.push_back({Names(spec.names).front(), {}});
+        if (open != option || static_cast<int>(parsed.options.back().values.size()) == form.values)
+            parsed.options.push_back({Names(form.names).front(), {}});
         parsed.options.back().values.push_back(value);
         open = option;
     }
@@ -215,7 +215,7 @@ bool ReadCorrections(const std::string& value, Corrections& corrections, std::st
     return true;
 }
 
-const std::vector<OptionSpec> ForceOptions = {
+const std::vector<OptionForm> ForceOptions = {
     {"--srp-area-mass", 1}, {"--drag-area-mass", 1}, {"--density-scale", 1}, {"--bulge-exponent", 1}, {"--estimate", 1}};
 
 const char* const ForceOptionsHelp =

@@ -13,9 +13,9 @@
 // --fit-days?"); an option without its values is refused. Usage errors are
 // printed as "TOOL: message" on standard error with exit status 2.
 //
-// A tool declares its grammar as a table of OptionSpec, parses, and then
+// A tool declares its grammar as a table of OptionForm, parses, and then
 // walks the given options in order:
-//     const std::vector<OptionSpec> grammar = {HelpOption, VersionOption, ModelOption,
+//     const std::vector<OptionForm> grammar = {HelpOption, VersionOption, ModelOption,
 //                                              CorrectionsOption, {"--csv", 1}, {"--side-by-side", 0}};
 //     ParsedLine line;
 //     if (!ParseCommandLine(grammar, args, line, message)) return false;
@@ -33,13 +33,13 @@ namespace pramutik {
 // One option of a tool: its names, the first one canonical ("--help,-h";
 // "--corrections,--correction" for an alias), and how many values it takes
 // (0: a flag).
-struct OptionSpec {
+struct OptionForm {
     std::string names;
     int values = 1;
 };
 
 // One option as given: its canonical name and its values (as many as the
-// spec says; for a flag none).
+// form says; for a flag none).
 struct GivenOption {
     std::string name;
     std::vector<std::string> values;
@@ -58,18 +58,18 @@ struct ParsedLine {
 // first word that is no declared option (with the nearest name when one is
 // close: NearestOption), an option without enough values, or a flag given a
 // value (`--flag=x`).
-bool ParseCommandLine(const std::vector<OptionSpec>& grammar, const std::vector<std::string>& args,
+bool ParseCommandLine(const std::vector<OptionForm>& grammar, const std::vector<std::string>& args,
                       ParsedLine& parsed, std::string& message);
 
 // Given: a word that is no declared option (as typed, "--fit-day=1" too).
 // Returned: the declared long name nearest to it by edit distance (insertion,
 // deletion, substitution, transposition), when at most a third of its letters
 // (at least 1, at most 3) differ; otherwise empty.
-std::string NearestOption(const std::string& word, const std::vector<OptionSpec>& grammar);
+std::string NearestOption(const std::string& word, const std::vector<OptionForm>& grammar);
 
 // The message of an unknown word: "unknown option --fit-day; did you mean
 // --fit-days? (see --help)", or without the question when nothing is near.
-std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionSpec>& grammar);
+std::string UnknownOptionMessage(const std::string& word, const std::vector<OptionForm>& grammar);
 
 // Whether `name` was given in `parsed`.
 bool Given(const ParsedLine& parsed, const std::string& name);
@@ -78,11 +78,11 @@ bool Given(const ParsedLine& parsed, const std::string& name);
 // --model takes DefaultDataFile("jgm3.dat")). --threads N: 0 (the default)
 // the cores the process may run on, else 1 to MaxThreads. --corrections C:
 // ReadCorrections.
-extern const OptionSpec HelpOption;        // --help, -h
-extern const OptionSpec VersionOption;     // --version
-extern const OptionSpec ModelOption;       // --model FILE
-extern const OptionSpec ThreadsOption;     // --threads N
-extern const OptionSpec CorrectionsOption; // --corrections C
+extern const OptionForm HelpOption;        // --help, -h
+extern const OptionForm VersionOption;     // --version
+extern const OptionForm ModelOption;       // --model FILE
+extern const OptionForm ThreadsOption;     // --threads N
+extern const OptionForm CorrectionsOption; // --corrections C
 
 constexpr unsigned MaxThreads = 1024;
 
@@ -120,7 +120,7 @@ std::string CorrectionsAccepted();
 // --density-scale F (the Harris-Priester density's factor, above 0 to 100;
 // default 1), --bulge-exponent N (2 to 6; default 2), --estimate P (srp, drag,
 // srp,drag or srp+drag: the parameters a fit estimates beside the start).
-extern const std::vector<OptionSpec> ForceOptions;
+extern const std::vector<OptionForm> ForceOptions;
 extern const char* const ForceOptionsHelp; // their --help lines
 
 // Given: an option's name and value. Returned: true when it is no force

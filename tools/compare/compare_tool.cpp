@@ -317,16 +317,16 @@ namespace {
 
 // compare's options; --zonal-correction and --tesseral-correction are the
 // aliases they were before --corrections (zonal, zonal+tesseral).
-const std::vector<OptionSpec>& CompareGrammar() {
-    static const std::vector<OptionSpec> grammar = {
+const std::vector<OptionForm>& CompareGrammar() {
+    static const std::vector<OptionForm> grammar = {
         HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
         {"--fit-days", 1}, {"--csv", 1}, {"--plot", 1}, {"--precision", 1}, {"--fit-precision", 1},
         {"--zonal-correction", 0}, {"--tesseral-correction", 0}, {"--side-by-side", 0}, {"--greenwich", 1},
         {"--tesseral-tolerance", 1}, {"--degree", 1},
         {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files
     };
-    static const std::vector<OptionSpec> withForces = [] {
-        std::vector<OptionSpec> all = grammar;
+    static const std::vector<OptionForm> withForces = [] {
+        std::vector<OptionForm> all = grammar;
         all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
         return all;
     }();

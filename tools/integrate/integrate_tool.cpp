@@ -393,7 +393,7 @@ bool ParseIntegrateCommandLine(const std::vector<std::string>& args, Integration
     // The options of the library's parser (integration_options.hpp) with the
     // number of values each takes; the command line goes to it as
     // `--opt VALUE ...`, in the order given.
-    static const std::vector<OptionSpec> grammar = {
+    static const std::vector<OptionForm> grammar = {
         HelpOption, VersionOption, ModelOption, {"--output", 1}, {"--oem", 1}, {"--field", 1}, {"--degree", 1},
         {"--order", 1}, {"--greenwich", 1}, {"--earth-rate", 1}, {"--orbit", 1}, {"--angles", 3},
         {"--kepler", 6}, {"--state", 6}, {"--start", 1}, {"--step", 1}, {"--days", 1}, {"--rel-tol", 1},

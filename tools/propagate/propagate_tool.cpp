@@ -430,7 +430,7 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
     } else if (a == "--oem" || a == "--csv") {
         if (v.empty()) return fail(a + " needs a file name, not an empty one");
         (a == "--oem" ? o.oemFile : o.csvFile) = v;
-    } else if (std::find_if(ForceOptions.begin(), ForceOptions.end(), [&](const OptionSpec& f) {
+    } else if (std::find_if(ForceOptions.begin(), ForceOptions.end(), [&](const OptionForm& f) {
                    return a == f.names;
                }) != ForceOptions.end()) {
         return ReadForceOption(a, v, o.forces, message);
@@ -445,16 +445,16 @@ bool TakeValueOption(const std::string& a, const std::string& v, PropagateOption
 
 namespace {
 
-const std::vector<OptionSpec>& PropagateGrammar() {
-    static const std::vector<OptionSpec> grammar = {
+const std::vector<OptionForm>& PropagateGrammar() {
+    static const std::vector<OptionForm> grammar = {
         HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
         {"--state", 6}, {"--kepler", 6}, {"--from", 1}, {"--fit-days", 1}, {"--days", 1}, {"--step", 1},
         {"--degree", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--tesseral-sum", 1}, {"--start", 1}, {"--frame", 1},
         {"--oem", 1}, {"--csv", 1},
         {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files of --from
     };
-    static const std::vector<OptionSpec> withForces = [] {
-        std::vector<OptionSpec> all = grammar;
+    static const std::vector<OptionForm> withForces = [] {
+        std::vector<OptionForm> all = grammar;
         all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
         return all;
     }();

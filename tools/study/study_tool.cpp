@@ -180,8 +180,8 @@ std::string OrbitCells(const std::string& row) {
 namespace {
 
 // study's options; those of the integration are passed on to integrate's parser.
-const std::vector<OptionSpec>& StudyGrammar() {
-    static const std::vector<OptionSpec> grammar = {
+const std::vector<OptionForm>& StudyGrammar() {
+    static const std::vector<OptionForm> grammar = {
         HelpOption, VersionOption, ModelOption, ThreadsOption, CorrectionsOption,
         {"--field", 1}, {"--degree", 1}, {"--order", 1}, {"--days", 1}, {"--step", 1}, {"--rel-tol", 1},
         {"--abs-tol", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--fit-precision", 1}, {"--fit-days", 1},
@@ -627,7 +627,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
 int RunStudyMerge(const std::vector<std::string>& args) {
     std::string out, map;
     std::vector<std::string> shards;
-    static const std::vector<OptionSpec> grammar = {{"--out", 1}, {"--map", 1}};
+    static const std::vector<OptionForm> grammar = {{"--out", 1}, {"--map", 1}};
     ParsedLine line;
     std::string message;
     if (!ParseCommandLine(grammar, args, line, message))

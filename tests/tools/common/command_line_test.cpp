@@ -11,7 +11,7 @@
 namespace pramutik {
 namespace {
 
-const std::vector<OptionSpec> Grammar = {HelpOption,     VersionOption,   ModelOption,          ThreadsOption,
+const std::vector<OptionForm> Grammar = {HelpOption,     VersionOption,   ModelOption,          ThreadsOption,
                                          CorrectionsOption, {"--fit-days", 1}, {"--state", 6},
                                          {"--zonal-correction", 0}, {"--a", 1}};
 
