@@ -218,6 +218,11 @@ bool ReadCorrections(const std::string& value, Corrections& corrections, std::st
 const std::vector<OptionForm> ForceOptions = {
     {"--srp-area-mass", 1}, {"--drag-area-mass", 1}, {"--density-scale", 1}, {"--bulge-exponent", 1}, {"--estimate", 1}};
 
+std::vector<OptionForm> WithForceOptions(std::vector<OptionForm> grammar) {
+    grammar.insert(grammar.end(), ForceOptions.begin(), ForceOptions.end());
+    return grammar;
+}
+
 const char* const ForceOptionsHelp =
     R"(  --srp-area-mass CRAM
                      Cr A/m of the radiation pressure (m**2/kg, 0 to 100;

@@ -123,6 +123,9 @@ std::string CorrectionsAccepted();
 extern const std::vector<OptionForm> ForceOptions;
 extern const char* const ForceOptionsHelp; // their --help lines
 
+// A tool's grammar with the force options after its own.
+std::vector<OptionForm> WithForceOptions(std::vector<OptionForm> grammar);
+
 // Given: an option's name and value. Returned: true when it is no force
 // option, or it is one and its value is read into `forces`; false and a
 // message for a malformed value.

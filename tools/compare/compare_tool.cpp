@@ -325,11 +325,7 @@ const std::vector<OptionForm>& CompareGrammar() {
         {"--tesseral-tolerance", 1}, {"--degree", 1},
         {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files
     };
-    static const std::vector<OptionForm> withForces = [] {
-        std::vector<OptionForm> all = grammar;
-        all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
-        return all;
-    }();
+    static const std::vector<OptionForm> withForces = WithForceOptions(grammar);
     return withForces;
 }
 

@@ -453,11 +453,7 @@ const std::vector<OptionForm>& PropagateGrammar() {
         {"--oem", 1}, {"--csv", 1},
         {"--satellite", 1}, {"--eop", 1}, // real orbits in: SP3 files of --from
     };
-    static const std::vector<OptionForm> withForces = [] {
-        std::vector<OptionForm> all = grammar;
-        all.insert(all.end(), ForceOptions.begin(), ForceOptions.end());
-        return all;
-    }();
+    static const std::vector<OptionForm> withForces = WithForceOptions(grammar);
     return withForces;
 }
 
