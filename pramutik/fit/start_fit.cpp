@@ -851,6 +851,18 @@ Mat ParameterMatrix(const std::vector<std::vector<Vector3>>& columns, std::size_
     return C;
 }
 
+// Iterates the fit from its first state and finishes its result (the start,
+// the rms and the differences, or why it did not converge).
+void IterateFrom(LevenbergMarquardt& fit, const FitSettings& settings, const StartState& first) {
+    fit.Start(first);
+    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
+        if (!fit.Step(iteration)) break;
+    FitResult& result = fit.result;
+    if (!result.converged() && result.failure.empty())
+        result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
+    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
+}
+
 // The fit of the start and the parameters (note 3 of FitStartState):
 // Levenberg-Marquardt on the projected residual, then the parameters, their
 // covariance and the tests of resolution; a refused parameter is dropped and
@@ -901,13 +913,8 @@ FitResult FitWithParameters(const OrbitBuilder& build, std::span<const extended>
     fit.problem.fixed = settings.fixedTerm;
     const Eigen::HouseholderQR<Mat> qrC(C);
     fit.problem.Q = qrC.householderQ() * Mat::Identity(C.rows(), C.cols());
-    fit.Start(first);
-    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
-        if (!fit.Step(iteration)) break;
+    IterateFrom(fit, settings, first);
     FitResult& result = fit.result;
-    if (!result.converged() && result.failure.empty())
-        result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
-    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
     result.parameters = out;
     if (!result.converged() || fit.problem.rawJacobian.cols() != 6) {
         for (EstimatedParameter& e : result.parameters) e.why = "the fit did not converge";
@@ -998,13 +1005,8 @@ FitResult FitStartState(const OrbitBuilder& build, std::span<const extended> t, 
                            DifferenceSteps(first, t, own ? settings.jacobianPrecision : settings.precision, own),
                            std::sqrt(static_cast<extended>(t.size()))};
     fit.problem.fixed = settings.fixedTerm;
-    fit.Start(first);
-    for (int iteration = 1; iteration <= settings.maxIterations; ++iteration)
-        if (!fit.Step(iteration)) break;
+    IterateFrom(fit, settings, first);
     FitResult& result = fit.result;
-    if (!result.converged() && result.failure.empty())
-        result.failure = "no convergence in " + std::to_string(settings.maxIterations) + " iterations";
-    Finish(result, fit.problem, fit.x, first, settings.keepDifferences);
     return std::move(result);
 }
 
