@@ -109,7 +109,8 @@ void Run(const Case& c, const ForceSelection& selection, extended srp, extended 
         const StateVector x = StateAt(orbit, t);
         Vector3 dr, dv;
         ForceCorrectionAt(fc, t, dr, dv);
-        const Vector3 xc = Sum(x.position, dr), disp = Sum(rn, dr);
+        const Vector3 xc = PerturbedStateAt(orbit, fc, t).position;
+        const Vector3 disp = DisplacedState(fc.mu, {rn, Rotate(M, without.v[k])}, dr, dv).position;
         effect = std::fmax(effect, Distance(rw, rn));
         plain = std::fmax(plain, Distance(x.position, rw));
         corrected = std::fmax(corrected, Distance(xc, rw));

@@ -103,14 +103,7 @@ StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended 
             s.velocity[k] += dv[k];
         }
     }
-    if (o.forces) {
-        Vector3 dr, dv;
-        ForceCorrectionAt(*o.forces, o.forces->correction.t0 + tau, dr, dv);
-        for (int k = 0; k < 3; ++k) {
-            s.position[k] += dr[k];
-            s.velocity[k] += dv[k];
-        }
-    }
+    if (o.forces) PerturbState(*o.forces, o.forces->correction.t0 + tau, s);
     return s;
 }
 

@@ -107,7 +107,7 @@ void AddFixedTerms(const GravityModel& model, const TheorySettings& s, std::span
         const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(s), kept);
         const auto fc = TheoryForceCorrection(model, s, start, orbit, t.front(), t.back());
         const std::vector<ForceParameter> estimated = Estimated(s.forces);
-        const ForceFitTerms terms = FitTermsOf(*fc, t, estimated);
+        const ForceFitTerms terms = FitTermsOf(orbit, *fc, t, estimated);
         if (fixed.empty()) fixed.assign(t.size(), Vector3{});
         for (std::size_t i = 0; i < t.size(); ++i)
             for (int c = 0; c < 3; ++c) fixed[i][c] += terms.fixed[i][c];
@@ -382,10 +382,9 @@ std::vector<RtnResidual> ResidualsWithForces(const GravityModel& model, const Th
     onPath.precision = s.residualPrecision;
     const CorrectedOrbit path = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(onPath), kept);
     const PositionFunction positions = [&path, fc](extended at) {
-        Vector3 p = PositionAt(path, at), dr, dv;
-        ForceCorrectionAt(*fc, at, dr, dv);
-        for (int c = 0; c < 3; ++c) p[c] += dr[c];
-        return p;
+        StateVector x = StateAt(path, at);
+        PerturbState(*fc, at, x);
+        return x.position;
     };
     return ResidualsAlong(positions, t, r, v, s.threads);
 }

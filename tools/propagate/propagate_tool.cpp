@@ -227,13 +227,10 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit,
     if (n == 0) return;
     const std::span<const extended> t = std::span(tr.t).subspan(a, n);
     const auto positions = [&orbit, &forces](extended at) {
-        Vector3 p = PositionAt(orbit, at);
-        if (forces) {
-            Vector3 dr, dv;
-            ForceCorrectionAt(*forces, at, dr, dv);
-            for (int c = 0; c < 3; ++c) p[c] += dr[c];
-        }
-        return p;
+        if (!forces) return PositionAt(orbit, at);
+        StateVector x = StateAt(orbit, at);
+        PerturbState(*forces, at, x);
+        return x.position;
     };
     const auto residuals = ResidualsAlong(positions, t,
                                           std::span(tr.r).subspan(a, n), std::span(tr.v).subspan(a, n), threads);
