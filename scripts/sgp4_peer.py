@@ -31,7 +31,7 @@ sets SGP4 was made for; the fitted n absorbs the choice of mu), opsmode 'i'.
 B*: fitted in the near-Earth branch (SGP4's drag; Lageos-2, Sentinel-3A),
 held 0 in the deep-space one (--bstar auto): at GNSS and GEO heights SGP4's
 atmosphere makes B* an empirical along-track quadratic, which the fits drive to
-1e2 to 4e5 per Earth radius, predicting 3 to 700 km off after a one-day fit;
+70 to 4e5 per Earth radius, predicting 3 to 720 km off after a one-day fit;
 the figures of the other choice are printed beside (--bstar fit or hold for
 one choice on every orbit).
 With --no-lunisolar also the deep-space orbits without SGP4's lunisolar
@@ -68,6 +68,10 @@ np = need("numpy", "python3-numpy")
 erfa = need("erfa", "python3-erfa")
 optimize = need("scipy.optimize", "python3-scipy")
 sgp4api = need("sgp4.api", "python3-sgp4")
+# The Python form of SGP4 whatever the installation (its attributes, which
+# --no-lunisolar sets, are writable there; the C++ one of a pip install is the
+# same algorithm).
+sgp4model = need("sgp4.model", "python3-sgp4")
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SP3 = os.path.join(ROOT, "data", "real-orbits", "sp3")
@@ -311,7 +315,7 @@ class Sgp4Model:
 
     def satrec(self, x):
         n, e, inc, node, argp, mean, bstar = classical(x)
-        s = sgp4api.Satrec()
+        s = sgp4model.Satrec()
         s.sgp4init(sgp4api.WGS72, "i", 1, self.epoch, bstar, 0.0, 0.0, e, argp, inc, mean, n, node)
         if s.method == "d" and not self.lunisolar:
             # SGP4's lunisolar part off: its periodic coefficients and secular
