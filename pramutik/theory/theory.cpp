@@ -312,18 +312,8 @@ void SetForceEpoch(const Trajectory& tr, TheorySettings& s) {
     s.forces.epochKnown = true;
 }
 
-EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scaleName, extended t0,
-                               TheorySettings& s) {
-    CalendarTime at;
-    TimeScale scale = TimeScale::UTC;
-    std::string why;
-    extended ttMinusScale = 0;
-    if (!TimeScaleNamed(scaleName, scale))
-        throw Error(ErrorCode::InvalidArgument,
-                    "the time scale of the epoch is UTC, TAI, TT or TDB, not '" + scaleName + "'");
-    if (!ParseCalendarTime(epoch, at, why) || !SecondsToTT(scale, at, ttMinusScale, why))
-        throw Error(ErrorCode::InvalidArgument, "the epoch " + epoch + ": " + why);
-    const CalendarTime tt = TTDay(at.mjd, at.second + ttMinusScale);
+EarthOrientation SetStartEpoch(const CalendarTime& epochTT, extended t0, TheorySettings& s) {
+    const CalendarTime tt = TTDay(epochTT.mjd, epochTT.second);
     s.forces.epochTT = TTDay(tt.mjd, tt.second - t0);
     s.forces.frameTime = t0;
     s.forces.epochKnown = true;
@@ -336,12 +326,26 @@ EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scal
     } else {
         earth.greenwichDeg =
             GreenwichApparentSiderealTime(tt.mjd, tt.second, s.forces.eop.get()) * 180 / std::numbers::pi_v<extended>;
-        earth.source = "the apparent sidereal time of the epoch " + epoch + " " + scaleName +
+        earth.source = std::string("the apparent sidereal time of the epoch") +
                        (s.forces.eop ? " (UT1 from the Earth-orientation table)" : " (UT1 taken as UTC)");
     }
     s.greenwichDeg = earth.greenwichDeg;
     s.greenwichTime = t0;
     return earth;
+}
+
+EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scaleName, extended t0,
+                               TheorySettings& s) {
+    CalendarTime at;
+    TimeScale scale = TimeScale::UTC;
+    std::string why;
+    extended ttMinusScale = 0;
+    if (!TimeScaleNamed(scaleName, scale))
+        throw Error(ErrorCode::InvalidArgument,
+                    "the time scale of the epoch is UTC, TAI, TT or TDB, not '" + scaleName + "'");
+    if (!ParseCalendarTime(epoch, at, why) || !SecondsToTT(scale, at, ttMinusScale, why))
+        throw Error(ErrorCode::InvalidArgument, "the epoch " + epoch + ": " + why);
+    return SetStartEpoch(TTDay(at.mjd, at.second + ttMinusScale), t0, s);
 }
 
 void CheckForceEpoch(const TheorySettings& s) {

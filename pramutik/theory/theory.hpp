@@ -258,6 +258,8 @@ void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
 //      unknown scale, a UTC before 1960, and for an epoch outside the table.
 EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scale, extended t0,
                                TheorySettings& settings);
+// The same for the moment of t0 given in TT.
+EarthOrientation SetStartEpoch(const CalendarTime& epochTT, extended t0, TheorySettings& settings);
 
 // CheckForceEpoch: throws InvalidArgument naming the forces when a force is
 // selected and the settings have no epoch ("the force corrections moon+sun
