@@ -723,6 +723,13 @@ Field and integration (as pramutik-integrate takes them):
   --days D                duration of each integration (default 1)
   --step S                output step, s, > 0 (default 60)
   --rel-tol, --abs-tol, --greenwich   as for pramutik-integrate
+  --epoch YYYY-MM-DDThh:mm:ss[.f]   the real moment of t = 0, as for
+                          pramutik-integrate (--time-scale NAME, --eop FILE with
+                          it): the field turns with the IAU 2006/2000A rotation,
+                          each orbit's elements or state are in the GCRS, and the
+                          theory's frame is the true equator and equinox of the
+                          epoch, its tesseral correction's Greenwich angle the
+                          epoch's sidereal time; needed by the forces
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
   --corrections C         the orbit's corrections: none, zonal (the zonals the two
@@ -731,7 +738,17 @@ Comparison:
                           angle of --greenwich; full field; switches zonal on), all;
                           a list joined by '+' (default zonal+tesseral, reduced to
                           the field: zonal for --field zonal or an order below the
-                          degree, none for --field two-centre)
+                          degree, none for --field two-centre); with --epoch also
+                          the forces moon, sun, srp (radiation pressure, conical
+                          shadow), drag (Harris-Priester), each integrated and
+                          corrected for to first order (all: every correction)
+  --srp-area-mass CRAM    Cr A/m (m**2/kg, 0 to 100; default 0.013), with srp
+  --drag-area-mass CDAM   Cd A/m (m**2/kg, 0 to 100; default 0.022), with drag
+  --density-scale F       the Harris-Priester density's factor (above 0 to 100;
+                          default 1), with drag
+  --bulge-exponent N      the diurnal bulge's exponent, 2 (default) to 6, with drag
+  --estimate P            refused: a study fits the start alone (pramutik-compare
+                          and pramutik-propagate --fit-days estimate parameters)
   --zonal-correction      the same as --corrections zonal
   --precision P           path of the orbit's positions in the residuals: fast (default;
                           double, within some 1e-10 km of extended over 7 days) or

@@ -166,7 +166,7 @@ TEST(StudyOneOrbit, BothCorrectionsEqualCompare) {
 // radiation pressure among the corrections, the study integrates them in the
 // GCRS and corrects the theory for them, its figures those of compare
 // --corrections zonal+moon+sun+srp on integrate's file of the same orbit and
-// forces; the zonal correction alone misses that trajectory by far more
+// forces; the theory without the Moon and the Sun misses it by far more
 // (measured 4.1 km without the Moon and the Sun against 0.31 m with them,
 // over a day at GPS height). Forces without an epoch, a
 // force parameter without its force and --estimate are refused by name.
