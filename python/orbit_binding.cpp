@@ -1,8 +1,8 @@
 // pramutik.Orbit: the intermediate orbit of a state, its angles, and the state
 // at given angles or times.
 #include <cmath>
-#include <filesystem>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 
 #include <pybind11/stl.h>
@@ -50,7 +50,7 @@ Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<
     if (degree && theory.corrections == Corrections::none)
         throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
                               "\"zonal+tesseral\"");
-    SetGreenwich(theory, greenwich, "the state", epoch.has_value());
+    SetGreenwich(theory, greenwich, "the state (or the epoch, whose sidereal time it is)", epoch.has_value());
     SetForceKeywords(model.model, {srpAreaMass, dragAreaMass, densityScale, bulgeExponent, std::nullopt}, theory);
     const bool tesseral = theory.corrections == Corrections::zonalTesseral;
     if (epoch && !forces.Any() && !tesseral)
@@ -182,7 +182,7 @@ void SetGreenwich(TheorySettings& s, const std::optional<Real>& greenwich, const
                               "corrections=\"zonal+tesseral\"");
     if (s.corrections == Corrections::zonalTesseral && !greenwich && !epoch)
         throw py::value_error(std::string("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at ") +
-                              at + (std::string(at) == "the state" ? ", or the epoch whose sidereal time it is" : ""));
+                              at);
     if (greenwich && !std::isfinite(greenwich->value))
         throw py::value_error("greenwich needs a finite angle in degrees, not " +
                               std::string(std::isnan(greenwich->value) ? "nan" : greenwich->value > 0 ? "inf" : "-inf"));
