@@ -88,6 +88,28 @@ def test_from_state_is_propagate_from_the_same_state(model, twin):
     assert np.max(np.abs((rp - states).astype(float))) < 1e-9
 
 
+def test_from_state_with_epoch_is_propagate_with_start(model):
+    # A state and its moment, given as text to both: the same states to the
+    # 17 digits propagate prints (one call of the theory, SetStartEpoch).
+    r0, v0 = ["-7920.65", "12903.82", "21615.54"], ["-3.36763", "-1.96427", "-0.0247"]
+    with tempfile.TemporaryDirectory() as folder:
+        csv = pathlib.Path(folder) / "states.csv"
+        out = subprocess.run([PROPAGATE, "--model", str(JGM3), "--state", *r0, *v0, "--start", EPOCH,
+                              "--corrections", "zonal+moon+sun+srp", "--degree", "8", "--srp-area-mass", str(CR_AM),
+                              "--days", "1", "--step", "3600", "--csv", str(csv)],
+                             check=True, capture_output=True, text=True).stdout
+        lines = csv.read_text().splitlines()[1:]
+    assert "forces to first order: moon+sun+srp" in out
+    states = np.array([[np.longdouble(x) for x in line.split(",")[2:8]] for line in lines])
+    times = np.array([np.longdouble(line.split(",")[0]) for line in lines])
+    orbit = pramutik.Orbit.from_state(model, [np.longdouble(x) for x in r0], [np.longdouble(x) for x in v0],
+                                      corrections="zonal+moon+sun+srp", degree=8, epoch=EPOCH, srp_area_mass=CR_AM,
+                                      span=(0, 86400))
+    r, v = orbit.propagate(orbit.start_angles, times)
+    assert np.all(np.abs(r - states[:, 0:3]) <= 1e-16 * np.abs(r) * 5)
+    assert np.all(np.abs(v - states[:, 3:6]) <= 1e-16 * np.abs(v) * 5)
+
+
 def test_radiation_pressure_estimated_back(model, twin):
     # Cr A/m fitted from 0.013 comes back to the twin's 0.02 within 0.5 %
     # (measured 0.1 %, formal sigma 6e-6 m^2/kg, correlation 0.57 with z).
