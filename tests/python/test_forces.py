@@ -12,10 +12,11 @@ import numpy as np
 import pytest
 
 import pramutik
-from conftest import JGM3
+from conftest import JGM3, SOURCE_DIR
 
 INTEGRATE = os.environ.get("PRAMUTIK_INTEGRATE")
 PROPAGATE = os.environ.get("PRAMUTIK_PROPAGATE")
+EOP = SOURCE_DIR / "data" / "real-orbits" / "eop" / "eop.txt"  # 2019-04-05 to 2019-04-19 among others
 
 # A GPS-like orbit (a = 26560 km, e 0.01, i 55 deg) in the zonal field J2..J8
 # with the Moon, the Sun and radiation pressure of Cr A/m 0.02 m^2/kg, 2 days
@@ -173,3 +174,21 @@ def test_epoch_gives_the_tesseral_corrections_earth(model):
     times = np.array([np.longdouble(line.split(",")[0]) for line in lines])
     rp, _ = orbit.propagate(orbit.start_angles, times)
     assert np.max(np.abs((rp - states).astype(float))) < 1e-9
+
+
+def test_earth_orientation_table(model):
+    # The table's UT1 (UT1 - UTC = -0.13 s on 2019-04-06) turns the tesseral
+    # correction's Earth by 9.5e-6 rad: its displacement moves by millimetres
+    # (measured 6.8e-6 km at degree 4). A moment outside the table is
+    # refused, naming the table's spans.
+    r0, v0 = [-7920.65, 12903.82, 21615.54], [-3.36763, -1.96427, -0.0247]
+    t = np.array([0.0, 43200.0, 86400.0])
+    table = pramutik.Orbit.from_state(model, r0, v0, corrections="tesseral", degree=4, epoch="2019-04-06T00:00:00",
+                                      eop=EOP)
+    utc = pramutik.Orbit.from_state(model, r0, v0, corrections="tesseral", degree=4, epoch="2019-04-06T00:00:00")
+    moved = np.max(np.abs((table.propagate(table.start_angles, t)[0] - utc.propagate(utc.start_angles, t)[0])
+                          .astype(float)))
+    assert 1e-7 < moved < 1e-3
+    with pytest.raises(ValueError, match="outside the Earth-orientation data"):
+        pramutik.Orbit.from_state(model, r0, v0, corrections="zonal+drag", epoch="2024-04-06T00:00:00", eop=EOP,
+                                  span=(0, 86400))
