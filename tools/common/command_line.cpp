@@ -26,11 +26,6 @@ const OptionForm ThreadsOption{"--threads", 1};
 const OptionForm CorrectionsOption{"--corrections", 1};
 
 namespace {
-// The bits of the gravity corrections (CorrectionNames, theory.hpp).
-constexpr unsigned GravityBits = 3u;
-} // namespace
-
-namespace {
 
 std::vector<std::string> Names(const std::string& names) {
     std::vector<std::string> out;
@@ -190,25 +185,6 @@ bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSe
     if (ReadCorrectionList(value, corrections, forces, why)) return true;
     message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
     return false;
-}
-
-bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message) {
-    // "all" is every gravity correction here; a force is refused by name.
-    const bool all = value == "all";
-    Corrections c = Corrections::none;
-    ForceSelection forces;
-    if (!ReadCorrections(all ? "zonal+tesseral" : value, c, forces, message)) return false;
-    if (forces.Any()) {
-        for (const CorrectionName& n : CorrectionNames())
-            if ((n.bit & ~GravityBits) != 0 && value.find(n.name) != std::string::npos) {
-                message = "--corrections: '" + std::string(n.name) +
-                          "' is a correction for a force, which this tool does not apply (pramutik-compare does); "
-                          "here it takes none, zonal, tesseral, all";
-                return false;
-            }
-    }
-    corrections = c;
-    return true;
 }
 
 const std::vector<OptionForm> ForceOptions = {
