@@ -53,13 +53,14 @@ std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, 
     return out;
 }
 
-// The fixed term at every record: in double when every value is one, else
-// in extended.
+// The fixed term at every record: in double when every value is one (a NaN
+// is not), else in extended, evaluated again.
 struct FixedTermValues {
     std::vector<Vector3> values;
     std::vector<Vector3d> doubleValues;
     FixedTerm View() const {
-        return values.empty() ? FixedTerm(std::span<const Vector3d>(doubleValues)) : FixedTerm(std::span<const Vector3>(values));
+        if (values.empty()) return FixedTerm(std::span<const Vector3d>(doubleValues));
+        return FixedTerm(std::span<const Vector3>(values));
     }
 };
 
@@ -155,13 +156,14 @@ FittedComparison FitForComparison(const OrbitBuilder& build, std::span<const ext
     c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
     const OrbitBuilder residualBuild = settings.residualBuild ? settings.residualBuild : build;
     const unsigned threads = fit.threads;
-    fitted.residuals = [residualBuild, fixed, t, r, v, threads](Comparison& c) {
+    fitted.residuals = [residualBuild, fixed, t, r, v, threads](Comparison& done) {
         const FixedTerm term = fixed->View();
-        c.fromFirst = ResidualsFrom(c.fit.firstDifferences, residualBuild, c.first, term, t, r, v, threads);
-        if (c.fit.converged())
-            c.fitted = ResidualsFrom(c.fit.fittedDifferences, residualBuild, c.fit.start, term, t, r, v, threads);
-        c.daysFromFirst = DailyMaxima(t, c.fromFirst);
-        if (c.fit.converged()) c.daysFitted = DailyMaxima(t, c.fitted);
+        const FitResult& f = done.fit;
+        done.fromFirst = ResidualsFrom(f.firstDifferences, residualBuild, done.first, term, t, r, v, threads);
+        if (f.converged())
+            done.fitted = ResidualsFrom(f.fittedDifferences, residualBuild, f.start, term, t, r, v, threads);
+        done.daysFromFirst = DailyMaxima(t, done.fromFirst);
+        if (f.converged()) done.daysFitted = DailyMaxima(t, done.fitted);
     };
     return fitted;
 }

@@ -410,18 +410,16 @@ FittedComparison FitWithForces(const GravityModel& model, const TheorySettings& 
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; the fit span holds " +
                                                     std::to_string(n));
     kept = KeptOrMade(model, s, c.first, std::move(kept));
-    // From the first state before the fit: the correction over the whole
-    // span is refused (an epoch outside the Earth-orientation table) before
-    // the fit reports.
+    // From the first state before the fit, so that an error of the force
+    // correction over the whole span comes before the fit reports.
     c.fromFirst = ResidualsWithForces(model, s, c.first, kept, t, r, v);
     c.daysFromFirst = DailyMaxima(t, c.fromFirst);
     c.fit = FitTheoryStart(model, s, t.first(n), r.first(n), c.first, kept, onIteration);
     const GravityModel* m = &model;
-    fitted.residuals = [m, s, kept, t, r, v](Comparison& c) {
-        if (c.fit.converged()) {
-            c.fitted = ResidualsWithForces(*m, WithFittedParameters(s, c.fit), c.fit.start, kept, t, r, v);
-            c.daysFitted = DailyMaxima(t, c.fitted);
-        }
+    fitted.residuals = [m, s, kept, t, r, v](Comparison& done) {
+        if (!done.fit.converged()) return;
+        done.fitted = ResidualsWithForces(*m, WithFittedParameters(s, done.fit), done.fit.start, kept, t, r, v);
+        done.daysFitted = DailyMaxima(t, done.fitted);
     };
     return fitted;
 }

@@ -149,7 +149,9 @@ struct Comparisons {
 Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, const TheorySettings& s,
                           const Trajectory& tr, const std::shared_ptr<const TesseralCorrection>& kept) {
     using Clock = std::chrono::steady_clock;
-    const auto Since = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    const auto Since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
     Comparisons r;
     try {
         auto started = Clock::now();
