@@ -1,6 +1,8 @@
 #include "pramutik/fit/residuals.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 
@@ -24,14 +26,13 @@ namespace {
 
 // The residuals of the orbit (plus the fixed term when there is one) at the
 // records from `from` on, into out.
-void ResidualsOfOrbit(const PositionFunction& orbit, const std::vector<Vector3>& fixed, std::span<const extended> t,
+void ResidualsOfOrbit(const PositionFunction& orbit, const FixedTerm& fixed, std::span<const extended> t,
                       std::span<const Vector3> r, std::span<const Vector3> v, std::size_t from,
                       std::vector<RtnResidual>& out, unsigned threads) {
     ParallelFor(t.size() - from, threads, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = from + begin; i < from + end; ++i) {
             Vector3 p = orbit(t[i]);
-            if (!fixed.empty())
-                for (int c = 0; c < 3; ++c) p[c] += fixed[i][c];
+            fixed.AddTo(i, p);
             out[i] = RtnComponents({p[0] - r[i][0], p[1] - r[i][1], p[2] - r[i][2]}, r[i], v[i]);
         }
     });
@@ -41,7 +42,7 @@ void ResidualsOfOrbit(const PositionFunction& orbit, const std::vector<Vector3>&
 // term when there is one; those before from the given differences (orbit
 // minus trajectory).
 std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, const OrbitBuilder& build,
-                                       const StartState& start, const std::vector<Vector3>& fixed,
+                                       const StartState& start, const FixedTerm& fixed,
                                        std::span<const extended> t, std::span<const Vector3> r,
                                        std::span<const Vector3> v, unsigned threads) {
     const std::size_t n = differences.size();
@@ -50,6 +51,40 @@ std::vector<RtnResidual> ResidualsFrom(const std::vector<Vector3>& differences, 
     if (n == t.size()) return out;
     ResidualsOfOrbit(build(start), fixed, t, r, v, n, out, threads);
     return out;
+}
+
+// The fixed term at every record: in double when every value is one (a NaN
+// is not), else in extended, evaluated again.
+struct FixedTermValues {
+    std::vector<Vector3> values;
+    std::vector<Vector3d> doubleValues;
+    FixedTerm View() const {
+        if (values.empty()) return FixedTerm(std::span<const Vector3d>(doubleValues));
+        return FixedTerm(std::span<const Vector3>(values));
+    }
+};
+
+FixedTermValues FixedTermAt(const PositionFunction& term, std::span<const extended> t, unsigned threads) {
+    FixedTermValues fixed;
+    if (!term) return fixed;
+    fixed.doubleValues.resize(t.size());
+    std::atomic<bool> wide{false};
+    ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Vector3 x = term(t[i]);
+            for (int c = 0; c < 3; ++c) {
+                fixed.doubleValues[i][c] = static_cast<double>(x[c]);
+                if (!(static_cast<extended>(fixed.doubleValues[i][c]) == x[c])) wide = true;
+            }
+        }
+    });
+    if (!wide) return fixed;
+    std::vector<Vector3d>().swap(fixed.doubleValues);
+    fixed.values.resize(t.size());
+    ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) fixed.values[i] = term(t[i]);
+    });
+    return fixed;
 }
 
 } // namespace
@@ -84,8 +119,9 @@ std::vector<DayMaxima> DailyMaxima(std::span<const extended> t, const std::vecto
     return days;
 }
 
-Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
-                            std::span<const Vector3> v, const ComparisonSettings& settings) {
+FittedComparison FitForComparison(const OrbitBuilder& build, std::span<const extended> t,
+                                  std::span<const Vector3> r, std::span<const Vector3> v,
+                                  const ComparisonSettings& settings) {
     if (t.size() != r.size() || t.size() != v.size())
         throw Error(ErrorCode::InvalidArgument, "the trajectory has " + std::to_string(t.size()) + " times, " +
                            std::to_string(r.size()) + " positions and " + std::to_string(v.size()) +
@@ -99,8 +135,6 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
                       t[k], t[k - 1]);
         throw Error(ErrorCode::InvalidArgument, text);
     }
-    Comparison c;
-    c.first = {t[0], r[0], v[0]};
     const std::size_t n = RecordsWithinDays(t, settings.fitDays);
     if (n < 7) {
         char span[64];
@@ -109,33 +143,39 @@ Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended>
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; " + std::string(span) + " " +
                            std::to_string(n));
     }
-    std::vector<Vector3> fixed;
-    if (settings.fixedTerm) {
-        fixed.resize(t.size());
-        ParallelFor(t.size(), settings.fit.threads, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) fixed[i] = settings.fixedTerm(t[i]);
-        });
-    }
+    auto fixed = std::make_shared<const FixedTermValues>(FixedTermAt(settings.fixedTerm, t, settings.fit.threads));
     FitSettings fit = settings.fit;
-    if (!fixed.empty()) fit.fixedTerm = std::span<const Vector3>(fixed).first(n);
-    if (settings.residualBuild) {
-        // The residuals on their own path after the fit, whose differences
-        // are not kept: the fit's memory is free again by then.
-        fit.keepDifferences = false;
-        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
-        c.fromFirst = ResidualsFrom({}, settings.residualBuild, c.first, fixed, t, r, v, fit.threads);
-        if (c.fit.converged())
-            c.fitted = ResidualsFrom({}, settings.residualBuild, c.fit.start, fixed, t, r, v, fit.threads);
-    } else {
-        // The fit's own differences within its span, the orbit beyond it.
-        c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
-        c.fromFirst = ResidualsFrom(c.fit.firstDifferences, build, c.first, fixed, t, r, v, fit.threads);
-        if (c.fit.converged())
-            c.fitted = ResidualsFrom(c.fit.fittedDifferences, build, c.fit.start, fixed, t, r, v, fit.threads);
-    }
-    c.daysFromFirst = DailyMaxima(t, c.fromFirst);
-    if (c.fit.converged()) c.daysFitted = DailyMaxima(t, c.fitted);
-    return c;
+    fit.fixedTerm = fixed->View().First(std::min(n, fixed->View().size()));
+    // With residuals on their own path the fit keeps no differences: they are
+    // evaluated after the fit, when its memory is free. Without, the fit's own
+    // differences within its span, the orbit beyond it.
+    if (settings.residualBuild) fit.keepDifferences = false;
+    FittedComparison fitted;
+    Comparison& c = fitted.comparison;
+    c.first = {t[0], r[0], v[0]};
+    c.fit = FitStartState(build, t.first(n), r.first(n), c.first, fit);
+    const OrbitBuilder residualBuild = settings.residualBuild ? settings.residualBuild : build;
+    const unsigned threads = fit.threads;
+    fitted.residuals = [residualBuild, fixed, t, r, v, threads](Comparison& done) {
+        const FixedTerm term = fixed->View();
+        const FitResult& f = done.fit;
+        done.fromFirst = ResidualsFrom(f.firstDifferences, residualBuild, done.first, term, t, r, v, threads);
+        if (f.converged())
+            done.fitted = ResidualsFrom(f.fittedDifferences, residualBuild, f.start, term, t, r, v, threads);
+        done.daysFromFirst = DailyMaxima(t, done.fromFirst);
+        if (f.converged()) done.daysFitted = DailyMaxima(t, done.fitted);
+    };
+    return fitted;
+}
+
+Comparison FinishComparison(FittedComparison fitted) {
+    if (fitted.residuals) fitted.residuals(fitted.comparison);
+    return std::move(fitted.comparison);
+}
+
+Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
+                            std::span<const Vector3> v, const ComparisonSettings& settings) {
+    return FinishComparison(FitForComparison(build, t, r, v, settings));
 }
 
 } // namespace pramutik

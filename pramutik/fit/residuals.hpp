@@ -6,6 +6,7 @@
 // RTN of a state (r, v): R = r/|r|, N = (r x v)/|r x v|, T = N x R (along the
 // velocity for a circular orbit). The residual dr = orbit minus trajectory
 // position (km); its parts are dr.R, dr.T, dr.N.
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -54,7 +55,9 @@ struct ComparisonSettings {
     // A term added to the positions of every orbit, the same for every start
     // (the tesseral correction held from the first record): the builders make
     // the orbit without it, and it is evaluated once per record, for the fit
-    // (FitSettings::fixedTerm) and the residuals. Empty: none.
+    // (FitSettings::fixedTerm) and the residuals, and held in double when every
+    // value is a double (the tesseral correction's are), else in extended.
+    // Empty: none.
     PositionFunction fixedTerm;
 };
 
@@ -67,6 +70,17 @@ struct Comparison {
     FitResult fit;
     std::vector<RtnResidual> fitted;      // empty when the fit did not converge
     std::vector<DayMaxima> daysFitted;    // empty when the fit did not converge
+};
+
+// A comparison in two steps: its fit made (FitForComparison), its residuals
+// still to be formed (FinishComparison). A caller comparing several orbits
+// with one trajectory fits them all first, so that no orbit's residuals (64
+// bytes a record for each start) are held while another is fitted (336
+// bytes a record, start_fit.hpp).
+struct FittedComparison {
+    Comparison comparison; // the first state and the fit; no residuals yet
+    // Forms the residuals of both starts and their daily maxima in it.
+    std::function<void(Comparison&)> residuals;
 };
 
 // Given: the builder; the trajectory's times (s, increasing), positions (km)
@@ -85,5 +99,20 @@ struct Comparison {
 //     threads at once.
 Comparison CompareWithOrbit(const OrbitBuilder& build, std::span<const extended> t, std::span<const Vector3> r,
                             std::span<const Vector3> v, const ComparisonSettings& settings = {});
+
+// FitForComparison: the first step of CompareWithOrbit, the fit.
+// Given: as CompareWithOrbit.
+// Returned: the comparison with its fit, and the step that forms its
+// residuals: FinishComparison then gives CompareWithOrbit's result, bit for
+// bit. The fixed term's values are kept for the residuals.
+// Notes: throws as CompareWithOrbit; the trajectory's arrays must outlive
+// the result.
+FittedComparison FitForComparison(const OrbitBuilder& build, std::span<const extended> t,
+                                  std::span<const Vector3> r, std::span<const Vector3> v,
+                                  const ComparisonSettings& settings = {});
+
+// FinishComparison: the residuals of a fitted comparison from both starts.
+// Returned: the comparison. Notes: throws as the residuals' builder.
+Comparison FinishComparison(FittedComparison fitted);
 
 } // namespace pramutik

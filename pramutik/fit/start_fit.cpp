@@ -52,9 +52,10 @@
 // Memory: the Jacobian (3 rows a record, 6 columns) is scaled and factored
 // in its own storage, which is kept from one Jacobian to the next, and the
 // trial steps' residuals are formed in that of the current residual: the fit
-// holds some 350 bytes a record (the factors 288, the residual 48, the
-// phases 16); the factorisation (FactorInPlace) and Q^T f (HeadOfQtF) take
-// no copy of a column or of the residual. Both give the bits of Eigen's
+// holds 336 bytes a record (the factors 288, the residual 48; the records'
+// phases are summed anew at each Jacobian from the node before them); the
+// factorisation (FactorInPlace) and Q^T f (HeadOfQtF) take no copy of a
+// column or of the residual. Both give the bits of Eigen's
 // HouseholderQR and householderQ().adjoint() * f: compared bit for bit over
 // every fit of the test suite and of compare on 10,081 and 100,801 records.
 //
@@ -70,8 +71,10 @@
 // (the harmonics of 1/(1 + e cos f) fall as beta^k), where in time it would
 // have that of the mean anomaly. The Lagrange weights of each record depend on
 // the records alone and are formed anew at each Jacobian from the records'
-// phases (16 bytes a record kept, not 256; some 60 operations a record beside
-// the interpolation's 300), as lambda_k prod_{q != k}
+// phases (nothing a record kept, where the weights took 256 bytes; some 60
+// operations a record beside the interpolation's 300, and the phase's step,
+// an arc tangent, summed anew from the node before the record in the order
+// the nodes were chosen in, so that it has the same bits), as lambda_k prod_{q != k}
 // (s - s_q) with lambda_k = 1/prod_{q != k} (s_k - s_q) once per window (the
 // barycentric denominators); the columns at the nodes are the forward
 // differences above, or central ones on the Jacobian's own path. The window
@@ -176,24 +179,25 @@ extended Rms(const Vec& f) { return std::sqrt(f.squaredNorm() / static_cast<exte
 
 // Lagrange interpolation of the Jacobian's columns in the phase of the
 // trajectory (see the derivation above): the records where the columns are
-// evaluated, and the phase of every record, from which each record's window
-// and weights are formed when the columns are interpolated (16 bytes a record
-// kept, where the weights would take 256).
+// evaluated and their phases; a record's phase, from which its window and
+// weights are formed when the columns are interpolated, is summed anew from
+// the node before it (the same sum, so the same bits: no memory a record,
+// where the phases took 16 bytes and the weights 256).
 struct JacobianNodes {
     static constexpr int window = 16;
     std::vector<std::size_t> nodes;   // records, increasing; all of them when not interpolated
-    std::vector<extended> phase;      // per record: s (rad), when interpolated
+    std::vector<extended> phase;      // per node: s (rad), when interpolated
+    std::span<const Vector3> r;       // the records' positions, whose angles sum to the phase
     bool interpolated = false;
 };
+
+// The angle between consecutive positions a and b (rad), the phase's step.
+extended PhaseStep(const Vector3& a, const Vector3& b) { return std::atan2(Norm(Cross(a, b)), Dot(a, b)); }
 
 // The phase of every record: the sum of the angles between consecutive positions.
 std::vector<extended> PhaseOfRecords(std::span<const Vector3> r) {
     std::vector<extended> s(r.size(), 0);
-    for (std::size_t i = 1; i < r.size(); ++i) {
-        const Vector3& a = r[i - 1];
-        const Vector3& b = r[i];
-        s[i] = s[i - 1] + std::atan2(Norm(Cross(a, b)), Dot(a, b));
-    }
+    for (std::size_t i = 1; i < r.size(); ++i) s[i] = s[i - 1] + PhaseStep(r[i - 1], r[i]);
     return s;
 }
 
@@ -244,7 +248,9 @@ JacobianNodes SelectNodes(std::span<const Vector3> r, JacobianRecords choice) {
     n.nodes.push_back(m - 1);
     if (n.nodes.size() < 2 * W || 2 * n.nodes.size() > m) return EveryRecord(m);
     n.interpolated = true;
-    n.phase = std::move(s);
+    n.phase.resize(n.nodes.size());
+    for (std::size_t k = 0; k < n.nodes.size(); ++k) n.phase[k] = s[n.nodes[k]];
+    n.r = r;
     return n;
 }
 
@@ -257,12 +263,16 @@ struct RecordWeights {
     const JacobianNodes& n;
     std::size_t j = 0;                 // the node interval [nodes[j], nodes[j + 1]] that holds the record
     std::size_t window = SIZE_MAX;     // the window whose denominators lambda holds
+    std::size_t at = 0;                // the record whose phase s is
+    extended s = 0;
     extended x[JacobianNodes::window]{}, lambda[JacobianNodes::window]{};
 
     explicit RecordWeights(const JacobianNodes& nodes, std::size_t begin) : n(nodes) {
         // The last node at or before `begin`, at most the last but one.
         const auto above = std::upper_bound(n.nodes.begin(), n.nodes.end(), begin);
         j = std::min(static_cast<std::size_t>(above - n.nodes.begin()) - 1, n.nodes.size() - 2);
+        at = n.nodes[j];
+        s = n.phase[j];
     }
 
     // Record i (called with increasing i): its window's first node, and the weights into w.
@@ -272,7 +282,7 @@ struct RecordWeights {
         const std::size_t a = std::min(j >= W / 2 - 1 ? j - (W / 2 - 1) : 0, n.nodes.size() - W);
         if (a != window) {
             window = a;
-            for (int k = 0; k < W; ++k) x[k] = n.phase[n.nodes[a + static_cast<std::size_t>(k)]];
+            for (int k = 0; k < W; ++k) x[k] = n.phase[a + static_cast<std::size_t>(k)];
             for (int k = 0; k < W; ++k) {
                 extended d = 1;
                 for (int q = 0; q < W; ++q)
@@ -280,7 +290,7 @@ struct RecordWeights {
                 lambda[k] = 1 / d;
             }
         }
-        const extended s = n.phase[i];
+        for (; at < i; ++at) s = s + PhaseStep(n.r[at], n.r[at + 1]);
         extended before[W + 1], after[W + 1];
         before[0] = after[W] = 1;
         for (int k = 0; k < W; ++k) before[k + 1] = before[k] * (s - x[k]);
@@ -301,7 +311,7 @@ struct FitProblem {
     JacobianNodes nodes;
     int evaluations = 0;
 
-    std::span<const Vector3> fixed{}; // empty, or the fixed term at every record
+    FixedTerm fixed{}; // empty, or the fixed term at every record
 
     // Residuals (orbit minus trajectory) of the orbits at the given records,
     // one column per orbit, 3 rows per record; with the fixed term or without.
@@ -315,8 +325,7 @@ struct FitProblem {
                 for (std::size_t j = 0; j < orbits.size(); ++j) {
                     const std::size_t k = records[i];
                     Vector3 p = orbits[j](t[k]);
-                    if (add)
-                        for (int c = 0; c < 3; ++c) p[c] += fixed[k][c];
+                    if (add) fixed.AddTo(k, p);
                     for (int c = 0; c < 3; ++c)
                         f(static_cast<Eigen::Index>(3 * i + c), static_cast<Eigen::Index>(j)) = p[c] - r[k][c];
                 }
@@ -334,8 +343,7 @@ struct FitProblem {
         ParallelFor(t.size(), threads, [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 Vector3 q = orbit(t[k]);
-                if (add)
-                    for (int c = 0; c < 3; ++c) q[c] += fixed[k][c];
+                if (add) fixed.AddTo(k, q);
                 for (int c = 0; c < 3; ++c) f(static_cast<Eigen::Index>(3 * k + c)) = q[c] - r[k][c];
             }
         });

@@ -84,10 +84,10 @@
 // printed digits; so they are with 100,801 and 1,008,001 records (1,782 and
 // some 1,780 nodes; scripts/dense_fit.sh).
 //
-// Memory: some 350 bytes a record beside the caller's arrays (the Jacobian,
-// factored in its own storage, 288; the residual 48; the records' phases 16),
-// and the differences of the result when kept (FitSettings::keepDifferences,
-// 96); docs/speed.md has the measured figures.
+// Memory: 336 bytes a record beside the caller's arrays (the Jacobian,
+// factored in its own storage, 288; the residual 48), and the differences of
+// the result when kept (FitSettings::keepDifferences, 96); docs/speed.md has
+// the measured figures.
 //
 // Thread safety: FitStartState calls the builder from the calling thread only,
 // and the position functions it returns from `threads` threads at once (they
@@ -144,6 +144,37 @@ struct FitIteration {
     int evaluations = 0;     // orbits built so far
 };
 
+// A position in double (km), for a term computed in double.
+using Vector3d = std::array<double, 3>;
+
+// A term added to the positions of every orbit at every fitted record, the
+// same for every start (FitSettings::fixedTerm), evaluated once by the
+// caller: its values in extended, or, for a term computed in double (the
+// tesseral correction, tesseral_correction.hpp), in double, which holds them
+// exactly in 24 bytes a record where extended takes 48. Either way the
+// orbit's positions get the same bits.
+struct FixedTerm {
+    std::span<const Vector3> values;        // km, one a record; or
+    std::span<const Vector3d> doubleValues; // km, one a record
+
+    FixedTerm() = default;
+    FixedTerm(std::span<const Vector3> v) : values(v) {}
+    FixedTerm(std::span<const Vector3d> v) : doubleValues(v) {}
+    bool empty() const { return values.empty() && doubleValues.empty(); }
+    std::size_t size() const { return values.empty() ? doubleValues.size() : values.size(); }
+    // The first n records' values.
+    FixedTerm First(std::size_t n) const {
+        return values.empty() ? FixedTerm(doubleValues.first(n)) : FixedTerm(values.first(n));
+    }
+    // p plus the term at record k (nothing when empty).
+    void AddTo(std::size_t k, Vector3& p) const {
+        if (!values.empty())
+            for (int c = 0; c < 3; ++c) p[c] += values[k][c];
+        else if (!doubleValues.empty())
+            for (int c = 0; c < 3; ++c) p[c] += static_cast<extended>(doubleValues[k][c]);
+    }
+};
+
 // Where the Jacobian's columns are evaluated.
 enum class JacobianRecords {
     every,        // at every record (the plain forward differences)
@@ -167,7 +198,7 @@ struct FitSettings {
     // orbit the builder makes at that record, a term the same for every start
     // (as the tesseral correction held from the first record), evaluated once
     // by the caller. It cancels in the Jacobian's differences.
-    std::span<const Vector3> fixedTerm;
+    FixedTerm fixedTerm;
     // Keep the differences at every record in the result (firstDifferences,
     // fittedDifferences); false: left empty (48 bytes a record each), for a
     // caller that evaluates its residuals on another path.

@@ -39,6 +39,7 @@
 #include "pramutik/integration/force_field.hpp"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "pramutik/base/angles.hpp"
@@ -55,6 +56,14 @@ struct Harmonics {
     extended V[Rows][Rows];
     extended W[Rows][Rows];
 };
+
+// The calling thread's harmonics, zeroed on its first call: held by a
+// thread_local pointer, as a thread_local array of this size (162 kB) would
+// be zeroed, and so made resident, in every thread the process starts.
+Harmonics& ThreadHarmonics(std::unique_ptr<Harmonics>& h) {
+    if (!h) h = std::make_unique<Harmonics>();
+    return *h;
+}
 
 // The recursion's factors (2n - 1)/(n - m) and (n + m - 1)/(n - m), once for
 // all degrees: a division per term would cost more than the rest of the sum.
@@ -197,7 +206,8 @@ extended RotationAngleAt(const ForceField& field, extended tStart) {
 }
 
 extended FullFieldPotential(const ForceField& field, const Vector3& r) {
-    static thread_local Harmonics h;
+    static thread_local std::unique_ptr<Harmonics> held;
+    Harmonics& h = ThreadHarmonics(held);
     const int N = field.degree;
     const int M = field.order;
     FillHarmonics(r, field.re, N, M, h);
@@ -210,7 +220,8 @@ extended FullFieldPotential(const ForceField& field, const Vector3& r) {
 }
 
 Vector3 FullFieldAcceleration(const ForceField& field, const Vector3& r) {
-    static thread_local Harmonics h;
+    static thread_local std::unique_ptr<Harmonics> held;
+    Harmonics& h = ThreadHarmonics(held);
     const int N = field.degree;
     const int M = field.order;
     FillHarmonics(r, field.re, N + 1, M + 1, h);

@@ -118,7 +118,7 @@ void AddFixedTerms(const GravityModel& model, const TheorySettings& s, std::span
         fit.parameterColumns = terms.columns;
         fit.parameterScales = terms.scales;
     }
-    if (!fixed.empty()) fit.fixedTerm = fixed;
+    if (!fixed.empty()) fit.fixedTerm = std::span<const Vector3>(fixed);
 }
 
 std::shared_ptr<const TesseralCorrection> KeptOrMade(const GravityModel& model, const TheorySettings& s,
@@ -462,10 +462,10 @@ std::vector<RtnResidual> ResidualsWithForces(const GravityModel& model, const Th
     return ResidualsAlong(positions, t, r, v, s.threads);
 }
 
-Comparison CompareWithForces(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
-                             std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
-                             std::shared_ptr<const TesseralCorrection> kept,
-                             const std::function<void(const FitIteration&)>& onIteration) {
+FittedComparison FitWithForces(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
+                               std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
+                               std::shared_ptr<const TesseralCorrection> kept,
+                               const std::function<void(const FitIteration&)>& onIteration) {
     if (t.size() != r.size() || t.size() != v.size() || t.empty())
         throw Error(ErrorCode::InvalidArgument, "the trajectory has " + std::to_string(t.size()) + " times, " +
                                                     std::to_string(r.size()) + " positions and " +
@@ -474,30 +474,35 @@ Comparison CompareWithForces(const GravityModel& model, const TheorySettings& s,
         if (!(t[k] > t[k - 1]))
             throw Error(ErrorCode::InvalidArgument, "times do not increase: record " + std::to_string(k) + " at t = " +
                                                         ShowReal(t[k]) + " s follows t = " + ShowReal(t[k - 1]) + " s");
-    Comparison c;
+    FittedComparison fitted;
+    Comparison& c = fitted.comparison;
     c.first = {t.front(), r.front(), v.front()};
     const std::size_t n = RecordsWithinDays(t, fitDays);
     if (n < 7)
         throw Error(ErrorCode::InvalidArgument, "a fit of the six start parameters needs at least 7 records; the fit span holds " +
                                                     std::to_string(n));
     kept = KeptOrMade(model, s, c.first, std::move(kept));
+    // From the first state before the fit, so that an error of the force
+    // correction over the whole span comes before the fit reports.
     c.fromFirst = ResidualsWithForces(model, s, c.first, kept, t, r, v);
     c.daysFromFirst = DailyMaxima(t, c.fromFirst);
     c.fit = FitTheoryStart(model, s, t.first(n), r.first(n), c.first, kept, onIteration);
-    if (c.fit.converged()) {
-        c.fitted = ResidualsWithForces(model, WithFittedParameters(s, c.fit), c.fit.start, kept, t, r, v);
-        c.daysFitted = DailyMaxima(t, c.fitted);
-    }
-    return c;
+    const GravityModel* m = &model;
+    fitted.residuals = [m, s, kept, t, r, v](Comparison& done) {
+        if (!done.fit.converged()) return;
+        done.fitted = ResidualsWithForces(*m, WithFittedParameters(s, done.fit), done.fit.start, kept, t, r, v);
+        done.daysFitted = DailyMaxima(t, done.fitted);
+    };
+    return fitted;
 }
 
 } // namespace
 
-Comparison CompareTheory(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
-                         std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
-                         std::shared_ptr<const TesseralCorrection> kept,
-                         const std::function<void(const FitIteration&)>& onIteration) {
-    if (s.forces.Any()) return CompareWithForces(model, s, t, r, v, fitDays, std::move(kept), onIteration);
+FittedComparison FitTheoryComparison(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
+                                     std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
+                                     std::shared_ptr<const TesseralCorrection> kept,
+                                     const std::function<void(const FitIteration&)>& onIteration) {
+    if (s.forces.Any()) return FitWithForces(model, s, t, r, v, fitDays, std::move(kept), onIteration);
     ComparisonSettings settings;
     settings.fitDays = fitDays;
     settings.fit = FitSettingsOf(model, s, onIteration);
@@ -514,7 +519,14 @@ Comparison CompareTheory(const GravityModel& model, const TheorySettings& s, std
             TesseralPositionCorrectionAt(*kept, at, dr);
             return dr;
         };
-    return CompareWithOrbit(CorrectedOrbitBuilder(model, orbit), t, r, v, settings);
+    return FitForComparison(CorrectedOrbitBuilder(model, orbit), t, r, v, settings);
+}
+
+Comparison CompareTheory(const GravityModel& model, const TheorySettings& s, std::span<const extended> t,
+                         std::span<const Vector3> r, std::span<const Vector3> v, extended fitDays,
+                         std::shared_ptr<const TesseralCorrection> kept,
+                         const std::function<void(const FitIteration&)>& onIteration) {
+    return FinishComparison(FitTheoryComparison(model, s, t, r, v, fitDays, std::move(kept), onIteration));
 }
 
 CorrectedOrbit TheoryOrbit(const GravityModel& model, const TheorySettings& s, const StartState& start,

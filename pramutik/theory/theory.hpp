@@ -350,6 +350,28 @@ Comparison CompareTheory(const GravityModel& model, const TheorySettings& settin
                          std::shared_ptr<const TesseralCorrection> kept = nullptr,
                          const std::function<void(const FitIteration&)>& onIteration = {});
 
+// FitTheoryComparison: the first step of CompareTheory, the fit; the
+// residuals follow with FinishComparison (residuals.hpp), which then gives
+// CompareTheory's result bit for bit. A caller comparing several orbits with
+// one trajectory (compare: the corrected orbit and the plain one beside it)
+// fits them all before it forms any residuals, so that no orbit's residuals
+// are held while another is fitted.
+//
+// Given: as CompareTheory.
+// Returned: the comparison with its fit, and the step that forms its
+// residuals (with the fixed tesseral term's values kept for them, 24 bytes a
+// record; with a force, the residuals from the first state are formed here,
+// before the fit, and those of the fitted start in the second step).
+// Notes:
+//   1. Throws as CompareTheory (the residuals' errors may come from the
+//      second step).
+//   2. The model and the trajectory's arrays must outlive the result.
+FittedComparison FitTheoryComparison(const GravityModel& model, const TheorySettings& settings,
+                                     std::span<const extended> t, std::span<const Vector3> r,
+                                     std::span<const Vector3> v, extended fitDays,
+                                     std::shared_ptr<const TesseralCorrection> kept = nullptr,
+                                     const std::function<void(const FitIteration&)>& onIteration = {});
+
 // TheoryOrbit: the propagator of the theory through a start (without the
 // force correction: TheoryForceCorrection and PerturbedStateAt add it).
 //

@@ -142,19 +142,38 @@ struct Comparisons {
 };
 
 // The theory against the trajectory, and with a correction the plain orbit
-// the same way; a first state outside the orbit's domain is named by its line
-// in the file.
+// the same way (and the zonal one for the orbits side by side): every orbit
+// fitted before any residuals are formed, so that none's residuals are held
+// while another is fitted. A first state outside the orbit's domain is named
+// by its line in the file.
 Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, const TheorySettings& s,
                           const Trajectory& tr, const std::shared_ptr<const TesseralCorrection>& kept) {
+    using Clock = std::chrono::steady_clock;
+    const auto Since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
     Comparisons r;
-    const auto started = std::chrono::steady_clock::now();
     try {
-        r.c = CompareTheory(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
+        auto started = Clock::now();
+        FittedComparison c = FitTheoryComparison(model, s, tr.t, tr.r, tr.v, o.fitDays, kept, PrintIteration);
+        r.seconds = Since(started);
+        std::optional<FittedComparison> plain, zonal;
         if (s.corrections != Corrections::none || s.forces.Any()) {
-            const auto plainStarted = std::chrono::steady_clock::now();
-            r.plain = CompareTheory(model, Gravity(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
-            r.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStarted).count();
+            started = Clock::now();
+            plain = FitTheoryComparison(model, Gravity(s, Corrections::none), tr.t, tr.r, tr.v, o.fitDays);
+            r.plainSeconds = Since(started);
         }
+        if (o.sideBySide)
+            zonal = FitTheoryComparison(model, Gravity(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
+        started = Clock::now();
+        r.c = FinishComparison(std::move(c));
+        r.seconds += Since(started);
+        if (plain) {
+            started = Clock::now();
+            r.plain = FinishComparison(std::move(*plain));
+            r.plainSeconds += Since(started);
+        }
+        if (zonal) r.zonal = FinishComparison(std::move(*zonal));
     } catch (const Error& e) {
         if (IsOutsideDomain(e.code()))
             throw Error(e.code(), "the first state is outside the intermediate orbit's domain (" +
@@ -162,7 +181,6 @@ Comparisons CompareOrbits(const CompareOptions& o, const GravityModel& model, co
                         tr.file, static_cast<int>(tr.line.front()));
         throw;
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - r.plainSeconds;
     return r;
 }
 
@@ -298,8 +316,7 @@ int Run(const CompareOptions& o) {
     PrintParameters(s, r.c.fit);
     std::fputs(DailyTable(r.c, FitLabel(o, tr), zonal ? &r.plain : nullptr, correction).c_str(), stdout);
     if (o.sideBySide) {
-        // The zonally corrected orbit as well, for the three orbits side by side.
-        r.zonal = CompareTheory(model, Gravity(s, Corrections::zonal), tr.t, tr.r, tr.v, o.fitDays);
+        // The three orbits side by side.
         std::fputs(SideBySideTable({"two-centre orbit", "zonal correction", "zonal and tesseral corrections"},
                                    {r.plain, r.zonal, r.c})
                        .c_str(),

@@ -346,44 +346,53 @@ TEST(StartFit, FailuresHaveTheirStatus) {
 // (evaluated once per record), gives the comparison of a builder that adds it
 // to every orbit, to the bit: the fit, its start and every residual, with the
 // Jacobian on the fit's path (where the term enters both differences) and on
-// its own (where it is left out).
+// its own (where it is left out); for a term in extended and for one whose
+// values are doubles (held in double, as the tesseral correction's).
 TEST(StartFit, FixedTermEqualsABuilderThatAddsIt) {
     TempFolder folder;
     const Trajectory tr =
         ReadTrajectory(Integrate(folder, "z.rgp", {"--field", "zonal", "--degree", "8", "--days", "1", "--step", "60"}));
-    const PositionFunction term = [](extended t) {
+    const PositionFunction wide = [](extended t) {
         return Vector3{2e-3L * std::sin(t / 900), -1e-3L * std::cos(t / 700), 5e-4L * std::sin(t / 3000)};
     };
-    const OrbitBuilder plain = ModelBuilder();
-    const OrbitBuilder added = [plain, term](const StartState& s) -> PositionFunction {
-        const PositionFunction p = plain(s);
-        return [p, term](extended t) {
-            Vector3 r = p(t);
-            const Vector3 d = term(t);
-            for (int k = 0; k < 3; ++k) r[k] += d[k];
-            return r;
-        };
+    const PositionFunction narrow = [wide](extended t) {
+        const Vector3 x = wide(t);
+        return Vector3{static_cast<double>(x[0]), static_cast<double>(x[1]), static_cast<double>(x[2])};
     };
-    const OrbitConstants k = ReadOrbitConstants(ModelFile);
-    for (const bool ownPath : {false, true}) {
-        SCOPED_TRACE(ownPath ? "Jacobian on its own path" : "Jacobian on the fit's path");
-        ComparisonSettings with, without;
-        if (ownPath) {
-            with.fit.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
-            with.fit.jacobianPrecision = Precision::fast;
-        }
-        without = with;
-        with.fixedTerm = term;
-        const Comparison a = CompareWithOrbit(plain, tr.t, tr.r, tr.v, with);
-        const Comparison b = CompareWithOrbit(added, tr.t, tr.r, tr.v, without);
-        ASSERT_TRUE(a.fit.converged() && b.fit.converged()) << a.fit.failure << b.fit.failure;
-        EXPECT_EQ(a.fit.start.r, b.fit.start.r);
-        EXPECT_EQ(a.fit.start.v, b.fit.start.v);
-        EXPECT_EQ(a.fit.rms, b.fit.rms);
-        ASSERT_EQ(a.fitted.size(), tr.t.size());
-        for (std::size_t i = 0; i < tr.t.size(); ++i) {
-            ASSERT_EQ(a.fromFirst[i].dr, b.fromFirst[i].dr) << i;
-            ASSERT_EQ(a.fitted[i].dr, b.fitted[i].dr) << i;
+    for (const bool inDouble : {false, true}) {
+        SCOPED_TRACE(inDouble ? "a term of doubles" : "a term in extended");
+        const PositionFunction term = inDouble ? narrow : wide;
+        const OrbitBuilder plain = ModelBuilder();
+        const OrbitBuilder added = [plain, term](const StartState& s) -> PositionFunction {
+            const PositionFunction p = plain(s);
+            return [p, term](extended t) {
+                Vector3 r = p(t);
+                const Vector3 d = term(t);
+                for (int k = 0; k < 3; ++k) r[k] += d[k];
+                return r;
+            };
+        };
+        const OrbitConstants k = ReadOrbitConstants(ModelFile);
+        for (const bool ownPath : {false, true}) {
+            SCOPED_TRACE(ownPath ? "Jacobian on its own path" : "Jacobian on the fit's path");
+            ComparisonSettings with, without;
+            if (ownPath) {
+                with.fit.jacobianBuild = IntermediateOrbitBuilder(k, Precision::fast);
+                with.fit.jacobianPrecision = Precision::fast;
+            }
+            without = with;
+            with.fixedTerm = term;
+            const Comparison a = CompareWithOrbit(plain, tr.t, tr.r, tr.v, with);
+            const Comparison b = CompareWithOrbit(added, tr.t, tr.r, tr.v, without);
+            ASSERT_TRUE(a.fit.converged() && b.fit.converged()) << a.fit.failure << b.fit.failure;
+            EXPECT_EQ(a.fit.start.r, b.fit.start.r);
+            EXPECT_EQ(a.fit.start.v, b.fit.start.v);
+            EXPECT_EQ(a.fit.rms, b.fit.rms);
+            ASSERT_EQ(a.fitted.size(), tr.t.size());
+            for (std::size_t i = 0; i < tr.t.size(); ++i) {
+                ASSERT_EQ(a.fromFirst[i].dr, b.fromFirst[i].dr) << i;
+                ASSERT_EQ(a.fitted[i].dr, b.fitted[i].dr) << i;
+            }
         }
     }
 }

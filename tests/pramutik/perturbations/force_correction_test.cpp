@@ -76,7 +76,7 @@ FitSettings ParameterFit(const GravityModel& model, const CorrectionSettings& cs
     FitSettings settings;
     settings.threads = 1;
     settings = FastJacobian(settings, model, cs);
-    settings.fixedTerm = terms.fixed;
+    settings.fixedTerm = std::span<const Vector3>(terms.fixed);
     settings.parameterColumns = terms.columns;
     settings.parameterScales = terms.scales;
     return settings;

@@ -174,7 +174,7 @@ TEST(TheoryFit, WithoutForcesTheFitIsTheGravityFitBitForBit) {
     direct.jacobianPrecision = Precision::fast;
     std::vector<Vector3> fixed(k.t.size());
     for (std::size_t i = 0; i < k.t.size(); ++i) TesseralPositionCorrectionAt(*kept, k.t[i], fixed[i]);
-    direct.fixedTerm = fixed;
+    direct.fixedTerm = std::span<const Vector3>(fixed);
     const FitResult old = FitStartState(CorrectedOrbitBuilder(model, moved), k.t, k.r, first, direct);
     ASSERT_TRUE(fit.converged()) << fit.failure;
     EXPECT_TRUE(fit.parameters.empty());
