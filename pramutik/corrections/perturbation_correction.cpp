@@ -18,9 +18,21 @@
 // phase = n T: some 1e-8 of |r0| and |v0| over a week of a low orbit, an
 // error of Phi some 1e-10 of itself and a rounding noise of kappa u phase/(h/q)
 // (1e-8 of it over 27 days of a GNSS orbit). The orbit of the differences is
-// the corrected one with its zonal correction and without the tesseral one
-// (which the corrected orbit keeps fixed from its first start, so that its
-// dependence on the start is of second order).
+// the corrected one with its zonal correction; the tesseral displacement's
+// columns are added from its own series set up at starts moved by a wider
+// step (TesseralStep): 1e-3/(1.5 n T) of |r0| and |v0|, at most 1e-4, so
+// that the moved starts drift apart by 1e-3 rad in phase over the span. The
+// kept terms of a series change with its start by their threshold, 1e-5 km,
+// a jump that the wider step makes 1e-5 km/(2 h) of Phi (8e-6 at GEO over 7
+// days, 8e-4 for 9 days of a low orbit; it would be 0.07 in the zonal
+// step); the truncation, (1.5 n T h/q)^2/6 = 2e-7 of the tesseral
+// displacement. A step of 1e-4 for 9 days of an 800 km orbit (a drift of
+// 0.12 rad) put its fit's rms from 0.028 to 0.34 km. Left out,
+// the tesseral part is the coupling of the forces with the resonant terms:
+// a displacement of 75 km along a geostationary orbit's track moves it by
+// 0.1 deg under the terms of order 2, and the twin of the BeiDou GEO C01
+// (70 x 70 field, Moon, Sun, radiation pressure, 7 days) was 0.148 km from
+// the theory without these columns, 0.027 km with them.
 //
 // Phi^-1: the flow of a Hamiltonian field is symplectic, Phi^T J Phi = J, so
 // Phi^-1 = -J Phi^T J and
@@ -47,7 +59,13 @@
 // start, which is exact for the interpolant (Clenshaw-Curtis). The error is
 // that of the interpolant, estimated by its tail |c_{N-2}| + |c_{N-1}| +
 // |c_N| per component, less ten times Phi's rounding noise times the
-// integrand's size (noise is no truncation). An error dI of the constants shows at time T as
+// integrand's size (noise is no truncation), taken from the integrand with
+// the zonal columns of Phi alone: the tesseral columns carry the roughness of
+// the tesseral sums (some 1e-5 km between states 2 s apart at GEO, their
+// threshold) divided by their step, which no panel resolves, and a tail
+// taken with them split a 4-day geostationary correction in the 70 x 70 field
+// into 1,877 panels (one in a 4 x 4 field into 65,000), for a displacement
+// within 6e-7 km of that of the 33 panels taken now. An error dI of the constants shows at time T as
 // |Phi(T) dI| <= (|dI_r| + |dI_v|/n)(1 + 3 n T): the along-track growth of a
 // change of the semi-major axis. A panel is accepted when that bound of its
 // integral's error is at most its share L/T of the tolerance, and when the
@@ -78,6 +96,35 @@ namespace pramutik {
 namespace {
 
 using Matrix6 = std::array<std::array<extended, 6>, 6>;
+
+// Phi of the orbit of the differences (its zonal correction).
+Matrix6 ZonalColumnsAt(const StateJacobian& j, extended t) {
+    Matrix6 phi{};
+    for (int c = 0; c < 6; ++c) {
+        const StateVector p = StateAt(j.sides[static_cast<std::size_t>(c)], t);
+        const StateVector m = StateAt(j.sides[static_cast<std::size_t>(c + 6)], t);
+        for (int i = 0; i < 3; ++i) {
+            phi[i][c] = (p.position[i] - m.position[i]) / j.width[c];
+            phi[i + 3][c] = (p.velocity[i] - m.velocity[i]) / j.width[c];
+        }
+    }
+    return phi;
+}
+
+// The tesseral displacement's columns added to phi (none without them).
+void AddTesseralColumns(const StateJacobian& j, extended t, Matrix6& phi) {
+    if (j.tesseralSides.empty()) return;
+    for (int c = 0; c < 6; ++c) {
+        Vector3 rp, vp, rm, vm;
+        TesseralCorrectionAt(*j.tesseralSides[static_cast<std::size_t>(c)], t, rp, vp);
+        TesseralCorrectionAt(*j.tesseralSides[static_cast<std::size_t>(c + 6)], t, rm, vm);
+        for (int i = 0; i < 3; ++i) {
+            phi[i][c] += (rp[i] - rm[i]) / j.tesseralWidth[c];
+            phi[i + 3][c] += (vp[i] - vm[i]) / j.tesseralWidth[c];
+        }
+    }
+}
+
 using Vector6 = std::array<extended, 6>;
 
 Vector6 Times(const Matrix6& a, const Vector6& x) {
@@ -156,12 +203,15 @@ struct Side {
         // Node j at x_j = cos(pi j/N): t_j = mid + half x_j (x_0 = 1 is `to`).
         std::vector<Matrix6> phi(static_cast<std::size_t>(M));
         std::vector<extended> g(P * 6 * static_cast<std::size_t>(M)); // [part][component][node]
+        std::vector<extended> gz(g.size()); // the same with the zonal columns of Phi alone
         std::vector<extended> size(P, 0);                              // largest |g_r| + |g_v|/n
         for (int j = 0; j < M; ++j) {
             const extended x = cosines[static_cast<std::size_t>(j)];
             const extended t = j == 0 ? to : (j == N ? from : mid + half * x);
             const StateVector s = StateAt(orbit, t);
-            phi[static_cast<std::size_t>(j)] = StateJacobianAt(jacobian, t);
+            const Matrix6 z = ZonalColumnsAt(jacobian, t);
+            phi[static_cast<std::size_t>(j)] = z;
+            AddTesseralColumns(jacobian, t, phi[static_cast<std::size_t>(j)]);
             const Matrix6& f = phi[static_cast<std::size_t>(j)];
             for (std::size_t p = 0; p < P; ++p) {
                 const Vector3 acc = (*parts[p])(t, s.position, s.velocity);
@@ -175,6 +225,10 @@ struct Side {
                     const extended gv = f[0][c] * acc[0] + f[1][c] * acc[1] + f[2][c] * acc[2];
                     g[(p * 6 + static_cast<std::size_t>(c)) * M + j] = gr;
                     g[(p * 6 + static_cast<std::size_t>(c + 3)) * M + j] = gv;
+                    gz[(p * 6 + static_cast<std::size_t>(c)) * M + j] =
+                        -(z[0][c + 3] * acc[0] + z[1][c + 3] * acc[1] + z[2][c + 3] * acc[2]);
+                    gz[(p * 6 + static_cast<std::size_t>(c + 3)) * M + j] =
+                        z[0][c] * acc[0] + z[1][c] * acc[1] + z[2][c] * acc[2];
                     size[p] = std::max(size[p], std::fabs(gr) + std::fabs(gv) / n);
                 }
             }
@@ -187,8 +241,9 @@ struct Side {
             extended tail[6];
             for (int c = 0; c < 6; ++c) {
                 const std::size_t row = (p * 6 + static_cast<std::size_t>(c)) * M;
-                ChebyshevSeries(&g[row], 1, N, cosines, series.data());
+                ChebyshevSeries(&gz[row], 1, N, cosines, series.data());
                 tail[c] = Tail(series.data(), N);
+                ChebyshevSeries(&g[row], 1, N, cosines, series.data());
                 // b_k = (a_{k-1} - a_{k+1})/(2k), b_1 = (2 a_0 - a_2)/2, up to degree N + 1.
                 for (int k = 1; k <= N + 1; ++k) {
                     const extended prev = k == 1 ? 2 * series[0] : series[static_cast<std::size_t>(k - 1)];
@@ -296,19 +351,32 @@ StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& sta
             else
                 j.width[c] -= x;
         }
+    if (settings.corrections != Corrections::zonalTesseral) return j;
+    // The tesseral displacement's own columns, from its series set up at
+    // starts moved by a wider step (its kept terms change with the start by
+    // their threshold, which the wide step makes small against the step).
+    CorrectionSettings t = settings;
+    t.precision = Precision::extended;
+    t.dense = DenseOutput::none;
+    j.tesseralSides.resize(12);
+    for (int side = 0; side < 2; ++side)
+        for (int c = 0; c < 6; ++c) {
+            StartState q = start;
+            const extended h = TesseralStep(phase) * (c < 3 ? r : v);
+            extended& x = c < 3 ? q.r[c] : q.v[c - 3];
+            x = side == 0 ? x + h : x - h;
+            j.tesseralSides[static_cast<std::size_t>(6 * side + c)] = MakeCorrectedOrbit(model, q, t).tesseral;
+            if (side == 0)
+                j.tesseralWidth[c] = x;
+            else
+                j.tesseralWidth[c] -= x;
+        }
     return j;
 }
 
 std::array<std::array<extended, 6>, 6> StateJacobianAt(const StateJacobian& j, extended t) {
-    Matrix6 phi{};
-    for (int c = 0; c < 6; ++c) {
-        const StateVector p = StateAt(j.sides[static_cast<std::size_t>(c)], t);
-        const StateVector m = StateAt(j.sides[static_cast<std::size_t>(c + 6)], t);
-        for (int i = 0; i < 3; ++i) {
-            phi[i][c] = (p.position[i] - m.position[i]) / j.width[c];
-            phi[i + 3][c] = (p.velocity[i] - m.velocity[i]) / j.width[c];
-        }
-    }
+    Matrix6 phi = ZonalColumnsAt(j, t);
+    AddTesseralColumns(j, t, phi);
     return phi;
 }
 

@@ -22,7 +22,9 @@
 // calling thread only. A made correction is read-only; its evaluation may run
 // on any number of threads at once.
 #include <array>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -74,9 +76,10 @@ struct PerturbationCorrection {
 //   start     the orbit's start state (t0, r0, v0)
 //   settings  the orbit's correction settings: the columns of Phi are made by
 //             central differences of the orbit through starts moved by h_j,
-//             with the same zonal correction and without the tesseral one
-//             (which the corrected orbit keeps fixed from its first start);
-//             Phi^-1 is taken as the symplectic inverse -J Phi^T J
+//             with the same zonal correction, and with the tesseral one the
+//             differences of its series set up at starts moved by hT_j
+//             (12 set-ups more); Phi^-1 is taken as the symplectic inverse
+//             -J Phi^T J
 //   orbit     the corrected orbit through `start` (with every correction it
 //             carries): the accelerations are evaluated along it
 //   forces    the accelerations
@@ -129,7 +132,15 @@ struct StateJacobian {
     std::vector<CorrectedOrbit> sides; // the orbits through x0 + h_j e_j (first six) and x0 - h_j e_j
     std::array<extended, 6> width{};   // the two sides' distance as represented, 2 h_j
     extended noise = 0;                // the rounding of the quotients relative to Phi, kappa u n T/(h/q)
+    // With the tesseral correction: its series set up at x0 +- hT_j e_j
+    // (first six, then the other side), and their distance 2 hT_j.
+    std::vector<std::shared_ptr<const TesseralCorrection>> tesseralSides;
+    std::array<extended, 6> tesseralWidth{};
 };
+// The step of the tesseral columns relative to |r0| and |v0| for a span of
+// `phase` radians of the orbit (n T, at least 1): 1e-3/(1.5 phase), at most
+// 1e-4, so that the moved starts drift apart by at most 1e-3 rad in phase.
+inline extended TesseralStep(extended phase) { return std::fmin(1e-4L, 1e-3L / (1.5L * phase)); }
 // Given: as MakePerturbationCorrection; span: s, the longest |t - t0| at which
 // Phi is wanted (sets h_j: the truncation h^2 |Psi'''| against rounding).
 StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& start, const CorrectionSettings& settings,

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/corrections/perturbation_correction.hpp"
 #include "pramutik/integration/force_field.hpp"
@@ -50,12 +51,6 @@ CorrectionSettings With(Corrections c, int degree = 6) {
     s.threads = 1;
     return s;
 }
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-extended Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-extended Norm(const Vector3& a) { return std::sqrt(Dot(a, a)); }
 
 // A body on a circular orbit of radius d, inclination i to the equator,
 // node 0, period T, at t = 0 at its node.
@@ -103,12 +98,11 @@ using State = std::array<extended, 6>;
 // The twin: the zonal field of degree `degree` of the shipped model plus the
 // acceleration, from the start, by RKF 7(8) at relative 1e-15; the states at
 // the times asked.
-std::vector<State> Twin(int degree, const AccelerationFunction& extra, const StartState& s,
-                        const std::vector<extended>& times) {
-    const ForceField field = MakeZonalField(earth::ShippedModel(), degree);
+std::vector<State> TwinIn(const ForceField& field, const AccelerationFunction& extra, const StartState& s,
+                          const std::vector<extended>& times) {
     auto rhs = [&](const State& x, State& dx, extended t) {
         const Vector3 r{x[0], x[1], x[2]}, v{x[3], x[4], x[5]};
-        const Vector3 a = Acceleration(field, 0, r);
+        const Vector3 a = Acceleration(field, field.greenwich0 + field.omega * t, r);
         const Vector3 b = extra ? extra(t, r, v) : Vector3{};
         for (int k = 0; k < 3; ++k) {
             dx[k] = x[k + 3];
@@ -128,6 +122,11 @@ std::vector<State> Twin(int degree, const AccelerationFunction& extra, const Sta
         out.push_back(x);
     }
     return out;
+}
+
+std::vector<State> Twin(int degree, const AccelerationFunction& extra, const StartState& s,
+                        const std::vector<extended>& times) {
+    return TwinIn(MakeZonalField(earth::ShippedModel(), degree), extra, s, times);
 }
 
 // Phi^T J Phi - J in the units a and 1/n (J = [0 I; -I 0]): zero for the
@@ -247,6 +246,42 @@ TEST(PerturbationCorrection, AgainstTheNumericalTwin) {
                                   << pc.splits;
     }
 }
+
+// In a field with tesseral terms the correction's Phi takes the tesseral
+// displacement's dependence on the start: a geostationary orbit displaced
+// along its track by the Moon moves under the resonant terms of order 2.
+// Over 4 days in the 70 x 70 field (an effect of 21 km) the correction
+// misses the twin's displacement by 0.0079 km, 0.0054 km of it the
+// curvature of a displacement added as it stands; without the tesseral part
+// of Phi it missed by 0.0159 km.
+TEST(PerturbationCorrection, TesseralCouplingAtGeostationaryHeight) {
+    const GravityModel& m = earth::ShippedFullModel();
+    const CircularBody moon{moonDistance, 23 * deg, 27.32L * day};
+    const StartState s = Kepler(42164.2L, 3e-4L, 1 * deg, 2.1L, 0.7L, 0.2L);
+    CorrectionSettings set = With(Corrections::zonalTesseral, 70);
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(m, s, set);
+    Perturbation p;
+    p.fixed = [&](extended t, const Vector3& r, const Vector3&) { return ThirdBody(moonGM, moon.At(t), r); };
+    const extended T = 4L * day;
+    const PerturbationCorrection pc = MakePerturbationCorrection(m, s, set, orbit, p, s.t0, s.t0 + T);
+    std::vector<extended> times;
+    for (int k = 1; k <= 32; ++k) times.push_back(s.t0 + T * k / 32);
+    const ForceField field = MakeFullField(m, 70, 70, EarthRotationRate, 0);
+    const std::vector<State> with = TwinIn(field, p.fixed, s, times), without = TwinIn(field, nullptr, s, times);
+    extended worst = 0, effect = 0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        Vector3 dr, dv;
+        PerturbationCorrectionAt(pc, {}, times[k], dr, dv);
+        const Vector3 want{with[k][0] - without[k][0], with[k][1] - without[k][1], with[k][2] - without[k][2]};
+        worst = std::max(worst, Norm(Difference(want, dr)));
+        effect = std::max(effect, Norm(want));
+    }
+    EXPECT_GT(effect, 10.0L);
+    EXPECT_LT(worst, 0.011L) << "effect " << Show(effect) << " km";
+    // The tesseral sums' roughness does not split the panels.
+    EXPECT_LT(pc.splits, 10);
+}
+
 
 // The secular rate of the orbit normal under the tidal pull of a body on a
 // circular orbit of normal k, averaged over both orbits (circular satellite

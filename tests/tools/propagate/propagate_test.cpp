@@ -425,7 +425,11 @@ TEST(Propagate, ForcesWithTheRadiationPressureFitted) {
     std::vector<double> cells;
     for (double x; row >> x;) cells.push_back(x);
     ASSERT_EQ(cells.size(), 11u) << cmp.out;
-    EXPECT_NEAR(cells[6], predicted, 1e-4 * predicted); // propagate prints 5 digits
+    // propagate prints 5 digits; the two tools make the correction over spans
+    // 15 minutes apart, and the tesseral columns of its Phi (differences of
+    // sums rough at their threshold, 1e-5 km, over a step that follows the
+    // span) leave some 1e-6 km between them.
+    EXPECT_NEAR(cells[6], predicted, 2e-6);
     EXPECT_EQ(ReadCsv(folder / "g01.csv").numbers.size(), 193u);
     EXPECT_EQ(Propagate({"--kepler", "7000", "0.01", "50", "0", "0", "0", "--days", "1", "--corrections", "zonal+moon"})
                   .status,
