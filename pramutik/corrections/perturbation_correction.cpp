@@ -22,6 +22,21 @@
 // (which the corrected orbit keeps fixed from its first start, so that its
 // dependence on the start is of second order).
 //
+// The accelerations are taken along the orbit whose Phi is used: with the
+// tesseral correction, the zonal-corrected orbit through the same start, not
+// the orbit with the tesseral displacement. That displacement drifts along
+// the track (the tesseral potential at the start shifts the mean motion: 2.5
+// km a day for Lageos-2, some 6 km over 7 days at 800 km), and Phi^-1 of one
+// orbit against the acceleration at the place of the other, shifted along
+// the track, projects the radial tide onto the along-track constants: a
+// spurious along-track error growing as t^2 to t^3, measured 0.09 km over 7
+// days for Lageos-2, 0.33 km over 5 days for Sentinel-3A, against 4 and 9 m
+// with the accelerations along the zonal orbit (docs/real-orbits.md, "where
+// the twins' error comes from"). The displacement of the accelerations'
+// place by the tesseral terms themselves, which this leaves out, moved the
+// twins' lunisolar effect by 3.6 m in 7 days of Lageos-2 (70 x 70 field
+// against J2..J6).
+//
 // Phi^-1: the flow of a Hamiltonian field is symplectic, Phi^T J Phi = J, so
 // Phi^-1 = -J Phi^T J and
 //     Phi^-1 [0; a] = [-Phi_rv^T a; Phi_rr^T a]:
@@ -267,13 +282,20 @@ struct Side {
     }
 };
 
+// The orbit of Phi's differences: the corrected one with its zonal
+// correction, without the tesseral one, on the extended path.
+CorrectionSettings JacobianSettings(const CorrectionSettings& settings) {
+    CorrectionSettings s = settings;
+    if (s.corrections == Corrections::zonalTesseral) s.corrections = Corrections::zonal;
+    s.precision = Precision::extended;
+    return s;
+}
+
 } // namespace
 
 StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& start, const CorrectionSettings& settings,
                                 extended span) {
-    CorrectionSettings s = settings;
-    if (s.corrections == Corrections::zonalTesseral) s.corrections = Corrections::zonal;
-    s.precision = Precision::extended;
+    const CorrectionSettings s = JacobianSettings(settings);
     const extended r = Norm(start.r);
     const extended v = Norm(start.v);
     const extended rate = Norm(Cross(start.r, start.v)) / (r * r);
@@ -335,7 +357,12 @@ PerturbationCorrection MakePerturbationCorrection(const GravityModel& model, con
     const extended n = orbit.zonal.orbit.nL;
     const extended period = 2 * std::numbers::pi_v<extended> / n;
     const int N = s.degree;
-    Side side{jacobian, orbit, parts, weights, N, n,
+    // With the tesseral correction, the accelerations along the orbit whose
+    // Phi is taken (the zonal one through the same start; see the top).
+    const CorrectedOrbit along = orbit.corrections == Corrections::zonalTesseral
+                                     ? MakeCorrectedOrbit(model, start, JacobianSettings(settings))
+                                     : orbit;
+    Side side{jacobian, along, parts, weights, N, n,
               s.tolerance / (std::max(T, 1.0L) * (1 + 3 * n * T)), s.tolerance / 10, 10 * jacobian.noise, {}};
     side.cosines.resize(static_cast<std::size_t>(2 * N));
     for (int q = 0; q < 2 * N; ++q)

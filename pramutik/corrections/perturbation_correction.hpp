@@ -78,7 +78,13 @@ struct PerturbationCorrection {
 //             (which the corrected orbit keeps fixed from its first start);
 //             Phi^-1 is taken as the symplectic inverse -J Phi^T J
 //   orbit     the corrected orbit through `start` (with every correction it
-//             carries): the accelerations are evaluated along it
+//             carries): the accelerations are evaluated along it, or, when it
+//             carries the tesseral correction, along the orbit of Phi (the
+//             zonal one through `start`: the tesseral displacement drifts
+//             along the track, and the acceleration at a place other than
+//             Phi's orbit leaves a growing along-track error, 0.09 km over 7
+//             days of Lageos-2; the tesseral displacement of the place leaves
+//             some 4 m there)
 //   forces    the accelerations
 //   tBegin, tEnd  s, the span (tBegin <= t0 <= tEnd)
 //   s         the panels and the tolerance
