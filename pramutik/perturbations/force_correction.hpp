@@ -22,8 +22,12 @@
 // 1e-4 of the displacement in low orbits (1e-4 of the effect over a day at
 // 7000 km, tests/pramutik/corrections). Left out: the second order in the
 // third bodies (0.12-0.21 km at GEO over 7 days at some epochs), the
-// coupling of the forces with the tesseral terms (the correction is made
-// along the corrected orbit, with Phi of its zonal part).
+// coupling of the forces with the tesseral terms (with the tesseral
+// correction the accelerations are taken along the zonal-corrected orbit,
+// with its Phi: the forces' effect on the real orbits' twins in the 70 x 70
+// field differs from that in J2..J6 by 0.052 km over 7 days at GEO, 12 m for
+// an IGSO, 5 m for Lageos-2; docs/real-orbits.md, "where the twins' error
+// comes from").
 //
 // Thread safety: MakeForceCorrection runs on the calling thread; a made
 // ForceCorrection is read-only and may be evaluated from any number of threads.
