@@ -133,7 +133,8 @@ Figures Run(const Case& c, const ForceSelection& selection, extended srp, extend
         const StateVector x = StateAt(orbit, t);
         Vector3 dr, dv;
         ForceCorrectionAt(fc, t, dr, dv);
-        const Vector3 xc = Sum(x.position, dr), disp = Sum(rn, dr);
+        const Vector3 xc = PerturbedStateAt(orbit, fc, t).position;
+        const Vector3 disp = DisplacedState(fc.mu, {rn, Rotate(M, without.v[k])}, dr, dv).position;
         out.effect = std::fmax(out.effect, Distance(rw, rn));
         out.plain = std::fmax(out.plain, Distance(x.position, rw));
         out.corrected = std::fmax(out.corrected, Distance(xc, rw));

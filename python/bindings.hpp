@@ -13,6 +13,7 @@
 #include "pramutik/corrections/corrected_orbit.hpp"
 #include "pramutik/perturbations/force_correction.hpp"
 #include "pramutik/corrections/zonal_correction.hpp"
+#include "pramutik/theory/theory.hpp"
 #include "python/numpy_real.hpp"
 
 namespace pramutik::python {
@@ -36,11 +37,12 @@ struct Orbit {
     // With the forces of a fit: their first-order displacement, evaluated at
     // the correction's t0 + t, within the fitted span.
     std::shared_ptr<const ForceCorrection> forces;
+    std::string forceNames; // the forces of that correction, "moon+sun" (ForceNames)
 };
 
 // An Orbit from a corrected orbit of the library.
 inline Orbit OrbitOf(const CorrectedOrbit& c) {
-    Orbit o{c.zonal.orbit, std::nullopt, c.zonal.angles, c.tesseral, nullptr};
+    Orbit o{c.zonal.orbit, std::nullopt, c.zonal.angles, c.tesseral, nullptr, {}};
     if (c.corrections != Corrections::none) o.zonal = c.zonal.correction;
     return o;
 }
@@ -51,14 +53,29 @@ inline Orbit OrbitOf(const CorrectedOrbit& c) {
 StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended tau, Precision precision);
 
 // The corrections from the keywords of from_state and fit: `corrections`
-// ("none", "zonal", "zonal+tesseral" or None) and the older synonym (the
-// zonal flag); ValueError for an unknown name or a contradiction.
-Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName);
+// (the tools' names, ReadCorrectionList: "zonal+tesseral+moon+sun", "all",
+// or None) and the older synonym (the zonal flag); the forces among them into
+// `forces`; ValueError for an unknown name or a contradiction.
+Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName,
+                          ForceSelection& forces);
 
 // Sets the Earth's orientation of the tesseral correction in `s` from the
-// greenwich keyword (deg): needed by "zonal+tesseral" and refused by the other
+// greenwich keyword (deg): needed by "zonal+tesseral" (unless `epoch`: the
+// angle is then the epoch's, SetStartEpoch) and refused by the other
 // corrections (ValueError); `at` names the instant of the angle in the message.
-void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, const char* at);
+void SetGreenwich(TheorySettings& s, const std::optional<Real>& greenwich, const char* at, bool epoch = false);
+
+// The keywords of the forces' parameters that from_state and fit share.
+struct ForceKeywords {
+    std::optional<Real> srpAreaMass, dragAreaMass, densityScale;
+    std::optional<int> bulgeExponent;
+    std::optional<std::string> estimate;
+};
+
+// Sets the parameters of the keywords in s.forces (whose selection is set),
+// refusing as the theory refuses (MisplacedForceParameter with the keywords'
+// names, CheckTheorySettings): ValueError.
+void SetForceKeywords(const GravityModel& model, const ForceKeywords& keywords, TheorySettings& s);
 
 // The path of a state from a keyword: "extended" or "fast" (ValueError otherwise).
 inline Precision PrecisionOf(const std::string& name) {

@@ -2,14 +2,17 @@
 // at given angles or times.
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include "pramutik/convert/conversion.hpp"
 #include "pramutik/convert/orbit_state.hpp"
 #include "pramutik/corrections/propagation_span.hpp"
 #include "pramutik/corrections/zonal_corrected_orbit.hpp"
+#include "pramutik/earth/eop_table.hpp"
 #include "pramutik/theory/theory.hpp"
 #include "python/bindings.hpp"
 #include "python/numpy_real.hpp"
@@ -18,23 +21,65 @@ namespace pramutik::python {
 
 namespace {
 
+// The span of the force correction from the keyword: two finite times (s
+// from the state) holding 0, within the span the orbit is tested over.
+void SpanOf(const py::object& span, extended& begin, extended& end) {
+    const char* form = "span must be (t_begin, t_end): two finite times in s from the state, t_begin <= 0 < t_end";
+    if (!py::isinstance<py::sequence>(span) || py::len(span) != 2) throw py::value_error(form);
+    const py::sequence pair = span.cast<py::sequence>();
+    if (!RealFromPython(pair[0], begin) || !RealFromPython(pair[1], end) || !std::isfinite(begin) ||
+        !std::isfinite(end) || !(begin <= 0 && 0 < end))
+        throw py::value_error(form);
+    for (const extended t : {begin, end})
+        if (const std::string why = OutsidePropagationSpan(t); !why.empty()) throw py::value_error("span: " + why);
+}
+
 Orbit FromState(const Model& model, const Vec3& r, const Vec3& v, std::optional<int> zonalDegree,
-                py::object corrections, std::optional<int> degree, std::optional<Real> greenwich) {
-    CorrectionSettings s;
-    s.corrections = CorrectionsOf(corrections, zonalDegree.has_value(), "zonal_degree");
-    if (zonalDegree && degree && *zonalDegree != *degree)
-        throw py::value_error("zonal_degree and degree differ: give one of them");
-    s.degree = zonalDegree ? *zonalDegree : degree ? *degree : MaxDegree;
-    if (degree && s.corrections == Corrections::none)
-        throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
-                              "\"zonal+tesseral\"");
-    SetGreenwich(s, greenwich, "the state");
+                py::object corrections, std::optional<int> degree, std::optional<Real> greenwich,
+                std::optional<std::string> epoch, const std::string& timeScale,
+                const std::optional<std::filesystem::path>& eop, std::optional<Real> srpAreaMass,
+                std::optional<Real> dragAreaMass, std::optional<Real> densityScale,
+                std::optional<int> bulgeExponent, py::object span) {
     // The theory's propagator (theory.hpp), as propagate builds it.
     TheorySettings theory;
-    theory.corrections = s.corrections;
-    theory.degree = s.degree;
-    theory.greenwichDeg = s.greenwichDeg;
-    return OrbitOf(TheoryOrbit(model.model, theory, StartState{0, r.value, v.value}));
+    ForceParameters& forces = theory.forces;
+    theory.corrections = CorrectionsOf(corrections, zonalDegree.has_value(), "zonal_degree", forces.forces);
+    if (zonalDegree && degree && *zonalDegree != *degree)
+        throw py::value_error("zonal_degree and degree differ: give one of them");
+    theory.degree = zonalDegree ? *zonalDegree : degree ? *degree : MaxDegree;
+    if (degree && theory.corrections == Corrections::none)
+        throw py::value_error("degree is the highest degree of the corrections: it needs corrections=\"zonal\" or "
+                              "\"zonal+tesseral\"");
+    SetGreenwich(theory, greenwich, "the state (or the epoch, whose sidereal time it is)", epoch.has_value());
+    SetForceKeywords(model.model, {srpAreaMass, dragAreaMass, densityScale, bulgeExponent, std::nullopt}, theory);
+    const bool tesseral = theory.corrections == Corrections::zonalTesseral;
+    if (epoch && !forces.Any() && !tesseral)
+        throw py::value_error("epoch is the real moment of the state, for the force corrections (moon, sun, srp, "
+                              "drag) and the tesseral correction's Earth orientation: the corrections \"" +
+                              std::string(CorrectionsName(theory.corrections)) + "\" use neither");
+    if (eop && !(forces.Any() || (tesseral && epoch && !greenwich)))
+        throw py::value_error("eop is the Earth orientation of the force corrections (moon, sun, srp, drag) and of "
+                              "the epoch's Greenwich angle for the tesseral correction");
+    extended begin = 0, end = 0;
+    if (forces.Any() && span.is_none())
+        throw py::value_error("the force corrections " + ForceNames(forces.forces) +
+                              " are made over a span: give span=(t_begin, t_end), the times in s from the state "
+                              "that the orbit will be asked for");
+    if (!forces.Any() && !span.is_none())
+        throw py::value_error("span is the span of the force corrections (moon, sun, srp, drag)");
+    if (forces.Any()) SpanOf(span, begin, end);
+    if (eop) forces.eop = std::make_shared<const EopTable>(ReadEopTable(eop->string()));
+    if (epoch) SetStartEpoch(*epoch, timeScale, 0, theory);
+    CheckForceEpoch(theory);
+    const StartState start{0, r.value, v.value};
+    const CorrectedOrbit orbit = TheoryOrbit(model.model, theory, start);
+    Orbit o = OrbitOf(orbit);
+    if (forces.Any()) {
+        py::gil_scoped_release unlocked;
+        o.forces = TheoryForceCorrection(model.model, theory, start, orbit, begin, end);
+        o.forceNames = ForceNames(forces.forces);
+    }
+    return o;
 }
 
 py::tuple Angles(const Orbit& o, const Vec3& r, const Vec3& v) {
@@ -103,48 +148,66 @@ StateVector StateAfterStart(const Orbit& o, const EulerAngles& angles, extended 
             s.velocity[k] += dv[k];
         }
     }
-    if (o.forces) {
-        Vector3 dr, dv;
-        ForceCorrectionAt(*o.forces, o.forces->correction.t0 + tau, dr, dv);
-        for (int k = 0; k < 3; ++k) {
-            s.position[k] += dr[k];
-            s.velocity[k] += dv[k];
-        }
-    }
+    if (o.forces) PerturbState(*o.forces, o.forces->correction.t0 + tau, s);
     return s;
 }
 
-Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName) {
+Corrections CorrectionsOf(const py::object& corrections, bool zonalSynonym, const char* synonymName,
+                          ForceSelection& forces) {
+    forces = ForceSelection{};
     if (corrections.is_none()) return zonalSynonym ? Corrections::zonal : Corrections::none;
     if (!py::isinstance<py::str>(corrections))
-        throw py::type_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\"");
+        throw py::type_error("corrections must be a str of " + AcceptedCorrectionNames());
     const std::string name = corrections.cast<std::string>();
     Corrections c = Corrections::none;
-    // The corrections for forces (the names of the tools' --corrections) need
-    // the real epoch: pramutik.fit makes them with a trajectory's.
-    for (const char* force : {"moon", "sun", "srp", "drag", "all"})
-        if (name.find(force) != std::string::npos)
-            throw py::value_error("corrections=\"" + name + "\": the corrections for forces (moon, sun, srp, drag, "
-                                  "all) are made by pramutik.fit with the trajectory's epoch (trajectory=); an Orbit "
-                                  "takes \"none\", \"zonal\" or \"zonal+tesseral\"");
-    if (!ParseCorrections(name, c))
-        throw py::value_error("corrections must be \"none\", \"zonal\" or \"zonal+tesseral\", not \"" + name + "\"");
+    std::string why;
+    if (!ReadCorrectionList(name, c, forces, why))
+        throw py::value_error("corrections needs " + AcceptedCorrectionNames() + ", not \"" + name + "\"" + why);
     if (zonalSynonym && c == Corrections::none)
-        throw py::value_error(std::string(synonymName) + " asks for the zonal correction and corrections=\"none\" for none");
+        throw py::value_error(std::string(synonymName) + " asks for the zonal correction and corrections=\"" + name +
+                              "\" for none");
     return c;
 }
 
-void SetGreenwich(CorrectionSettings& s, const std::optional<Real>& greenwich, const char* at) {
+void SetGreenwich(TheorySettings& s, const std::optional<Real>& greenwich, const char* at, bool epoch) {
     if (greenwich && s.corrections != Corrections::zonalTesseral)
         throw py::value_error("greenwich is the Earth's orientation of the tesseral correction: it needs "
                               "corrections=\"zonal+tesseral\"");
-    if (s.corrections == Corrections::zonalTesseral && !greenwich)
+    if (s.corrections == Corrections::zonalTesseral && !greenwich && !epoch)
         throw py::value_error(std::string("corrections=\"zonal+tesseral\" needs greenwich, the Greenwich angle (deg) at ") +
                               at);
     if (greenwich && !std::isfinite(greenwich->value))
         throw py::value_error("greenwich needs a finite angle in degrees, not " +
                               std::string(std::isnan(greenwich->value) ? "nan" : greenwich->value > 0 ? "inf" : "-inf"));
-    if (greenwich) s.greenwichDeg = greenwich->value;
+    if (greenwich) {
+        s.greenwichDeg = greenwich->value;
+        s.greenwichGiven = true;
+    }
+}
+
+void SetForceKeywords(const GravityModel& model, const ForceKeywords& k, TheorySettings& s) {
+    ForceParameters& f = s.forces;
+    if (k.srpAreaMass) f.crAm = k.srpAreaMass->value;
+    if (k.dragAreaMass) f.cdAm = k.dragAreaMass->value;
+    if (k.densityScale) f.atmosphere.densityScale = k.densityScale->value;
+    if (k.bulgeExponent) f.atmosphere.exponent = *k.bulgeExponent;
+    if (k.estimate && !ReadEstimateList(*k.estimate, f))
+        throw py::value_error("estimate must be \"srp\", \"drag\", \"srp,drag\" or \"srp+drag\", not \"" +
+                              *k.estimate + "\"");
+    ForceParameterSpelling names;
+    names.crAm = "srp_area_mass";
+    names.cdAm = "drag_area_mass";
+    names.densityScale = "density_scale";
+    names.bulgeExponent = "bulge_exponent";
+    names.estimateSrp = "estimate=\"srp\"";
+    names.estimateDrag = "estimate=\"drag\"";
+    names.correctionsBefore = "corrections=\"...+";
+    names.correctionsAfter = "\"";
+    const std::string misplaced = MisplacedForceParameter(
+        f, {k.srpAreaMass.has_value(), k.dragAreaMass.has_value(), k.densityScale.has_value(), k.bulgeExponent.has_value()},
+        names);
+    if (!misplaced.empty()) throw py::value_error(misplaced);
+    if (f.Any()) CheckTheorySettings(model, s); // the values' ranges
 }
 
 void BindOrbit(py::module_& module) {
@@ -180,6 +243,10 @@ units km, km/s, s, rad; the equatorial frame of the model.)");
         .def_static("from_state", &FromState, py::arg("model"), py::arg("r"), py::arg("v"),
                     py::arg("zonal_degree") = py::none(), py::kw_only(), py::arg("corrections") = py::none(),
                     py::arg("degree") = py::none(), py::arg("greenwich") = py::none(),
+                    py::arg("epoch") = py::none(), py::arg("time_scale") = "UTC", py::arg("eop") = py::none(),
+                    py::arg("srp_area_mass") = py::none(), py::arg("drag_area_mass") = py::none(),
+                    py::arg("density_scale") = py::none(), py::arg("bulge_exponent") = py::none(),
+                    py::arg("span") = py::none(),
                     R"(The orbit through a state.
 
 Given:
@@ -197,16 +264,41 @@ Given:
                   J2..J70 from 400 km to GEO, against 0.1 to 18 km without;
                   pramutik/corrections/zonal_correction.hpp). The same as
                   corrections="zonal", degree=zonal_degree.
-    corrections   (keyword) None or "none": the plain orbit (unless
-                  zonal_degree is given); "zonal": the zonal correction above;
-                  "zonal+tesseral": also the tesseral and sectorial terms of
-                  degree and order 1..degree (compare --tesseral-correction;
-                  pramutik/corrections/tesseral_correction.hpp), set up here
-                  (some 0.05 s on one core), which propagate adds
+    corrections   (keyword) the tools' --corrections: None or "none": the
+                  plain orbit (unless zonal_degree is given); "zonal": the
+                  zonal correction above; "tesseral" or "zonal+tesseral": also
+                  the tesseral and sectorial terms of degree and order
+                  1..degree (pramutik/corrections/tesseral_correction.hpp), set
+                  up here (some 0.05 s on one core), which propagate adds;
+                  with "+moon", "+sun", "+srp", "+drag" (or "all", every one)
+                  the first-order correction for those forces
+                  (pramutik/perturbations/force_correction.hpp), made here
+                  along the corrected orbit over span, which propagate adds;
+                  the forces need epoch
     degree        (keyword) highest degree of the corrections, 2..70 (default 70)
-    greenwich     (keyword, needed by "zonal+tesseral") the Greenwich angle in
-                  degrees at the state (t = 0 of propagate): where the
-                  Earth-fixed x axis lies from the model frame's x
+    greenwich     (keyword, needed by "zonal+tesseral" without epoch) the
+                  Greenwich angle in degrees at the state (t = 0 of
+                  propagate): where the Earth-fixed x axis lies from the model
+                  frame's x; with epoch and no greenwich, the epoch's apparent
+                  sidereal time (UT1 from eop, else UT1 = UTC)
+    epoch         (keyword) the real moment of the state, "YYYY-MM-DDThh:mm:ss[.f]"
+                  (an optional "Z"; propagate's --start), in time_scale ("UTC",
+                  default, "TAI", "TT" or "TDB"); the state's frame is then the
+                  true equator and equinox of the epoch (the frame
+                  read_trajectory turns an OEM or SP3 file into)
+    eop           (keyword) an Earth-orientation file (IERS finals2000A, EOP C04,
+                  or MJD x y UT1-UTC) for the forces and the epoch's Greenwich
+                  angle; without it UT1 = UTC and no polar motion
+    srp_area_mass, drag_area_mass, density_scale, bulge_exponent
+                  (keyword) Cr A/m and Cd A/m in m^2/kg (0 to 100; defaults
+                  0.013 and 0.022), the Harris-Priester density's factor (above
+                  0 to 100; default 1) and the bulge's exponent (2 to 6;
+                  default 2), as the tools' --srp-area-mass, --drag-area-mass,
+                  --density-scale, --bulge-exponent; each with its force
+    span          (keyword, needed by the forces) (t_begin, t_end): the times
+                  in s from the state (t_begin <= 0 < t_end) over which the
+                  force correction is made; propagate raises ValueError for a
+                  time outside it
 
 Returned:
     the complete Orbit rebuilt from the state's three integrals. The state's
@@ -229,8 +321,12 @@ Raises (in this order of the checks):
                            orbit's own e = 0 exactly.
     ValueError             a zonal_degree or degree outside 2..70, an unknown
                            corrections name, "zonal+tesseral" without
-                           greenwich, greenwich or degree without a correction
-                           that uses them.
+                           greenwich or epoch, greenwich or degree without a
+                           correction that uses them; a force without epoch
+                           ("... need the real epoch of the orbit") or span, a
+                           force parameter without its force or outside its
+                           range, epoch, eop or span that nothing uses, a
+                           malformed epoch or one outside the eop table.
     Each with the library's message, which names the offending value.)")
         .def_property_readonly("start_angles",
                                [](const Orbit& o) {
@@ -287,6 +383,8 @@ fails. The interpreter's lock is released during the loop.)")
                                    return std::string(o.tesseral ? "zonal+tesseral" : o.zonal ? "zonal" : "none");
                                },
                                "The orbit's corrections: \"none\", \"zonal\" or \"zonal+tesseral\".")
+        .def_property_readonly("forces", [](const Orbit& o) { return o.forceNames; },
+                               "The forces of the orbit's force correction joined by '+' (\"moon+sun+srp\"), or \"\".")
         .def_property_readonly("mu", &Field<&EulerOrbit::mu>,
                                "Gravitational parameter in km^3/s^2, from the model.")
         .def_property_readonly("c", &Field<&EulerOrbit::c>,

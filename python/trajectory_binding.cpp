@@ -112,7 +112,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
              std::optional<int> degree, const TrajectoryData* trajectory,
              const std::optional<std::filesystem::path>& eop, std::optional<Real> srpAreaMass,
              std::optional<Real> dragAreaMass, std::optional<Real> densityScale,
-             const std::optional<std::string>& estimate) {
+             const std::optional<std::string>& estimate, std::optional<int> bulgeExponent) {
     const Precision path = PrecisionOf(precision);
     const std::span<const extended> times = TimesOf(t);
     const std::span<const Vector3> positions = Rows(r, times.size(), "r");
@@ -137,29 +137,19 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     }
     const GravityModel& m = model.model;
     TheorySettings settings;
-    // The forces among the corrections (the tools' one table of names), and
-    // their parameters.
+    // The corrections and forces by the tools' names, and the forces' parameters.
     ForceParameters& forces = settings.forces;
-    if (py::isinstance<py::str>(correctionsName)) {
-        const std::string name = correctionsName.cast<std::string>();
-        Corrections gravity = Corrections::none;
-        std::string why;
-        if (ReadCorrectionList(name, gravity, forces.forces, why) && forces.forces.Any())
-            correctionsName = py::str(CorrectionsName(gravity));
-    }
-    if (srpAreaMass) forces.crAm = srpAreaMass->value;
-    if (dragAreaMass) forces.cdAm = dragAreaMass->value;
-    if (densityScale) forces.atmosphere.densityScale = densityScale->value;
-    if (estimate && !ReadEstimateList(*estimate, forces))
-        throw py::value_error("estimate must be \"srp\", \"drag\", \"srp,drag\" or \"srp+drag\", not \"" +
-                              *estimate + "\"");
-    if ((srpAreaMass && !forces.forces.srp) || ((dragAreaMass || densityScale) && !forces.forces.drag) ||
-        (forces.estimateCrAm && !forces.forces.srp) || (forces.estimateCdAm && !forces.forces.drag))
-        throw py::value_error("srp_area_mass and estimate \"srp\" belong to the correction srp, drag_area_mass, "
-                              "density_scale and estimate \"drag\" to drag (corrections=\"...+srp+drag\")");
+    settings.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction", forces.forces);
+    SetGreenwich(settings, greenwich, "t[0]");
+    settings.greenwichTime = first.t0;
+    settings.degree = zonalDegree;
+    settings.precision = path;
+    settings.threads = threads;
+    SetForceKeywords(m, {srpAreaMass, dragAreaMass, densityScale, bulgeExponent, estimate}, settings);
     if (forces.forces.Any()) {
         if (!trajectory)
-            throw py::value_error("the force corrections need the real epoch: give trajectory=, the Trajectory "
+            throw py::value_error("the force corrections " + ForceNames(forces.forces) +
+                                  " need the real epoch of the orbit: give trajectory=, the Trajectory "
                                   "(read_trajectory) whose records t and r are");
         if (trajectory->trajectory.t.empty() || trajectory->trajectory.t.front() != times.front())
             throw py::value_error("trajectory= must be the Trajectory whose records t and r are (its first time "
@@ -169,15 +159,6 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
     } else if (trajectory || eop) {
         throw py::value_error("trajectory= and eop= belong to the force corrections (moon, sun, srp, drag)");
     }
-    CorrectionSettings corrections;
-    corrections.corrections = CorrectionsOf(correctionsName, zonalCorrection, "zonal_correction");
-    SetGreenwich(corrections, greenwich, "t[0]");
-    settings.corrections = corrections.corrections;
-    settings.greenwichDeg = corrections.greenwichDeg;
-    settings.greenwichTime = first.t0;
-    settings.degree = zonalDegree;
-    settings.precision = path;
-    settings.threads = threads;
     const std::size_t n = RecordsWithinDays(times, days);
     Fit fit;
     // The theory's one fit (theory.hpp): the first record's tesseral
@@ -205,6 +186,7 @@ Fit FitOrbit(const Model& model, const RealArray& t, const RealArray& r, py::obj
         fit.settings = WithFittedParameters(settings, fit.result);
         py::gil_scoped_release unlocked;
         fit.orbit.forces = TheoryForceCorrection(m, fit.settings, fit.start, orbit, times.front(), times.back());
+        fit.orbit.forceNames = ForceNames(forces.forces);
     } else {
         fit.settings = settings;
     }
@@ -425,6 +407,7 @@ the fitted orbit's states at the trajectory's times.)")
                py::arg("trajectory") = static_cast<const TrajectoryData*>(nullptr), py::arg("eop") = py::none(),
                py::arg("srp_area_mass") = py::none(), py::arg("drag_area_mass") = py::none(),
                py::arg("density_scale") = py::none(), py::arg("estimate") = py::none(),
+               py::arg("bulge_exponent") = py::none(),
                R"(Fits the start of the intermediate orbit to a trajectory's positions by least squares.
 
 Given:
@@ -465,12 +448,17 @@ Given:
                       results file of integrate with --epoch)
     eop               (keyword) an Earth-orientation file for the forces
                       (without: UT1 = UTC, no polar motion)
-    srp_area_mass, drag_area_mass, density_scale
-                      (keyword) Cr A/m and Cd A/m in m^2/kg (defaults 0.013 and
-                      0.022) and the density's factor (1), as --srp-area-mass,
-                      --drag-area-mass, --density-scale
-    estimate          (keyword) "srp", "drag" or "srp,drag": Cr A/m and Cd A/m
-                      estimated beside the start (FitResult.parameters)
+    srp_area_mass, drag_area_mass, density_scale, bulge_exponent
+                      (keyword) Cr A/m and Cd A/m in m^2/kg (0 to 100; defaults
+                      0.013 and 0.022), the density's factor (above 0 to 100;
+                      default 1) and the bulge's exponent (2 to 6; default 2),
+                      as --srp-area-mass, --drag-area-mass, --density-scale,
+                      --bulge-exponent; each with its force
+    estimate          (keyword) "srp", "drag" or "srp,drag" (compare's
+                      --estimate): Cr A/m and Cd A/m estimated beside the start,
+                      each returned in FitResult.parameters with its value,
+                      formal sigma and largest correlation, or refused with
+                      the reason when the records do not resolve it
 Returned:
     a FitResult: orbit, angles (at t0 = t[0]), t0, r0, v0, iterations, records,
     rms and rms_first (km), corrections, parameters. With forces the orbit

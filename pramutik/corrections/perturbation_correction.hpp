@@ -98,9 +98,12 @@ struct PerturbationCorrection {
 //     finite, for settings outside their ranges, or when an acceleration is
 //     not finite; the errors of MakeCorrectedOrbit for a start outside the
 //     domain.
-//  2. The first order leaves the square of the effect: about 0.5 |delta x|^2
-//     / a (for the Moon and the Sun over 7 days 2e-4 km in low orbits, 0.013
-//     to 0.033 km at GNSS heights, 0.13 to 0.23 km at GEO).
+//  2. The first order leaves the square of the effect. Added as it stands,
+//     x + delta x leaves about 0.5 |delta x|^2 / a, the curvature of the
+//     orbit along the track (for the Moon and the Sun over 7 days 2e-4 km in
+//     low orbits, 0.013 to 0.033 km at GNSS heights, 0.13 to 0.23 km at GEO);
+//     applied along the orbit (DisplacedState, perturbations/force_correction.hpp)
+//     about half of that at GPS and GEO and a tenth under drag.
 // Accuracy: the quadrature within `tolerance` (a bound, through the
 // along-track growth; 1e-3, 1e-4 and 1e-5 km gave the same twins to their
 // printed 1e-5 km, docs/real-orbits.md); the dense output within the tail of its series (below

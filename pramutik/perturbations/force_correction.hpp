@@ -16,8 +16,13 @@
 // the correction keeps their displacement per unit of each (the position
 // partials a fit needs); the Moon, the Sun and the tide are the fixed part.
 //
+// The displacement is applied along the orbit (DisplacedState): its
+// along-track part as a shift of time on the osculating Keplerian orbit, the
+// rest added. Added as it stands, a displacement of s along the track leaves
+// the point on the tangent, s^2/(2r) outside the orbit.
+//
 // Accuracy (twins, docs/real-orbits.md, "the theory in the real world"): the
-// first order in the forces leaves about 0.5 |delta x|^2/a; the state
+// state
 // transition of the zonal-corrected orbit, taken as symplectic, leaves some
 // 1e-4 of the displacement in low orbits (1e-4 of the effect over a day at
 // 7000 km, tests/pramutik/corrections). Left out: the second order in the
@@ -55,7 +60,30 @@ struct ForceCorrection {
     std::vector<ForceParameter> parameters; // the parameters of parts 1.., in order
     std::vector<extended> values;           // their values (m^2/kg): the model's, or as fitted
     Rotation toOrbitFrame{};                // M: v(orbit frame) = M v(GCRS)
+    extended mu = 0;                        // km^3/s^2, the model's GM (DisplacedState)
 };
+
+// DisplacedState: a state x displaced by a first-order displacement (dr, dv),
+// its along-track part taken along the orbit.
+//
+// Given: mu (km^3/s^2); x (km, km/s) a bound state; dr, dv (km, km/s), small
+// against |r| and |v|.
+// Returned: x(tau) + (dx - tau xdot), tau = (dr . v)/|v|^2 the displacement's
+// share along the velocity (s), x(tau) the state tau later on the osculating
+// Keplerian orbit of x (Lagrange's f and g, exact) and xdot = (v, -mu r/|r|^3).
+// Notes: equal to x + dx to first order; the second order of an along-track
+// shift, its curvature s^2/(2 rho), is carried exactly for a Keplerian arc.
+// What the arc leaves out is of second order in the displacement across the
+// track and in the radius, and of the order of the disturbing field times
+// tau^2 along it. Measured on the twins (docs/real-orbits.md): the first
+// order's floor over 7 days went from 0.43 to 0.044 km in a low orbit under
+// 78 km of drag, from 0.016 to 0.0084 km at GPS and 0.035 to 0.027 km at GEO
+// under the Moon and the Sun.
+StateVector DisplacedState(extended mu, const StateVector& x, const Vector3& dr, const Vector3& dv);
+
+// PerturbState: x, the corrected orbit's state at t, displaced by the
+// correction at t (DisplacedState with the correction's parameter values).
+void PerturbState(const ForceCorrection& c, extended t, StateVector& x);
 
 // MakeForceCorrection: the correction of a corrected orbit for the forces of
 // a force model.
@@ -84,7 +112,7 @@ ForceCorrection MakeForceCorrection(const GravityModel& model, const StartState&
 // The displacement (km, km/s) at t with the correction's parameter values.
 void ForceCorrectionAt(const ForceCorrection& c, extended t, Vector3& dr, Vector3& dv);
 
-// The corrected orbit with the correction: StateAt(orbit, t) + the displacement.
+// The corrected orbit with the correction: StateAt(orbit, t) displaced (PerturbState).
 StateVector PerturbedStateAt(const CorrectedOrbit& orbit, const ForceCorrection& c, extended t);
 
 // The partials of the state at t with respect to parameter k (km and km/s per
@@ -92,8 +120,10 @@ StateVector PerturbedStateAt(const CorrectedOrbit& orbit, const ForceCorrection&
 void ForceParameterPartialAt(const ForceCorrection& c, std::size_t k, extended t, Vector3& dr, Vector3& dv);
 
 // The terms of a fit (FitSettings, fit/start_fit.hpp) at the records' times
-// t (s, within the span): `fixed` the displacement's positions at the
-// correction's values (to add to any other fixed term), and for each
+// t (s, within the span): `fixed` the displacement of the positions of
+// `orbit` (the orbit the correction was made along) at the correction's
+// values, PerturbedStateAt - StateAt (to add to any other fixed term), and
+// for each
 // parameter in `estimated` (each one the correction carries) its position
 // partials and its scale (its value, or 0.02 m^2/kg when that is 0).
 // Throws InvalidArgument for a parameter the correction does not carry, and
@@ -103,7 +133,9 @@ struct ForceFitTerms {
     std::vector<std::vector<Vector3>> columns;
     std::vector<extended> scales;
 };
-ForceFitTerms FitTermsOf(const ForceCorrection& c, std::span<const extended> t,
+// The columns are the first-order partials; the second-order part of the
+// displacement stays that of the correction's values.
+ForceFitTerms FitTermsOf(const CorrectedOrbit& orbit, const ForceCorrection& c, std::span<const extended> t,
                          std::span<const ForceParameter> estimated);
 
 } // namespace pramutik

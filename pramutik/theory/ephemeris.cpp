@@ -112,14 +112,7 @@ void WriteEphemeris(const CorrectedOrbit& orbit, const EphemerisRequest& q, Pend
             for (long long k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = g.At(k0 + k);
             StatesAt(orbit, t, x);
             if (q.forces)
-                for (std::size_t k = 0; k < t.size(); ++k) {
-                    Vector3 dr, dv;
-                    ForceCorrectionAt(*q.forces, t[k], dr, dv);
-                    for (int c = 0; c < 3; ++c) {
-                        x[k].position[c] += dr[c];
-                        x[k].velocity[c] += dv[c];
-                    }
-                }
+                for (std::size_t k = 0; k < t.size(); ++k) PerturbState(*q.forces, t[k], x[k]);
             csvRows.clear();
             for (std::size_t k = 0; k < t.size(); ++k) {
                 const std::string tag = e.given ? UtcTagAfter(e, t[k] - g.t0)

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/earth/terrestrial_frame.hpp"
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/trajectory/results_file.hpp"
 
@@ -56,6 +58,8 @@ void CheckForceValues(const ForceParameters& f) {
         throw Error(ErrorCode::InvalidArgument, "Cr A/m and Cd A/m must lie in 0 to 100 m^2/kg");
     if (!(f.atmosphere.densityScale > 0 && f.atmosphere.densityScale <= 100))
         throw Error(ErrorCode::InvalidArgument, "the density scale must lie above 0 and at most 100");
+    if (f.atmosphere.exponent < 2 || f.atmosphere.exponent > 6)
+        throw Error(ErrorCode::InvalidArgument, "the bulge exponent must be a whole number from 2 to 6");
 }
 
 
@@ -107,7 +111,7 @@ void AddFixedTerms(const GravityModel& model, const TheorySettings& s, std::span
         const CorrectedOrbit orbit = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(s), kept);
         const auto fc = TheoryForceCorrection(model, s, start, orbit, t.front(), t.back());
         const std::vector<ForceParameter> estimated = Estimated(s.forces);
-        const ForceFitTerms terms = FitTermsOf(*fc, t, estimated);
+        const ForceFitTerms terms = FitTermsOf(orbit, *fc, t, estimated);
         if (fixed.empty()) fixed.assign(t.size(), Vector3{});
         for (std::size_t i = 0; i < t.size(); ++i)
             for (int c = 0; c < 3; ++c) fixed[i][c] += terms.fixed[i][c];
@@ -170,6 +174,35 @@ bool ReadCorrectionList(const std::string& value, Corrections& corrections, Forc
     forces.srp = (bits & 16u) != 0;
     forces.drag = (bits & 32u) != 0;
     return true;
+}
+
+std::string AcceptedCorrectionNames() {
+    std::string names = "none";
+    for (const CorrectionName& c : CorrectionNames()) names += std::string(", ") + c.name;
+    return names + ", all (a list joined by '+', e.g. zonal+tesseral)";
+}
+
+std::string MisplacedForceParameter(const ForceParameters& f, const StatedForceParameters& stated,
+                                    const ForceParameterSpelling& n) {
+    const std::string srp = "radiation pressure (" + n.correctionsBefore + "srp" + n.correctionsAfter + ")";
+    const std::string drag = "drag (" + n.correctionsBefore + "drag" + n.correctionsAfter + ")";
+    const struct {
+        bool given, selected;
+        const std::string& name;
+        const std::string& force;
+    } belongs[] = {{stated.crAm, f.forces.srp, n.crAm, srp},
+                   {stated.cdAm, f.forces.drag, n.cdAm, drag},
+                   {stated.densityScale, f.forces.drag, n.densityScale, drag},
+                   {stated.bulgeExponent, f.forces.drag, n.bulgeExponent, drag}};
+    for (const auto& b : belongs)
+        if (b.given && !b.selected) return b.name + " belongs to the " + b.force;
+    if (f.estimateCrAm && !f.forces.srp)
+        return n.estimateSrp + " needs the radiation pressure among the corrections (" + n.correctionsBefore + "srp" +
+               n.correctionsAfter + ")";
+    if (f.estimateCdAm && !f.forces.drag)
+        return n.estimateDrag + " needs the drag among the corrections (" + n.correctionsBefore + "drag" +
+               n.correctionsAfter + ")";
+    return {};
 }
 
 std::string ForceNames(const ForceSelection& f) {
@@ -279,13 +312,53 @@ void SetForceEpoch(const Trajectory& tr, TheorySettings& s) {
     s.forces.epochKnown = true;
 }
 
+EarthOrientation SetStartEpoch(const CalendarTime& epochTT, extended t0, TheorySettings& s) {
+    const CalendarTime tt = TTDay(epochTT.mjd, epochTT.second);
+    s.forces.epochTT = TTDay(tt.mjd, tt.second - t0);
+    s.forces.frameTime = t0;
+    s.forces.epochKnown = true;
+    EarthOrientation earth;
+    if (s.corrections != Corrections::zonalTesseral) return earth;
+    earth.known = true;
+    if (s.greenwichGiven) {
+        earth.greenwichDeg = s.greenwichDeg;
+        earth.source = "the angle given";
+    } else {
+        earth.greenwichDeg =
+            GreenwichApparentSiderealTime(tt.mjd, tt.second, s.forces.eop.get()) * 180 / std::numbers::pi_v<extended>;
+        earth.source = std::string("the apparent sidereal time of the epoch") +
+                       (s.forces.eop ? " (UT1 from the Earth-orientation table)" : " (UT1 taken as UTC)");
+    }
+    s.greenwichDeg = earth.greenwichDeg;
+    s.greenwichTime = t0;
+    return earth;
+}
+
+EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scaleName, extended t0,
+                               TheorySettings& s) {
+    CalendarTime at;
+    TimeScale scale = TimeScale::UTC;
+    std::string why;
+    extended ttMinusScale = 0;
+    if (!TimeScaleNamed(scaleName, scale))
+        throw Error(ErrorCode::InvalidArgument,
+                    "the time scale of the epoch is UTC, TAI, TT or TDB, not '" + scaleName + "'");
+    if (!ParseCalendarTime(epoch, at, why) || !SecondsToTT(scale, at, ttMinusScale, why))
+        throw Error(ErrorCode::InvalidArgument, "the epoch " + epoch + ": " + why);
+    return SetStartEpoch(TTDay(at.mjd, at.second + ttMinusScale), t0, s);
+}
+
+void CheckForceEpoch(const TheorySettings& s) {
+    if (s.forces.Any() && !s.forces.epochKnown)
+        throw Error(ErrorCode::InvalidArgument, "the force corrections " + ForceNames(s.forces.forces) +
+                                                    " need the real epoch of the orbit, the calendar moment of its start");
+}
+
 std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel& model, const TheorySettings& s,
                                                              const StartState& start, const CorrectedOrbit& orbit,
                                                              extended tBegin, extended tEnd) {
     if (!s.forces.Any()) return nullptr;
-    if (!s.forces.epochKnown)
-        throw Error(ErrorCode::InvalidArgument,
-                    "the force corrections " + ForceNames(s.forces.forces) + " need the real epoch of the orbit");
+    CheckForceEpoch(s);
     const CalendarTime frame = TTDay(s.forces.epochTT.mjd, s.forces.epochTT.second + s.forces.frameTime);
     return std::make_shared<const ForceCorrection>(MakeForceCorrection(model, start, CorrectionSettingsOf(s), orbit,
                                                                        ForceModelAt(s.forces, start.t0), frame.mjd,
@@ -382,10 +455,9 @@ std::vector<RtnResidual> ResidualsWithForces(const GravityModel& model, const Th
     onPath.precision = s.residualPrecision;
     const CorrectedOrbit path = MakeCorrectedOrbit(model, start, CorrectionSettingsOf(onPath), kept);
     const PositionFunction positions = [&path, fc](extended at) {
-        Vector3 p = PositionAt(path, at), dr, dv;
-        ForceCorrectionAt(*fc, at, dr, dv);
-        for (int c = 0; c < 3; ++c) p[c] += dr[c];
-        return p;
+        StateVector x = StateAt(path, at);
+        PerturbState(*fc, at, x);
+        return x.position;
     };
     return ResidualsAlong(positions, t, r, v, s.threads);
 }

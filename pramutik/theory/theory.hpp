@@ -109,6 +109,11 @@ const std::vector<CorrectionName>& CorrectionNames();
 bool ReadCorrectionList(const std::string& text, Corrections& corrections, ForceSelection& forces,
                         std::string& why);
 
+// The names a list of corrections takes, for messages: "none, zonal,
+// tesseral, moon, sun, srp, drag, all (a list joined by '+', e.g.
+// zonal+tesseral)".
+std::string AcceptedCorrectionNames();
+
 // The names of the forces selected joined by '+' ("moon+sun+srp"; tides as
 // "tides"), empty for none.
 std::string ForceNames(const ForceSelection& forces);
@@ -116,6 +121,30 @@ std::string ForceNames(const ForceSelection& forces);
 // ReadEstimateList: the parameters to estimate, "srp", "drag", "srp,drag" or
 // "srp+drag", into forces (estimateCrAm, estimateCdAm); false for another text.
 bool ReadEstimateList(const std::string& text, ForceParameters& forces);
+
+// The force parameters a front end was given, and how it spells them (the
+// tools' options by default; Python's keywords), for MisplacedForceParameter.
+struct StatedForceParameters {
+    bool crAm = false, cdAm = false, densityScale = false, bulgeExponent = false;
+};
+struct ForceParameterSpelling {
+    std::string crAm = "--srp-area-mass", cdAm = "--drag-area-mass", densityScale = "--density-scale",
+                bulgeExponent = "--bulge-exponent";
+    std::string estimateSrp = "--estimate srp", estimateDrag = "--estimate drag";
+    // Around the name of the force in the hint "(--corrections ...+srp)".
+    std::string correctionsBefore = "--corrections ...+", correctionsAfter;
+};
+
+// MisplacedForceParameter: a parameter given for a force not selected.
+//
+// Given: the forces selected and the estimate flags; the parameters stated;
+// their spelling.
+// Returned: empty, or the message of the first misplaced one: "--srp-area-mass
+// belongs to the radiation pressure (--corrections ...+srp)" (Cr A/m to srp;
+// Cd A/m, the density scale and the bulge exponent to drag), "--estimate srp
+// needs the radiation pressure among the corrections (--corrections ...+srp)".
+std::string MisplacedForceParameter(const ForceParameters& forces, const StatedForceParameters& stated,
+                                    const ForceParameterSpelling& spelling = {});
 
 // The settings of the theory: which orbit, on which path, on how many threads.
 struct TheorySettings {
@@ -163,7 +192,8 @@ TheorySettings WithCorrections(TheorySettings settings, Corrections corrections)
 //   1. Throws InvalidArgument for a degree outside 2..70 with a correction (as
 //      CorrectedOrbitBuilder); for a
 //      parameter asked to be estimated whose force is not selected; for Cr A/m
-//      or Cd A/m outside 0..100 m^2/kg, a density scale outside (0, 100].
+//      or Cd A/m outside 0..100 m^2/kg, a density scale outside (0, 100], a
+//      bulge exponent outside 2..6.
 void CheckTheorySettings(const GravityModel& model, const TheorySettings& settings);
 
 // ReadTheoryModel: the model the theory needs.
@@ -209,6 +239,33 @@ EarthOrientation OrientToTrajectory(const Trajectory& trajectory, TheorySettings
 //      frame).
 void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
 
+// SetStartEpoch: the real moment of a start, into the settings.
+//
+// Given:
+//   epoch     the calendar moment "YYYY-MM-DDThh:mm:ss[.f]" (an optional "Z")
+//   scale     its time scale: "UTC", "TAI", "TT" or "TDB"
+//   t0        s, the orbit's time of that moment (the start's t0)
+//   settings  the forces' Earth-orientation table (forces.eop) when one is
+//             to be used; greenwichGiven
+// Returned: the forces' epoch (the TT moment of t = 0 is the epoch minus t0,
+// the frame the true equator and equinox of the epoch); with the tesseral
+// correction and no angle given, the Greenwich apparent sidereal time of the
+// epoch (IAU 2006/2000A; UT1 from the table, else UT1 = UTC) at t0, as the
+// angle of a trajectory's first epoch is found (earth_orientation.hpp).
+// The orientation found, or not known without the tesseral correction.
+// Notes:
+//   1. Throws InvalidArgument naming the epoch for a malformed one, an
+//      unknown scale, a UTC before 1960, and for an epoch outside the table.
+EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scale, extended t0,
+                               TheorySettings& settings);
+// The same for the moment of t0 given in TT.
+EarthOrientation SetStartEpoch(const CalendarTime& epochTT, extended t0, TheorySettings& settings);
+
+// CheckForceEpoch: throws InvalidArgument naming the forces when a force is
+// selected and the settings have no epoch ("the force corrections moon+sun
+// need the real epoch of the orbit, the calendar moment of its start").
+void CheckForceEpoch(const TheorySettings& settings);
+
 // TheoryForceCorrection: the force correction of the orbit through a start.
 //
 // Given:
@@ -218,7 +275,7 @@ void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
 //   tBegin, tEnd     s, the span (holding start.t0)
 // Returned: the correction (force_correction.hpp) with Cr A/m and Cd A/m of
 // the settings, or null when no force is selected.
-// Notes: throws as MakeForceCorrection, and InvalidArgument without an epoch.
+// Notes: throws as MakeForceCorrection, and as CheckForceEpoch.
 std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel& model,
                                                              const TheorySettings& settings,
                                                              const StartState& start, const CorrectedOrbit& orbit,

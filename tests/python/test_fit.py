@@ -190,8 +190,8 @@ def test_bad_corrections_raise_value_error(model, trajectory):
     t, r, v = trajectory
     for call in (lambda **k: pramutik.fit(model, t, r, 1, v=v, **k),
                  lambda **k: pramutik.Orbit.from_state(model, r[0], v[0], **k)):
-        with pytest.raises(ValueError, match='corrections must be "none", "zonal" or "zonal\\+tesseral", not "tesseral"'):
-            call(corrections="tesseral")
+        with pytest.raises(ValueError, match='corrections needs none, zonal, .*, not "tesserals": \'tesserals\' is no'):
+            call(corrections="tesserals")
         with pytest.raises(ValueError, match="needs greenwich"):
             call(corrections="zonal+tesseral")
         with pytest.raises(ValueError, match="greenwich is the Earth's orientation"):

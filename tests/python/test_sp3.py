@@ -85,5 +85,5 @@ def test_fit_with_the_forces_is_compares(model):
     assert "do not resolve" in drag.parameters["Cd A/m"]["why"]
     with pytest.raises(ValueError, match="need the real epoch"):
         pramutik.fit(model, t, r, v=v, corrections="zonal+moon+sun")
-    with pytest.raises(ValueError, match="belong to"):
+    with pytest.raises(ValueError, match='estimate="srp" needs the radiation pressure'):
         pramutik.fit(model, t, r, v=v, corrections="zonal+moon", trajectory=tr, estimate="srp")

@@ -26,11 +26,6 @@ const OptionForm ThreadsOption{"--threads", 1};
 const OptionForm CorrectionsOption{"--corrections", 1};
 
 namespace {
-// The bits of the gravity corrections (CorrectionNames, theory.hpp).
-constexpr unsigned GravityBits = 3u;
-} // namespace
-
-namespace {
 
 std::vector<std::string> Names(const std::string& names) {
     std::vector<std::string> out;
@@ -182,11 +177,7 @@ bool ReadThreads(const std::string& value, unsigned& threads, std::string& messa
     return true;
 }
 
-std::string CorrectionsAccepted() {
-    std::string names = "none";
-    for (const CorrectionName& c : CorrectionNames()) names += std::string(", ") + c.name;
-    return names + ", all (a list joined by '+', e.g. zonal+tesseral)";
-}
+std::string CorrectionsAccepted() { return AcceptedCorrectionNames(); }
 
 bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSelection& forces,
                      std::string& message) {
@@ -194,25 +185,6 @@ bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSe
     if (ReadCorrectionList(value, corrections, forces, why)) return true;
     message = "--corrections needs " + CorrectionsAccepted() + ", not '" + value + "'" + why;
     return false;
-}
-
-bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message) {
-    // "all" is every gravity correction here; a force is refused by name.
-    const bool all = value == "all";
-    Corrections c = Corrections::none;
-    ForceSelection forces;
-    if (!ReadCorrections(all ? "zonal+tesseral" : value, c, forces, message)) return false;
-    if (forces.Any()) {
-        for (const CorrectionName& n : CorrectionNames())
-            if ((n.bit & ~GravityBits) != 0 && value.find(n.name) != std::string::npos) {
-                message = "--corrections: '" + std::string(n.name) +
-                          "' is a correction for a force, which this tool does not apply (pramutik-compare does); "
-                          "here it takes none, zonal, tesseral, all";
-                return false;
-            }
-    }
-    corrections = c;
-    return true;
 }
 
 const std::vector<OptionForm> ForceOptions = {
@@ -266,26 +238,13 @@ bool ReadForceOption(const std::string& a, const std::string& v, ForceParameters
 }
 
 bool CheckForceOptions(const ParsedLine& line, const ForceParameters& f, std::string& message) {
-    const std::pair<const char*, bool> belongs[] = {{"--srp-area-mass", f.forces.srp},
-                                                    {"--drag-area-mass", f.forces.drag},
-                                                    {"--density-scale", f.forces.drag},
-                                                    {"--bulge-exponent", f.forces.drag}};
-    for (const auto& [name, ok] : belongs)
-        if (Given(line, name) && !ok) {
-            message = std::string(name) + " belongs to the " +
-                      (std::string(name) == "--srp-area-mass" ? "radiation pressure (--corrections ...+srp)"
-                                                              : "drag (--corrections ...+drag)");
-            return false;
-        }
-    if (f.estimateCrAm && !f.forces.srp) {
-        message = "--estimate srp needs the radiation pressure among the corrections (--corrections ...+srp)";
-        return false;
-    }
-    if (f.estimateCdAm && !f.forces.drag) {
-        message = "--estimate drag needs the drag among the corrections (--corrections ...+drag)";
-        return false;
-    }
-    return true;
+    StatedForceParameters stated;
+    stated.crAm = Given(line, "--srp-area-mass");
+    stated.cdAm = Given(line, "--drag-area-mass");
+    stated.densityScale = Given(line, "--density-scale");
+    stated.bulgeExponent = Given(line, "--bulge-exponent");
+    message = MisplacedForceParameter(f, stated);
+    return message.empty();
 }
 
 std::string GrammarAndExitStatusHelp(const std::string& statusOne, const std::string& others) {

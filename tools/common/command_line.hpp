@@ -20,7 +20,7 @@
 //     ParsedLine line;
 //     if (!ParseCommandLine(grammar, args, line, message)) return false;
 //     for (const GivenOption& g : line.options)
-//         if (g.name == "--corrections" && !ReadCorrections(g.values[0], c, message)) return false; ...
+//         if (g.name == "--corrections" && !ReadCorrections(g.values[0], c, forces, message)) return false; ...
 #include <string>
 #include <vector>
 
@@ -104,9 +104,6 @@ constexpr Corrections DefaultCorrections = Corrections::zonalTesseral;
 // naming the word that is no correction, or a name given twice.
 bool ReadCorrections(const std::string& value, Corrections& corrections, ForceSelection& forces,
                      std::string& message);
-// The same for a tool that applies the gravity corrections alone: "all" is
-// zonal+tesseral, and a force's name is refused with a message saying so.
-bool ReadCorrections(const std::string& value, Corrections& corrections, std::string& message);
 
 // The names --corrections accepts, for messages and --help: "none, zonal,
 // tesseral, moon, sun, srp, drag, all (a list joined by '+', e.g.

@@ -197,7 +197,15 @@ Start MakeStart(const PropagateOptions& o, const GravityModel& model, TheorySett
     }
     settings.greenwichTime = 0;
     CheckTimes(o, 0, EpochOfStart(o, nullptr));
-    if (settings.corrections == Corrections::zonalTesseral && !o.greenwichGiven) {
+    if (settings.forces.Any()) {
+        // The forces' epoch and Earth orientation at the start, --start's
+        // moment (the state in the true equator and equinox of that epoch).
+        if (!o.eopFile.empty()) settings.forces.eop = std::make_shared<const EopTable>(ReadEopTable(o.eopFile));
+        const EarthOrientation earth = SetStartEpoch(o.startEpoch, "UTC", 0, settings);
+        if (earth.known && !o.greenwichGiven)
+            std::printf("propagate: Greenwich angle %.10Lg deg at the start (--start %s), %s\n", earth.greenwichDeg,
+                        o.startEpoch.c_str(), earth.source.c_str());
+    } else if (settings.corrections == Corrections::zonalTesseral && !o.greenwichGiven) {
         // The Earth's orientation at the start: that of --start's epoch, as
         // compare takes an OEM's; without an epoch integrate's default 0.
         if (!o.startEpoch.empty()) {
@@ -227,13 +235,10 @@ void PrintAgainstTrajectory(const Trajectory& tr, const CorrectedOrbit& orbit,
     if (n == 0) return;
     const std::span<const extended> t = std::span(tr.t).subspan(a, n);
     const auto positions = [&orbit, &forces](extended at) {
-        Vector3 p = PositionAt(orbit, at);
-        if (forces) {
-            Vector3 dr, dv;
-            ForceCorrectionAt(*forces, at, dr, dv);
-            for (int c = 0; c < 3; ++c) p[c] += dr[c];
-        }
-        return p;
+        if (!forces) return PositionAt(orbit, at);
+        StateVector x = StateAt(orbit, at);
+        PerturbState(*forces, at, x);
+        return x.position;
     };
     const auto residuals = ResidualsAlong(positions, t,
                                           std::span(tr.r).subspan(a, n), std::span(tr.v).subspan(a, n), threads);
@@ -322,8 +327,9 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     if (given.starts > 1) return fail("give only one of --state, --kepler, --from");
     if (!given.days) return fail("--days D is missing: the span to propagate over");
     if (o.fitDays > 0 && o.start != StartKind::Trajectory) return fail("--fit-days fits the start to --from's trajectory");
-    if (o.forces.Any() && o.start != StartKind::Trajectory)
-        return fail("the corrections for forces need the real epoch: propagate them --from an OEM or SP3 trajectory");
+    if (o.forces.Any() && o.start != StartKind::Trajectory && o.startEpoch.empty())
+        return fail("the corrections for forces need the real epoch: give --start EPOCH, the start's moment, or "
+                    "propagate them --from an OEM or SP3 trajectory");
     if ((o.forces.estimateCrAm || o.forces.estimateCdAm) && !(o.fitDays > 0))
         return fail("--estimate estimates parameters in the fit of --fit-days");
     if (given.degree && o.corrections.corrections == Corrections::none)
@@ -352,8 +358,11 @@ bool CheckPropagateOptions(PropagateOptions& o, const GivenOptions& given, std::
     }
     if (!o.csvFile.empty() && !o.oemFile.empty() && SameFile(o.csvFile, o.oemFile))
         return fail("--csv and --oem name the same file");
-    if ((!o.satellite.empty() || !o.eopFile.empty()) && o.start != StartKind::Trajectory)
+    if (!o.satellite.empty() && o.start != StartKind::Trajectory)
         return fail("--satellite and --eop choose and turn the states of --from's SP3 files");
+    if (!o.eopFile.empty() && o.start != StartKind::Trajectory && !o.forces.Any())
+        return fail("--satellite and --eop choose and turn the states of --from's SP3 files (--eop also gives the "
+                    "Earth orientation of the corrections for forces)");
     return true;
 }
 
@@ -511,9 +520,9 @@ Start (one of):
                      (read as pramutik-compare reads them), at its first
                      record's time; repeated for SP3 files in time order
   --satellite ID     the satellite of the SP3 files ("G01", "L52")
-  --eop FILE         Earth-orientation data for SP3 files (IERS finals2000A,
-                     EOP 14 or 20 C04, or MJD x y UT1-UTC; see
-                     pramutik-compare --help)
+  --eop FILE         Earth-orientation data for SP3 files and for the forces
+                     (IERS finals2000A, EOP 14 or 20 C04, or MJD x y UT1-UTC;
+                     see pramutik-compare --help)
   --fit-days D       with --from: the start fitted by least squares to the
                      positions of the trajectory's first D days, as
                      pramutik-compare --fit-days D fits it (the same rms and start); the
@@ -529,9 +538,11 @@ Orbit:
                      tesseral and sectorial terms; switches zonal on), the
                      forces to first order with --from a trajectory of calendar
                      epochs (an OEM, SP3 files, a results file of integrate with
-                     --epoch): moon, sun, srp (radiation pressure, conical
-                     shadow), drag (Harris-Priester), with the Earth orientation
-                     of --eop; or all (every one), a list joined by '+' (default
+                     --epoch) or with --start (the state then in the true
+                     equator and equinox of its epoch): moon, sun, srp
+                     (radiation pressure, conical shadow), drag
+                     (Harris-Priester), with the Earth orientation of --eop; or
+                     all (every one), a list joined by '+' (default
                      zonal+tesseral)
 )" + std::string(ForceOptionsHelp) + R"(  --degree N         highest degree (and tesseral order) of the corrections,
                      2 to 70 (default 70)
@@ -554,7 +565,8 @@ Output:
   --step S           output step, s (> 0; default 60); states at t0 + k S
   --start EPOCH      the UTC epoch of the start, YYYY-MM-DDThh:mm:ss[.f]: the
                      CSV gains an epoch_utc column and the OEM UTC epochs; with
-                     --from an OEM, its first epoch unless --start is given
+                     --from an OEM, its first epoch unless --start is given;
+                     for --state and --kepler also the forces' epoch
   --frame F          the frame of the CSV's and the OEM's states (the OEM's
                      REF_FRAME): model (PRAMUTIK_MODEL_EQUATORIAL, default), or
                      with an epoch EME2000 or GCRF, the model frame taken as the

@@ -14,11 +14,13 @@
 #include "pramutik/model/two_centre_model.hpp"
 #include "pramutik/integration/integration_options.hpp"
 #include "pramutik/integration/propagation.hpp"
+#include "pramutik/earth/eop_table.hpp"
+#include "pramutik/earth/time_frames.hpp"
 
 namespace pramutik {
 
 StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fitDays, const CorrectionSettings& corrections,
-                              Precision precision) {
+                              Precision precision, const ForceParameters& forces) {
     StudyContext c;
     c.integration = integration;
     c.fitDays = fitDays;
@@ -53,6 +55,38 @@ StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fi
     s.threads = 1;
     s.greenwichDeg = integration.greenwichDeg; // integrate's Earth: this angle at t = 0
     s.greenwichTime = 0;
+    if (integration.realEpoch) {
+        // integrate's real epoch: its forces, and the theory's epoch and Earth
+        // orientation at the first record, the one table of both.
+        c.realEpoch = true;
+        s.forces = forces;
+        s.forces.forces = integration.forces;
+        if (!integration.eopFile.empty()) s.forces.eop = std::make_shared<const EopTable>(ReadEopTable(integration.eopFile));
+        std::string message;
+        CalendarTime tt;
+        extended ttMinusUtc = 0;
+        if (!EpochInTT(integration, tt, ttMinusUtc, message) ||
+            !MakeForceModel(integration, s.forces.eop, c.forces, message))
+            throw Error(ErrorCode::InvalidArgument, message);
+        const CalendarTime first = TTDay(tt.mjd, tt.second + integration.startTime);
+        SetStartEpoch(first, integration.startTime, s);
+        c.toTrueOfDate = RotationToTrueOfDate(FrameKind::GCRF, first.mjd, first.second);
+        const std::string names = ForceNames(s.forces.forces);
+        char text[200];
+        std::snprintf(text, sizeof text, "; epoch %s %s%s; forces %s", integration.epoch.c_str(),
+                      integration.timeScale.c_str(), integration.eopFile.empty() ? "" : " with EOP",
+                      names.empty() ? "none" : names.c_str());
+        c.setup += text;
+        if (s.forces.forces.srp) {
+            std::snprintf(text, sizeof text, " Cr A/m %.10Lg", s.forces.crAm);
+            c.setup += text;
+        }
+        if (s.forces.forces.drag) {
+            std::snprintf(text, sizeof text, " Cd A/m %.10Lg density x %.10Lg bulge %d", s.forces.cdAm,
+                          s.forces.atmosphere.densityScale, s.forces.atmosphere.exponent);
+            c.setup += text;
+        }
+    }
     CheckTheorySettings(*model, s); // refuses corrections outside their domain
     return c;
 }
@@ -80,11 +114,14 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     Vector3 r0, v0;
     StartStateOf(orbit, context.mu, r0, v0);
     const IntegrationOptions& o = context.integration;
+    // With a real epoch the states integrated are in the GCRS; the theory's
+    // are in the true equator and equinox of the first record's epoch.
+    auto theoryFrame = [&](const Vector3& x) { return context.realEpoch ? Rotate(context.toTrueOfDate, x) : x; };
     // The theory's own domain, before the integration; its tesseral set-up
     // serves every orbit of this one's fit.
     std::shared_ptr<const TesseralCorrection> kept;
     try {
-        kept = FirstTesseralCorrection(*context.model, context.theory, {o.startTime, r0, v0});
+        kept = FirstTesseralCorrection(*context.model, context.theory, {o.startTime, theoryFrame(r0), theoryFrame(v0)});
     } catch (const Error& e) {
         out.status = DomainStatusOf(ErrorCodeName(e.code()));
         out.reason = e.message();
@@ -94,13 +131,19 @@ OrbitOutcome IntegrateAndCompare(const StudyContext& context, const StudyOrbit& 
     OutputRecords trajectory;
     PropagationFailure failure;
     if (!IntegrateOutputSteps(context.field, o.integration, {r0[0], r0[1], r0[2], v0[0], v0[1], v0[2]}, o.startTime,
-                              o.step, context.steps, trajectory, failure)) {
+                              o.step, context.steps, trajectory, failure,
+                              context.realEpoch ? &context.forces : nullptr)) {
         out.status = StatusIntegrationFailed;
         out.reason = "the integration stopped at t = " + ShowReal(failure.time) + " s: " + failure.reason;
         return out;
     }
     const std::vector<extended>& t = trajectory.t;
-    const std::vector<Vector3>&r = trajectory.r, &v = trajectory.v;
+    std::vector<Vector3>&r = trajectory.r, &v = trajectory.v;
+    if (context.realEpoch)
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            r[k] = theoryFrame(r[k]);
+            v[k] = theoryFrame(v[k]);
+        }
 
     try {
         const Comparison c = CompareTheory(*context.model, context.theory, t, r, v, context.fitDays, kept);

@@ -32,17 +32,29 @@ struct StudyContext {
     extended fitDays = 0;     // 0: the whole trajectory
     long steps = 0;           // output steps of each trajectory
     // The settings that decide an orbit's figures, as one CSV cell (no commas):
-    // field, degree x order, days, step, tolerances, fit span, correction.
+    // field, degree x order, days, step, tolerances, fit span, correction
+    // (with a real epoch: the epoch and the forces).
     std::string setup;
+    // With a real epoch (integrate's --epoch): the forces of the integration
+    // at that epoch, its states in the GCRS, turned for the theory into the
+    // true equator and equinox of the first record's epoch (toTrueOfDate),
+    // the frame of the theory's force correction and Earth orientation.
+    bool realEpoch = false;
+    ForceModel forces;
+    Rotation toTrueOfDate{};
 };
 
 // Given: the integration options (as integrate parses them; their initial state
-// is not used), the fit span and the corrections. Returned: the context, with
-// mu and re from the model for the Keplerian start states and the domain test.
-// Notes: throws pramutik::Error for a model that cannot be read, and
-// InvalidArgument for corrections outside their domain (a degree outside 2..70).
+// is not used), the fit span, the corrections and the forces' parameters (their
+// selection the integration's; used with a real epoch). Returned: the context,
+// with mu and re from the model for the Keplerian start states and the domain
+// test; with a real epoch the forces' model, the theory's epoch at the first
+// record (SetStartEpoch) and the rotation of the records.
+// Notes: throws pramutik::Error for a model or Earth-orientation table that
+// cannot be read, and InvalidArgument for corrections outside their domain (a
+// degree outside 2..70) and an epoch the forces cannot take.
 StudyContext MakeStudyContext(const IntegrationOptions& integration, extended fitDays, const CorrectionSettings& corrections,
-                              Precision precision);
+                              Precision precision, const ForceParameters& forces = {});
 
 // Status of an orbit in the results.
 constexpr const char* StatusDone = "ok";

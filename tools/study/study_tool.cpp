@@ -147,10 +147,12 @@ struct ProgressBar {
 };
 
 // ", zonal correction", ", zonal and tesseral corrections" or nothing, for the titles.
-std::string CorrectionsTitle(Corrections c) {
-    return c == Corrections::zonal           ? ", zonal correction"
-           : c == Corrections::zonalTesseral ? ", zonal and tesseral corrections"
-                                             : "";
+// With forces: ", and the forces moon+sun+srp" after them.
+std::string CorrectionsTitle(Corrections c, const ForceSelection& forces) {
+    const std::string gravity = c == Corrections::zonal           ? ", zonal correction"
+                                : c == Corrections::zonalTesseral ? ", zonal and tesseral corrections"
+                                                                  : "";
+    return gravity + (forces.Any() ? ", and the forces " + ForceNames(forces) : std::string());
 }
 
 std::string FieldTitle(const IntegrationOptions& o) {
@@ -187,8 +189,9 @@ const std::vector<OptionForm>& StudyGrammar() {
         {"--abs-tol", 1}, {"--greenwich", 1}, {"--precision", 1}, {"--fit-precision", 1}, {"--fit-days", 1},
         {"--zonal-correction", 0}, {"--no-progress", 0}, {"--shard", 1}, {"--out", 1}, {"--map", 1},
         {"--orbits", 1}, {"--hp", 1}, {"--a", 1}, {"--e", 1}, {"--i", 1}, {"--node", 1}, {"--peri", 1},
-        {"--mean", 1}, {"--seed", 1}};
-    return grammar;
+        {"--mean", 1}, {"--seed", 1}, {"--epoch", 1}, {"--time-scale", 1}, {"--eop", 1}};
+    static const std::vector<OptionForm> withForces = WithForceOptions(grammar);
+    return withForces;
 }
 
 } // namespace
@@ -221,7 +224,8 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
         if (a == "--step" && (!ReadNumber(v, step) || !(step > 0)))
             return bad("an output step > 0 s (a study integrates forwards in time)");
         if (a == "--model" || a == "--field" || a == "--degree" || a == "--order" || a == "--days" || a == "--step" ||
-            a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich") {
+            a == "--rel-tol" || a == "--abs-tol" || a == "--greenwich" || a == "--epoch" || a == "--time-scale" ||
+            a == "--eop") {
             o.integrateArgs.push_back(a);
             o.integrateArgs.push_back(v);
         } else if (a == "--precision" || a == "--fit-precision") {
@@ -239,7 +243,7 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             o.corrections.corrections = Corrections::zonal;
             o.correctionsGiven = true;
         } else if (a == "--corrections") {
-            if (!ReadCorrections(v, o.corrections.corrections, message)) return false;
+            if (!ReadCorrections(v, o.corrections.corrections, o.forces.forces, message)) return false;
             o.correctionsGiven = true;
         } else if (a == "--no-progress") {
             o.progress = false;
@@ -281,7 +285,21 @@ bool ParseStudyOptions(const std::vector<std::string>& args, StudyOptions& o, st
             grid = true;
             if (!Count(v, n)) return bad("a whole number >= 0");
             o.grid.seed = n;
+        } else if (!ReadForceOption(a, v, o.forces, message)) {
+            return false;
         }
+    }
+    if (!CheckForceOptions(line, o.forces, message)) return false;
+    if (Given(line, "--estimate")) {
+        message = "--estimate: a study fits the start alone; its results hold no estimated parameters (pramutik-compare "
+                  "and pramutik-propagate --fit-days estimate them)";
+        return false;
+    }
+    if (o.forces.Any() && !Given(line, "--epoch")) {
+        message = "the corrections for forces (" + ForceNames(o.forces.forces) +
+                  ") need the real epoch: give --epoch YYYY-MM-DDThh:mm:ss[.f], the moment of t = 0 (the orbits' "
+                  "states are then in the GCRS)";
+        return false;
     }
     if (grid && !o.orbitsFile.empty()) {
         message = "--orbits lists the orbits: it takes no grid options (--hp, --a, --e, --i, --node, --peri, "
@@ -320,6 +338,23 @@ int StudyIntegration(const StudyOptions& o, IntegrationOptions& integration) {
     std::vector<std::string> args = o.integrateArgs;
     if (std::find(args.begin(), args.end(), "--days") == args.end())
         args.insert(args.end(), {"--days", "1"}); // a study's default: one day
+    // The forces of --corrections, integrated with the theory's parameters.
+    const ForceParameters& f = o.forces;
+    if (f.Any()) {
+        std::string names = ForceNames(f.forces);
+        std::replace(names.begin(), names.end(), '+', ',');
+        args.insert(args.end(), {"--forces", names});
+        auto value = [](extended x) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%.21Lg", x);
+            return std::string(text);
+        };
+        if (f.forces.srp) args.insert(args.end(), {"--srp-area-mass", value(f.crAm)});
+        if (f.forces.drag)
+            args.insert(args.end(), {"--drag-area-mass", value(f.cdAm), "--density-scale",
+                                     value(f.atmosphere.densityScale), "--bulge-exponent",
+                                     std::to_string(f.atmosphere.exponent)});
+    }
     if (!ParseIntegrationOptions(args, integration, message)) return Failed(message), 2;
     if (o.fitDays > integration.days) return Failed("option --fit-days: more days than the trajectory has"), 2;
     if (o.fitDays > 0 && o.fitDays * 86400.0L / std::fabs(integration.step) < 6.0L - 1e-9L)
@@ -492,7 +527,7 @@ int Summarise(const StudyOptions& o, const IntegrationOptions& integration) {
         if (!o.mapFile.empty()) {
             WriteStudyMap(table, o.mapFile,
                           "intermediate orbit against the integration: " + FieldTitle(integration) +
-                              CorrectionsTitle(o.corrections.corrections) + ", fit over " +
+                              CorrectionsTitle(o.corrections.corrections, o.forces.forces) + ", fit over " +
                               (o.fitDays > 0 ? ShowReal(o.fitDays) + " days" : std::string("the whole arc")));
             std::printf("study: map written to %s\n", o.mapFile.c_str());
         }
@@ -531,7 +566,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
             return Failed("--corrections zonal+tesseral needs the full field (--field full)"), 2;
         if (corrections.corrections == Corrections::zonalTesseral && integration.order != integration.degree)
             return Failed("--corrections zonal+tesseral takes one degree and order: give --order equal to --degree"), 2;
-        context = MakeStudyContext(integration, o.fitDays, corrections, precision);
+        context = MakeStudyContext(integration, o.fitDays, corrections, precision, o.forces);
         if (o.orbitsFile.empty()) {
             set.fromGrid = true;
             set.grid = o.grid;
@@ -584,7 +619,7 @@ int RunStudy(const StudyOptions& o, const StudyHooks& hooks) {
                 o.shards > 1 ? (" (shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + " of " +
                                 std::to_string(count) + ")").c_str()
                              : "",
-                FieldTitle(integration).c_str(), CorrectionsTitle(o.corrections.corrections).c_str(), work.size(), threads,
+                FieldTitle(integration).c_str(), CorrectionsTitle(o.corrections.corrections, o.forces.forces).c_str(), work.size(), threads,
                 threads == 1 ? "" : "s",
                 r.resumed ? (", " + std::to_string(inShard - work.size()) + " already in " + o.outFile).c_str() : "");
     std::fflush(stdout);
@@ -688,6 +723,13 @@ Field and integration (as pramutik-integrate takes them):
   --days D                duration of each integration (default 1)
   --step S                output step, s, > 0 (default 60)
   --rel-tol, --abs-tol, --greenwich   as for pramutik-integrate
+  --epoch YYYY-MM-DDThh:mm:ss[.f]   the real moment of t = 0, as for
+                          pramutik-integrate (--time-scale NAME, --eop FILE with
+                          it): the field turns with the IAU 2006/2000A rotation,
+                          each orbit's elements or state are in the GCRS, and the
+                          theory's frame is the true equator and equinox of the
+                          epoch, its tesseral correction's Greenwich angle the
+                          epoch's sidereal time; needed by the forces
 Comparison:
   --fit-days D            fit span from the start, days (default 0: the whole arc)
   --corrections C         the orbit's corrections: none, zonal (the zonals the two
@@ -696,7 +738,17 @@ Comparison:
                           angle of --greenwich; full field; switches zonal on), all;
                           a list joined by '+' (default zonal+tesseral, reduced to
                           the field: zonal for --field zonal or an order below the
-                          degree, none for --field two-centre)
+                          degree, none for --field two-centre); with --epoch also
+                          the forces moon, sun, srp (radiation pressure, conical
+                          shadow), drag (Harris-Priester), each integrated and
+                          corrected for to first order (all: every correction)
+  --srp-area-mass CRAM    Cr A/m (m**2/kg, 0 to 100; default 0.013), with srp
+  --drag-area-mass CDAM   Cd A/m (m**2/kg, 0 to 100; default 0.022), with drag
+  --density-scale F       the Harris-Priester density's factor (above 0 to 100;
+                          default 1), with drag
+  --bulge-exponent N      the diurnal bulge's exponent, 2 (default) to 6, with drag
+  --estimate P            refused: a study fits the start alone (pramutik-compare
+                          and pramutik-propagate --fit-days estimate parameters)
   --zonal-correction      the same as --corrections zonal
   --precision P           path of the orbit's positions in the residuals: fast (default;
                           double, within some 1e-10 km of extended over 7 days) or

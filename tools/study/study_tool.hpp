@@ -46,6 +46,11 @@ struct StudyOptions {
         return s;
     }();
     bool correctionsGiven = false;
+    // The forces of --corrections (moon, sun, srp, drag) and their parameters
+    // (--srp-area-mass, --drag-area-mass, --density-scale, --bulge-exponent):
+    // integrated and corrected for, with integrate's --epoch (the grid's states
+    // then in the GCRS at that epoch; --time-scale, --eop passed on with it).
+    ForceParameters forces;
     Precision precision = Precision::fast; // --precision: the residuals' path
     unsigned threads = 0;          // 0: one per available core (AvailableCores)
     std::size_t shard = 0, shards = 1;

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/vector3.hpp"
 #include "pramutik/fit/start_fit.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "pramutik/integration/force_model.hpp"
 #include "pramutik/integration/propagation.hpp"
+#include "pramutik/orbit/kepler.hpp"
 #include "pramutik/perturbations/force_correction.hpp"
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
 #include "tests/support/earth.hpp"
@@ -104,7 +106,7 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
                                                    twin.t.back());
     ASSERT_EQ(fc.parameters.size(), 2u);
     const ForceParameter both[] = {ForceParameter::srpAreaMass, ForceParameter::dragAreaMass};
-    const ForceFitTerms terms = FitTermsOf(fc, twin.t, both);
+    const ForceFitTerms terms = FitTermsOf(orbit, fc, twin.t, both);
     const FitSettings settings = ParameterFit(model, cs, terms);
     const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), twin.t, r, s, settings);
     ASSERT_TRUE(fit.converged()) << fit.failure;
@@ -123,7 +125,7 @@ TEST(ForceCorrection, RadiationPressureEstimatedBackDragRefused) {
     ForceModel lunisolar = assumed;
     lunisolar.forces.srp = lunisolar.forces.drag = false;
     const ForceCorrection third = MakeForceCorrection(model, s, cs, orbit, lunisolar, forces.epochMjdTT, 0, 0, 86400);
-    EXPECT_THROW(FitTermsOf(third, std::span(twin.t).first(10), both), Error);
+    EXPECT_THROW(FitTermsOf(orbit, third, std::span(twin.t).first(10), both), Error);
     // No air at 20,000 km: drag is refused, with the reason (a formal sigma
     // of 1e51 m^2/kg), and the fit is made again without it.
     EXPECT_FALSE(drag.estimated);
@@ -166,7 +168,7 @@ TEST(ForceCorrection, LowOrbitDragEstimatedBack) {
     const ForceCorrection fc = MakeForceCorrection(model, tw.s, cs, orbit, assumed, forces.epochMjdTT, 0, 0,
                                                    tw.records.t.back());
     const ForceParameter drag[] = {ForceParameter::dragAreaMass};
-    const ForceFitTerms terms = FitTermsOf(fc, tw.records.t, drag);
+    const ForceFitTerms terms = FitTermsOf(orbit, fc, tw.records.t, drag);
     const FitResult fit = FitStartState(CorrectedOrbitBuilder(model, cs), tw.records.t, tw.r, tw.s,
                                         ParameterFit(model, cs, terms));
     ASSERT_TRUE(fit.converged()) << fit.failure;
@@ -177,6 +179,50 @@ TEST(ForceCorrection, LowOrbitDragEstimatedBack) {
     // is what is left.
     EXPECT_EXT_REL(nominal + e.change, truth, 0.02L);
     EXPECT_LT(e.sigma, 0.02L * nominal);
+}
+
+// A displacement along the track, the first-order change dx = tau xdot of a
+// shift of time tau on a Keplerian orbit, applied by DisplacedState, lands
+// on the orbit: the state tau later, to far below the tangent's miss of
+// |a| tau^2/2 (0.43 km for 78 km along a 700 km orbit). Across the track and
+// in the radius the displacement is added to first order: its difference
+// quotient is the identity.
+TEST(DisplacedState, AlongTrackShiftStaysOnTheOrbit) {
+    const extended mu = 398600.4415L;
+    struct Case {
+        const char* name;
+        extended a, e, i, M; // km, -, deg, deg
+        extended shift;      // km along the track
+    } cases[] = {
+        {"700 km circular", 7078, 0.001L, 98, 30, 78},
+        {"GPS", 26560, 0.01L, 55, 200, 30},
+        {"GEO", 42164, 0.0002L, 0.05L, 90, 50},
+        {"Molniya at perigee", 26560, 0.72L, 63.4L, 0.5L, 20},
+        {"Molniya at apogee", 26560, 0.72L, 63.4L, 180, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateVector x, later;
+        KeplerToState(mu, {c.a, c.e, c.i}, {40, 270, c.M}, x.position, x.velocity);
+        const extended tau = c.shift / Norm(x.velocity);
+        const extended n = std::sqrt(mu / (c.a * c.a * c.a));
+        KeplerToState(mu, {c.a, c.e, c.i}, {40, 270, c.M + tau * n / rad}, later.position, later.velocity);
+        const Vector3 acc = Scaled(-mu / std::pow(Norm(x.position), 3), x.position);
+        const StateVector y = DisplacedState(mu, x, Scaled(tau, x.velocity), Scaled(tau, acc));
+        const extended tangentMiss = Distance(Sum(x.position, Scaled(tau, x.velocity)), later.position);
+        EXPECT_GT(tangentMiss, 1e-3L);
+        EXPECT_LT(Distance(y.position, later.position), 1e-6L * tangentMiss + 1e-9L);
+        EXPECT_LT(Distance(y.velocity, later.velocity), 1e-9L);
+        // First order: a small displacement in any direction is added as it is.
+        const Vector3 dr{0.3L, -0.2L, 0.1L}, dv{2e-4L, 1e-4L, -3e-4L};
+        for (extended eps : {1e-3L, 1e-4L}) {
+            const StateVector z = DisplacedState(mu, x, Scaled(eps, dr), Scaled(eps, dv));
+            const Vector3 q = Scaled(1 / eps, Difference(z.position, x.position));
+            const Vector3 w = Scaled(1 / eps, Difference(z.velocity, x.velocity));
+            EXPECT_LT(Distance(q, dr), 10 * eps * Norm(dr) * Norm(dr) / Norm(x.position) + 1e-12L);
+            EXPECT_LT(Distance(w, dv), 1e-4L * eps + 1e-12L);
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 #include "pramutik/base/error.hpp"
@@ -342,5 +343,69 @@ TEST(TheoryEphemeris, RefusesACelestialFrameWithoutEpoch) {
 }
 
 } // namespace
+
+} // namespace pramutik
+
+namespace pramutik {
+
+// The epoch of a start given by its calendar moment is the epoch a
+// trajectory whose first record is that moment gives (SetForceEpoch); with
+// the tesseral correction and no angle, the Greenwich angle is the epoch's
+// apparent sidereal time, as a trajectory's first epoch gets it. The
+// refusals name the epoch and the scale.
+TEST(TheorySettings, EpochOfAStartIsThatOfATrajectoryStartingThere) {
+    TheorySettings fromStart = Settings(Corrections::zonalTesseral);
+    fromStart.forces.forces.moon = true;
+    const EarthOrientation earth = SetStartEpoch("2024-03-01T00:00:00Z", "UTC", 120, fromStart);
+    Trajectory tr;
+    tr.file = "in memory";
+    tr.format = TrajectoryFormat::Oem;
+    tr.frame = "GCRF";
+    tr.hasEpoch = true;
+    tr.firstEpochTT = {60370, 69.184L}; // 2024-03-01 00:00 UTC; TAI - UTC 37 s
+    tr.t = {120, 180};
+    tr.r = {Vector3{7000, 0, 0}, Vector3{7000, 1, 0}};
+    tr.v = {Vector3{0, 7.5L, 0}, Vector3{0, 7.5L, 0}};
+    TheorySettings fromTrajectory = Settings(Corrections::zonal);
+    fromTrajectory.forces.forces.moon = true;
+    SetForceEpoch(tr, fromTrajectory);
+    EXPECT_TRUE(fromStart.forces.epochKnown);
+    EXPECT_EQ(fromStart.forces.epochTT.mjd, fromTrajectory.forces.epochTT.mjd);
+    EXPECT_EXT_NEAR(fromStart.forces.epochTT.second, fromTrajectory.forces.epochTT.second, 1e-9L);
+    EXPECT_EQ(fromStart.forces.frameTime, 120);
+    extended gast = 0;
+    std::string why;
+    ASSERT_TRUE(ApparentSiderealTimeDeg("2024-03-01T00:00:00", "UTC", gast, why)) << why;
+    ASSERT_TRUE(earth.known);
+    EXPECT_EXT_NEAR(fromStart.greenwichDeg, gast, 1e-9L);
+    EXPECT_EQ(fromStart.greenwichTime, 120);
+    // An angle given stands.
+    TheorySettings given = Settings(Corrections::zonalTesseral);
+    given.greenwichGiven = true;
+    SetStartEpoch("2024-03-01T00:00:00", "TT", 0, given);
+    EXPECT_EQ(given.greenwichDeg, 30);
+    for (const auto& [epoch, scale, named] :
+         {std::tuple{"2024-02-30T00:00:00", "UTC", "2024-02-30"}, std::tuple{"2024-03-01T00:00:00", "GMT", "GMT"},
+          std::tuple{"1950-01-01T00:00:00", "UTC", "1950-01-01"}}) {
+        TheorySettings s = Settings(Corrections::zonal);
+        try {
+            SetStartEpoch(epoch, scale, 0, s);
+            ADD_FAILURE() << epoch << " " << scale << " taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(s.forces.epochKnown);
+    }
+    // Without the epoch the forces are refused, naming them.
+    TheorySettings none = Settings(Corrections::zonal);
+    none.forces.forces.sun = none.forces.forces.srp = true;
+    try {
+        CheckForceEpoch(none);
+        ADD_FAILURE() << "forces without an epoch";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("sun+srp need the real epoch"), std::string::npos) << e.what();
+    }
+}
 
 } // namespace pramutik

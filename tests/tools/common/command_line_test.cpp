@@ -99,9 +99,11 @@ TEST(CommandLine, CorrectionsAreAListOfNamesJoinedByPlus) {
     for (const auto& [text, wanted] : good) {
         Corrections c = Corrections::none;
         if (wanted == Corrections::none) c = Corrections::zonal;
+        ForceSelection f;
         std::string message;
-        EXPECT_TRUE(ReadCorrections(text, c, message)) << text << ": " << message;
+        EXPECT_TRUE(ReadCorrections(text, c, f, message)) << text << ": " << message;
         EXPECT_EQ(c, wanted) << text;
+        EXPECT_EQ(f.Any(), std::string(text) == "all") << text;
     }
     const std::pair<const char*, const char*> bad[] = {
         {"zonal+mars", "'mars' is no correction"}, {"zonal+zonal", "'zonal' given twice"},
@@ -111,24 +113,21 @@ TEST(CommandLine, CorrectionsAreAListOfNamesJoinedByPlus) {
     };
     for (const auto& [text, why] : bad) {
         Corrections c = Corrections::zonal;
+        ForceSelection f;
         std::string message;
-        EXPECT_FALSE(ReadCorrections(text, c, message)) << text;
+        EXPECT_FALSE(ReadCorrections(text, c, f, message)) << text;
         EXPECT_EQ(c, Corrections::zonal) << text;
         EXPECT_NE(message.find(why), std::string::npos) << text << ": " << message;
         EXPECT_NE(message.find("none, zonal, tesseral, moon, sun, srp, drag, all"), std::string::npos) << message;
     }
-    // Every name of the table is accepted on its own by the tools of the
-    // forces, and each is one correction; the tools of the gravity corrections
-    // refuse a force by name, and "all" is every name for the former.
+    // Every name of the table is accepted on its own, and each is one
+    // correction; "all" is every name.
     for (const CorrectionName& name : CorrectionNames()) {
         Corrections c = Corrections::none;
         ForceSelection f;
         std::string message;
         EXPECT_TRUE(ReadCorrections(name.name, c, f, message)) << name.name;
         EXPECT_NE(c != Corrections::none, f.Any()) << name.name;
-        const bool gravity = ReadCorrections(name.name, c, message);
-        EXPECT_EQ(gravity, !f.Any()) << name.name;
-        if (!gravity) EXPECT_NE(message.find("is a correction for a force"), std::string::npos) << message;
     }
     Corrections c = Corrections::none;
     ForceSelection f;

@@ -162,6 +162,84 @@ TEST(StudyOneOrbit, BothCorrectionsEqualCompare) {
     EXPECT_NEAR(std::strtod(Column(both, "fit_d1_dr_km").at(0).c_str(), nullptr), fitted, 1e-12 * fitted);
 }
 
+// The forces through the study: with --epoch and the Moon, the Sun and the
+// radiation pressure among the corrections, the study integrates them in the
+// GCRS and corrects the theory for them, its figures those of compare
+// --corrections zonal+moon+sun+srp on integrate's file of the same orbit and
+// forces; the theory without the Moon and the Sun misses it by far more
+// (measured 4.1 km without the Moon and the Sun against 0.31 m with them,
+// over a day at GPS height). Forces without an epoch, a
+// force parameter without its force and --estimate are refused by name.
+TEST(StudyOneOrbit, ForcesEqualCompareOnIntegratesTrajectory) {
+    TemporaryFolder folder("study");
+    Write(folder / "orbits.csv", std::string(KeplerOrbitsHeader) + "\n26560,0.01,55,30,40,50\n");
+    const std::vector<std::string> field = {"--model", ModelFile, "--field", "zonal", "--degree", "4", "--days", "1",
+                                            "--step", "900", "--epoch", "2024-03-01T00:00:00"};
+    std::vector<std::string> integrate = field;
+    integrate.insert(integrate.end(), {"--kepler", "26560", "0.01", "55", "30", "40", "50", "--forces", "moon,sun,srp",
+                                       "--srp-area-mass", "0.02", "--output", folder / "o.rgp"});
+    ASSERT_EQ(RunIntegrateTool(integrate), 0);
+    std::vector<std::string> args = field;
+    args.insert(args.end(), {"--orbits", folder / "orbits.csv", "--out", folder / "s.csv", "--no-progress",
+                             "--corrections", "zonal+moon+sun+srp", "--srp-area-mass", "0.02"});
+    const ToolRun run = Study(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("and the forces moon+sun+srp"), std::string::npos) << run.out;
+    const ResultsTable s = ReadResultsCsv(folder / "s.csv");
+    ASSERT_EQ(Column(s, "status").at(0), "ok");
+    EXPECT_NE(Column(s, "setup").at(0).find("epoch 2024-03-01T00:00:00 UTC; forces moon+sun+srp Cr A/m 0.02"),
+              std::string::npos)
+        << Column(s, "setup").at(0);
+    auto compare = [&](const std::string& corrections) {
+        ::testing::internal::CaptureStdout();
+        const int status = RunCompareTool({"--model", ModelFile, "--corrections", corrections, "--degree", "4",
+                                           "--srp-area-mass", "0.02", "--csv", folder / "c.csv", folder / "o.rgp"});
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        std::ifstream in(folder / "c.csv");
+        std::string line;
+        while (std::getline(in, line) && line.rfind("t_s,", 0) != 0) {
+        }
+        std::pair<double, double> largest{0, 0}; // from the first state, fitted
+        while (std::getline(in, line)) {
+            const std::vector<std::string> cells = SplitCells(line);
+            // t_s, epoch_utc, then the first state's |dr|, R, T, N and the fitted start's.
+            largest.first = std::fmax(largest.first, std::strtod(cells.at(2).c_str(), nullptr));
+            largest.second = std::fmax(largest.second, std::strtod(cells.at(6).c_str(), nullptr));
+        }
+        return largest;
+    };
+    const auto [first, fitted] = compare("zonal+moon+sun+srp");
+    const double studyFirst = std::strtod(Column(s, "osc_d1_dr_km").at(0).c_str(), nullptr);
+    const double studyFitted = std::strtod(Column(s, "fit_d1_dr_km").at(0).c_str(), nullptr);
+    // The file holds 20 digits of each state and the epoch to 1e-10 s.
+    EXPECT_NEAR(studyFirst, first, 1e-8 * first);
+    EXPECT_NEAR(studyFitted, fitted, 1e-8 * fitted);
+    EXPECT_LT(studyFirst, 0.005);
+    std::filesystem::remove(folder / "c.csv");
+    const double zonalAlone = compare("zonal+srp").first; // the Moon and the Sun left out
+    EXPECT_GT(zonalAlone, 100 * studyFirst);
+
+    const struct {
+        std::vector<std::string> extra;
+        const char* message;
+    } refused[] = {
+        {{"--corrections", "zonal+moon"}, "need the real epoch: give --epoch"},
+        {{"--corrections", "zonal", "--srp-area-mass", "0.02"}, "--srp-area-mass belongs to the radiation pressure"},
+        {{"--corrections", "zonal+srp", "--estimate", "srp", "--epoch", "2024-03-01T00:00:00"},
+         "--estimate: a study fits the start alone"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> a = {"--model", ModelFile, "--orbits", folder / "orbits.csv", "--out",
+                                      folder / "r.csv"};
+        a.insert(a.end(), r.extra.begin(), r.extra.end());
+        const ToolRun bad = Study(a);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(bad.err.find(r.message), std::string::npos) << bad.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "r.csv"));
+    }
+}
+
 // In the exact two-centre field the intermediate orbit is the solution: every
 // orbit of a grid (low and high, prograde and retrograde, e up to 0.1) stays
 // within integration and rounding error of the trajectory from both starts.
