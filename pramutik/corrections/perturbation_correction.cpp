@@ -26,16 +26,17 @@
 // tesseral correction, the zonal-corrected orbit through the same start, not
 // the orbit with the tesseral displacement. That displacement drifts along
 // the track (the tesseral potential at the start shifts the mean motion: 2.5
-// km a day for Lageos-2, some 6 km over 7 days at 800 km), and Phi^-1 of one
+// km a day for Lageos-2; 6.4 km in 7 days for a Lageos-like orbit in the
+// field of degree and order 6), and Phi^-1 of one
 // orbit against the acceleration at the place of the other, shifted along
 // the track, projects the radial tide onto the along-track constants: a
 // spurious along-track error growing as t^2 to t^3, measured 0.09 km over 7
-// days for Lageos-2, 0.33 km over 5 days for Sentinel-3A, against 4 and 9 m
+// days for Lageos-2, 0.33 km over 5 days for Sentinel-3A, against 5 and 9 m
 // with the accelerations along the zonal orbit (docs/real-orbits.md, "where
 // the twins' error comes from"). The displacement of the accelerations'
 // place by the tesseral terms themselves, which this leaves out, moved the
-// twins' lunisolar effect by 3.6 m in 7 days of Lageos-2 (70 x 70 field
-// against J2..J6).
+// twins' Moon effect by 3.6 m in 7 days of Lageos-2 and by 45 m at GEO (70 x
+// 70 field against J2..J6).
 //
 // Phi^-1: the flow of a Hamiltonian field is symplectic, Phi^T J Phi = J, so
 // Phi^-1 = -J Phi^T J and

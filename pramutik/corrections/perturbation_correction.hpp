@@ -84,7 +84,7 @@ struct PerturbationCorrection {
 //             along the track, and the acceleration at a place other than
 //             Phi's orbit leaves a growing along-track error, 0.09 km over 7
 //             days of Lageos-2; the tesseral displacement of the place leaves
-//             some 4 m there)
+//             some 5 m there, its coupling with the forces)
 //   forces    the accelerations
 //   tBegin, tEnd  s, the span (tBegin <= t0 <= tEnd)
 //   s         the panels and the tolerance
