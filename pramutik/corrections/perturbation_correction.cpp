@@ -27,12 +27,20 @@
 // days, 8e-4 for 9 days of a low orbit; it would be 0.07 in the zonal
 // step); the truncation, (1.5 n T h/q)^2/6 = 2e-7 of the tesseral
 // displacement. A step of 1e-4 for 9 days of an 800 km orbit (a drift of
-// 0.12 rad) put its fit's rms from 0.028 to 0.34 km. Left out,
-// the tesseral part is the coupling of the forces with the resonant terms:
-// a displacement of 75 km along a geostationary orbit's track moves it by
-// 0.1 deg under the terms of order 2, and the twin of the BeiDou GEO C01
-// (70 x 70 field, Moon, Sun, radiation pressure, 7 days) was 0.148 km from
-// the theory without these columns, 0.027 km with them.
+// 0.12 rad) put its fit's rms from 0.028 to 0.34 km.
+// The tesseral columns make Phi that of the orbit along which the
+// accelerations are taken. Without them, Phi of the zonal orbit met the
+// accelerations along the orbit with its tesseral displacement, which
+// drifts along the track (the tesseral potential at the start shifts the
+// mean motion: 2.5 km a day for Lageos-2): Phi^-1 of one orbit against the
+// acceleration at the place of the other projects the radial tide onto the
+// along-track constants, an error growing as t^2 to t^3 (0.09 km over 7 days
+// of Lageos-2's twin, 0.33 km over 5 days of Sentinel-3A's), and the
+// coupling of the forces with the resonant terms was missing (a displacement
+// of 75 km along a geostationary track moves it by 0.1 deg under the terms
+// of order 2). The twins of the real orbits (70 x 70 field, 7 days;
+// docs/real-orbits.md): Lageos-2 0.0985 -> 0.010 km, the BeiDou GEO C01
+// 0.148 -> 0.026 km, the IGSO C06 0.099 -> 0.016 km.
 //
 // Phi^-1: the flow of a Hamiltonian field is symplectic, Phi^T J Phi = J, so
 // Phi^-1 = -J Phi^T J and
@@ -322,13 +330,20 @@ struct Side {
     }
 };
 
+// The orbit of Phi's differences: the corrected one with its zonal
+// correction, without the tesseral one, on the extended path.
+CorrectionSettings JacobianSettings(const CorrectionSettings& settings) {
+    CorrectionSettings s = settings;
+    if (s.corrections == Corrections::zonalTesseral) s.corrections = Corrections::zonal;
+    s.precision = Precision::extended;
+    return s;
+}
+
 } // namespace
 
 StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& start, const CorrectionSettings& settings,
                                 extended span) {
-    CorrectionSettings s = settings;
-    if (s.corrections == Corrections::zonalTesseral) s.corrections = Corrections::zonal;
-    s.precision = Precision::extended;
+    const CorrectionSettings s = JacobianSettings(settings);
     const extended r = Norm(start.r);
     const extended v = Norm(start.v);
     const extended rate = Norm(Cross(start.r, start.v)) / (r * r);

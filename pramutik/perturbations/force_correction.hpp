@@ -21,14 +21,21 @@
 // rest added. Added as it stands, a displacement of s along the track leaves
 // the point on the tangent, s^2/(2r) outside the orbit.
 //
-// Accuracy (twins, docs/real-orbits.md, "the theory in the real world"): the
-// state
-// transition of the zonal-corrected orbit, taken as symplectic, leaves some
-// 1e-4 of the displacement in low orbits (1e-4 of the effect over a day at
-// 7000 km, tests/pramutik/corrections). Left out: the second order in the
-// third bodies (0.12-0.21 km at GEO over 7 days at some epochs), the
-// coupling of the forces with the tesseral terms (the correction is made
-// along the corrected orbit, with Phi of its zonal part).
+// Accuracy (twins, docs/real-orbits.md, "the theory in the real world" and
+// "where the twins' error comes from"): over 7 days from the first state,
+// against the integrator with the same forces, the correction's own error in
+// the zonal field J2..J6 is 0.0016-0.0088 km at GPS, 0.012 km at Galileo,
+// 0.012-0.034 km at GEO, 0.04-0.045 km in a 700 km orbit under 78 km of drag
+// (four epochs), 0.17-0.18 km for Molniya; in the 70 x 70 field (Phi with
+// its tesseral columns) the real orbits' twins are within 0.003-0.026 km of
+// the theory at GNSS, IGSO and GEO heights and 0.010 km for Lageos-2, and
+// Sentinel-3A's 0.087 km is the gravity theory's own. The state transition
+// of the corrected orbit, taken as symplectic, leaves some 1e-4 of the
+// displacement in low orbits. Left out: the second order in the forces
+// (beyond the along-track curvature, which DisplacedState carries): a GTO
+// with its perigee at 250 km, which drag moves by thousands of km in a week,
+// is outside the first order (0.07-0.4 thousand km); the second order in the
+// third bodies (the rest at GEO and for Molniya).
 //
 // Thread safety: MakeForceCorrection runs on the calling thread; a made
 // ForceCorrection is read-only and may be evaluated from any number of threads.

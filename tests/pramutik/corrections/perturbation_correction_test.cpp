@@ -21,6 +21,7 @@
 #include "pramutik/base/vector3.hpp"
 #include "pramutik/base/error.hpp"
 #include "pramutik/corrections/perturbation_correction.hpp"
+#include "pramutik/corrections/tesseral_correction.hpp"
 #include "pramutik/integration/force_field.hpp"
 #include "pramutik/integration/propagation.hpp"
 #include "tests/pramutik/orbit/orbit_fixtures.hpp"
@@ -95,9 +96,8 @@ Vector3 ShadowedPush(const Vector3& s, extended size, const Vector3& r) {
 
 using State = std::array<extended, 6>;
 
-// The twin: the zonal field of degree `degree` of the shipped model plus the
-// acceleration, from the start, by RKF 7(8) at relative 1e-15; the states at
-// the times asked.
+// The twin in a field plus the acceleration, from the start, by RKF 7(8) at
+// relative 1e-15; the states at the times asked.
 std::vector<State> TwinIn(const ForceField& field, const AccelerationFunction& extra, const StartState& s,
                           const std::vector<extended>& times) {
     auto rhs = [&](const State& x, State& dx, extended t) {
@@ -124,9 +124,14 @@ std::vector<State> TwinIn(const ForceField& field, const AccelerationFunction& e
     return out;
 }
 
+// The twin in the zonal field of degree `degree` of the shipped model (or,
+// with `full`, the whole field of that degree and order, its Earth-fixed x at
+// the model frame's x at t = 0, turning at the tesseral correction's rate).
 std::vector<State> Twin(int degree, const AccelerationFunction& extra, const StartState& s,
-                        const std::vector<extended>& times) {
-    return TwinIn(MakeZonalField(earth::ShippedModel(), degree), extra, s, times);
+                        const std::vector<extended>& times, bool full = false) {
+    return TwinIn(full ? MakeFullField(earth::ShippedFullModel(), degree, degree, TesseralSettings{}.earthRate, 0)
+                       : MakeZonalField(earth::ShippedModel(), degree),
+                  extra, s, times);
 }
 
 // Phi^T J Phi - J in the units a and 1/n (J = [0 I; -I 0]): zero for the
@@ -201,12 +206,19 @@ TEST(PerturbationCorrection, AgainstTheNumericalTwin) {
         {"GPS", 26560, 0.01L, 55 * deg, 3, Corrections::zonal, 6, false, 5e-3L},
         // An eccentric orbit through its perigees at 7000 km, 1 day.
         {"eccentric", 14000, 0.5L, 63.4L * deg, 1, Corrections::zonal, 6, true, 5e-3L},
+        // A Lageos-like orbit in the field of degree and order 6, 3 days, the
+        // Moon (0.6 km): the tesseral terms drift the corrected orbit 2.5 km a
+        // day along the track from the zonal one whose Phi the correction
+        // takes; the accelerations must be taken along that same orbit.
+        {"tesseral", 12270, 0.014L, 109.8L * deg, 3, Corrections::zonalTesseral, 6, false, 1e-3L},
     };
     for (const TwinCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool full = c.corrections == Corrections::zonalTesseral;
+        const GravityModel& model = full ? earth::ShippedFullModel() : m;
         const StartState s = Kepler(c.a, c.e, c.incl, 0.3L, 0.7L, 0.2L);
         const CorrectionSettings set = With(c.corrections, c.degree);
-        const CorrectedOrbit orbit = MakeCorrectedOrbit(m, s, set);
+        const CorrectedOrbit orbit = MakeCorrectedOrbit(model, s, set);
         Perturbation p;
         p.fixed = [&](extended t, const Vector3& r, const Vector3&) { return ThirdBody(moonGM, moon.At(t), r); };
         const extended push = 1e-10L;
@@ -215,7 +227,7 @@ TEST(PerturbationCorrection, AgainstTheNumericalTwin) {
             p.typical.push_back(push);
         }
         const extended T = c.days * day;
-        const PerturbationCorrection pc = MakePerturbationCorrection(m, s, set, orbit, p, s.t0, s.t0 + T);
+        const PerturbationCorrection pc = MakePerturbationCorrection(model, s, set, orbit, p, s.t0, s.t0 + T);
         std::vector<extended> times;
         for (int k = 1; k <= 40; ++k) times.push_back(s.t0 + T * k / 40);
         AccelerationFunction all = [&](extended t, const Vector3& r, const Vector3& v) {
@@ -226,7 +238,8 @@ TEST(PerturbationCorrection, AgainstTheNumericalTwin) {
             }
             return a;
         };
-        const std::vector<State> with = Twin(c.degree, all, s, times), without = Twin(c.degree, nullptr, s, times);
+        const std::vector<State> with = Twin(c.degree, all, s, times, full),
+                                 without = Twin(c.degree, nullptr, s, times, full);
         extended worst = 0, effect = 0;
         std::vector<extended> params;
         if (c.shadow) params.push_back(push);
