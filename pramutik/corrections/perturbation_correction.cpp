@@ -73,7 +73,10 @@
 // threshold) divided by their step, which no panel resolves, and a tail
 // taken with them split a 4-day geostationary correction in the 70 x 70 field
 // into 1,877 panels (one in a 4 x 4 field into 65,000), for a displacement
-// within 6e-7 km of that of the 33 panels taken now. An error dI of the constants shows at time T as
+// within 6e-7 km of that of the 33 panels taken now. The displacement's own
+// tail (below) is likewise that of Phi's zonal columns: its roughness from
+// the tesseral ones, 1e-5 km/(2 h) times the constants' change, some 2e-4 km
+// over 8 days of a GPS orbit, split such panels to the shortest. An error dI of the constants shows at time T as
 // |Phi(T) dI| <= (|dI_r| + |dI_v|/n)(1 + 3 n T): the along-track growth of a
 // change of the semi-major axis. A panel is accepted when that bound of its
 // integral's error is at most its share L/T of the tolerance, and when the
@@ -209,7 +212,7 @@ struct Side {
         const int M = N + 1;
         const extended mid = (from + to) / 2, half = (to - from) / 2; // half < 0 going backwards
         // Node j at x_j = cos(pi j/N): t_j = mid + half x_j (x_0 = 1 is `to`).
-        std::vector<Matrix6> phi(static_cast<std::size_t>(M));
+        std::vector<Matrix6> phi(static_cast<std::size_t>(M)), phiZ(static_cast<std::size_t>(M));
         std::vector<extended> g(P * 6 * static_cast<std::size_t>(M)); // [part][component][node]
         std::vector<extended> gz(g.size()); // the same with the zonal columns of Phi alone
         std::vector<extended> size(P, 0);                              // largest |g_r| + |g_v|/n
@@ -219,6 +222,7 @@ struct Side {
             const StateVector s = StateAt(orbit, t);
             const Matrix6 z = ZonalColumnsAt(jacobian, t);
             phi[static_cast<std::size_t>(j)] = z;
+            phiZ[static_cast<std::size_t>(j)] = z;
             AddTesseralColumns(jacobian, t, phi[static_cast<std::size_t>(j)]);
             const Matrix6& f = phi[static_cast<std::size_t>(j)];
             for (std::size_t p = 0; p < P; ++p) {
@@ -279,7 +283,9 @@ struct Side {
         panel.a = std::min(from, to);
         panel.b = std::max(from, to);
         panel.coefficients.assign(P * 6 * static_cast<std::size_t>(M), 0);
-        std::vector<extended> dx(6 * static_cast<std::size_t>(M));
+        // The displacement's tail, like the integrand's, with the zonal
+        // columns of Phi alone.
+        std::vector<extended> dx(6 * static_cast<std::size_t>(M)), dxZ(3 * static_cast<std::size_t>(M));
         extended dxTail = 0;
         for (std::size_t p = 0; p < P; ++p) {
             for (int j = 0; j < M; ++j) {
@@ -287,7 +293,9 @@ struct Side {
                 for (int k = 0; k < 6; ++k)
                     c[k] = I[p][k] + integral[(p * 6 + static_cast<std::size_t>(k)) * M + j];
                 const Vector6 y = Times(phi[static_cast<std::size_t>(j)], c);
+                const Vector6 yZ = Times(phiZ[static_cast<std::size_t>(j)], c);
                 for (int k = 0; k < 6; ++k) dx[static_cast<std::size_t>(k * M + j)] = y[k];
+                for (int k = 0; k < 3; ++k) dxZ[static_cast<std::size_t>(k * M + j)] = yZ[k];
             }
             for (int k = 0; k < 6; ++k) {
                 extended* a = &panel.coefficients[(p * 6 + static_cast<std::size_t>(k)) * M];
@@ -296,7 +304,10 @@ struct Side {
                 // going backwards x runs the other way, T_k(-x) = (-1)^k T_k(x).
                 if (half < 0)
                     for (int q = 1; q <= N; q += 2) a[q] = -a[q];
-                if (k < 3) dxTail = std::max(dxTail, weights[p] * Tail(a, N));
+                if (k < 3) {
+                    ChebyshevSeries(&dxZ[static_cast<std::size_t>(k * M)], 1, N, cosines, series.data());
+                    dxTail = std::max(dxTail, weights[p] * Tail(series.data(), N));
+                }
             }
         }
         if (mayFail && dxTail > dxTolerance) return false;
