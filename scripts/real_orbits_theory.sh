@@ -11,18 +11,8 @@
 # Markdown tables of docs/real-orbits.md ("the theory on the real orbits");
 # some 100 s.
 #   scripts/real_orbits_theory.sh [SATELLITE ...]   (default: every orbit)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j6 --target compare integrate > /dev/null
-compare=$(pwd)/build/tools/compare/pramutik-compare
-integrate=$(pwd)/build/tools/integrate/pramutik-integrate
-model=$(pwd)/data/jgm3.dat
-sp3=$(pwd)/data/real-orbits/sp3
-eop=$(pwd)/data/real-orbits/eop/eop.txt
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-wum=$(ls "$sp3"/WUM0MGXFIN_2019*_01D_15M_ORB.SP3 | tr '\n' ' ')
+# shellcheck source=scripts/real_orbits_setup.sh
+source "$(dirname "$0")/real_orbits_setup.sh"
 
 # name | satellite | files | forces beside moon+sun | parameters (compare and integrate) | estimate
 cases=(
