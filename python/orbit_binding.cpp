@@ -283,7 +283,7 @@ Given:
                   sidereal time (UT1 from eop, else UT1 = UTC)
     epoch         (keyword) the real moment of the state, "YYYY-MM-DDThh:mm:ss[.f]"
                   (an optional "Z"; propagate's --start), in time_scale ("UTC",
-                  default, "TAI", "TT" or "TDB"); the state's frame is then the
+                  default, "TAI", "TT", "GPS" or "TDB"); the state's frame is then the
                   true equator and equinox of the epoch (the frame
                   read_trajectory turns an OEM or SP3 file into)
     eop           (keyword) an Earth-orientation file (IERS finals2000A, EOP C04,

@@ -120,6 +120,16 @@ bool TimeScaleNamed(const std::string& name, TimeScale& scale) {
     return true;
 }
 
+bool ReadTimeScale(const std::string& name, TimeScale& scale, extended& taiMinusGps) {
+    taiMinusGps = 0;
+    if (name == "GPS") {
+        scale = TimeScale::TAI;
+        taiMinusGps = 19.0L;
+        return true;
+    }
+    return TimeScaleNamed(name, scale);
+}
+
 const char* TimeScaleName(TimeScale scale) {
     switch (scale) {
     case TimeScale::UTC: return "UTC";

@@ -48,6 +48,11 @@ enum class TimeScale { UTC, TAI, TT, TDB };
 bool TimeScaleNamed(const std::string& name, TimeScale& scale);
 const char* TimeScaleName(TimeScale scale);
 
+// The scale of a user's epoch: TimeScaleNamed's names and "GPS", read as TAI
+// with taiMinusGps = 19 s (GPS = TAI - 19 s); taiMinusGps 0 otherwise. False
+// for any other name.
+bool ReadTimeScale(const std::string& name, TimeScale& scale, extended& taiMinusGps);
+
 // Given: a time tag in `scale`.
 // Returned: true and `ttMinusScale`, the seconds TT - scale at that moment:
 // 0 for TT; 32.184 for TAI; 32.184 + (TAI - UTC) from eraDat for UTC; minus

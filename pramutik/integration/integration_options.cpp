@@ -130,17 +130,6 @@ bool ReadForces(const std::string& list, ForceSelection& f, std::string& message
     return true;
 }
 
-// The time scale's name: the earth layer's scales and GPS (TAI - 19 s).
-bool ReadTimeScale(const std::string& name, TimeScale& scale, extended& taiMinusGps) {
-    taiMinusGps = 0;
-    if (name == "GPS") {
-        scale = TimeScale::TAI;
-        taiMinusGps = 19.0L;
-        return true;
-    }
-    return TimeScaleNamed(name, scale);
-}
-
 bool ReadOne(ArgumentReader& in, const std::string& option, IntegrationOptions& o, std::string& message) {
     if (option == "--help" || option == "-h") {
         o.help = true;

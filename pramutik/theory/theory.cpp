@@ -339,13 +339,13 @@ EarthOrientation SetStartEpoch(const std::string& epoch, const std::string& scal
     CalendarTime at;
     TimeScale scale = TimeScale::UTC;
     std::string why;
-    extended ttMinusScale = 0;
-    if (!TimeScaleNamed(scaleName, scale))
+    extended ttMinusScale = 0, taiMinusGps = 0;
+    if (!ReadTimeScale(scaleName, scale, taiMinusGps))
         throw Error(ErrorCode::InvalidArgument,
-                    "the time scale of the epoch is UTC, TAI, TT or TDB, not '" + scaleName + "'");
+                    "the time scale of the epoch is UTC, TAI, TT, GPS or TDB, not '" + scaleName + "'");
     if (!ParseCalendarTime(epoch, at, why) || !SecondsToTT(scale, at, ttMinusScale, why))
         throw Error(ErrorCode::InvalidArgument, "the epoch " + epoch + ": " + why);
-    return SetStartEpoch(TTDay(at.mjd, at.second + ttMinusScale), t0, s);
+    return SetStartEpoch(TTDay(at.mjd, at.second + ttMinusScale + taiMinusGps), t0, s);
 }
 
 void CheckForceEpoch(const TheorySettings& s) {

@@ -243,7 +243,7 @@ void SetForceEpoch(const Trajectory& trajectory, TheorySettings& settings);
 //
 // Given:
 //   epoch     the calendar moment "YYYY-MM-DDThh:mm:ss[.f]" (an optional "Z")
-//   scale     its time scale: "UTC", "TAI", "TT" or "TDB"
+//   scale     its time scale: "UTC", "TAI", "TT", "GPS" (TAI - 19 s) or "TDB"
 //   t0        s, the orbit's time of that moment (the start's t0)
 //   settings  the forces' Earth-orientation table (forces.eop) when one is
 //             to be used; greenwichGiven

@@ -384,6 +384,18 @@ TEST(TheorySettings, EpochOfAStartIsThatOfATrajectoryStartingThere) {
     given.greenwichGiven = true;
     SetStartEpoch("2024-03-01T00:00:00", "TT", 0, given);
     EXPECT_EQ(given.greenwichDeg, 30);
+    // One moment in four scales: GPS = TAI - 19 s = TT - 51.184 s, and UTC
+    // 37 s behind TAI in 2024.
+    const std::tuple<const char*, const char*> sameMoment[] = {{"2024-03-01T00:00:00", "GPS"},
+                                                               {"2024-03-01T00:00:19", "TAI"},
+                                                               {"2024-03-01T00:00:51.184", "TT"},
+                                                               {"2024-02-29T23:59:42", "UTC"}};
+    for (const auto& [epoch, scale] : sameMoment) {
+        TheorySettings s = Settings(Corrections::zonal);
+        SetStartEpoch(epoch, scale, 0, s);
+        EXPECT_EQ(s.forces.epochTT.mjd, 60370) << scale;
+        EXPECT_EXT_NEAR(s.forces.epochTT.second, 51.184L, 1e-9L);
+    }
     for (const auto& [epoch, scale, named] :
          {std::tuple{"2024-02-30T00:00:00", "UTC", "2024-02-30"}, std::tuple{"2024-03-01T00:00:00", "GMT", "GMT"},
           std::tuple{"1950-01-01T00:00:00", "UTC", "1950-01-01"}}) {
