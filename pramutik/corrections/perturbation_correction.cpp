@@ -384,19 +384,26 @@ StateJacobian MakeStateJacobian(const GravityModel& model, const StartState& sta
     CorrectionSettings t = settings;
     t.precision = Precision::extended;
     t.dense = DenseOutput::none;
+    // A start at the edge of the tesseral series' domain (e near 0.95, the
+    // pericentre near the Earth) may have a moved start outside it: Phi is
+    // then that of the zonal orbit alone, as the correction says.
     j.tesseralSides.resize(12);
-    for (int side = 0; side < 2; ++side)
-        for (int c = 0; c < 6; ++c) {
-            StartState q = start;
-            const extended h = TesseralStep(phase) * (c < 3 ? r : v);
-            extended& x = c < 3 ? q.r[c] : q.v[c - 3];
-            x = side == 0 ? x + h : x - h;
-            j.tesseralSides[static_cast<std::size_t>(6 * side + c)] = MakeCorrectedOrbit(model, q, t).tesseral;
-            if (side == 0)
-                j.tesseralWidth[c] = x;
-            else
-                j.tesseralWidth[c] -= x;
-        }
+    try {
+        for (int side = 0; side < 2; ++side)
+            for (int c = 0; c < 6; ++c) {
+                StartState q = start;
+                const extended h = TesseralStep(phase) * (c < 3 ? r : v);
+                extended& x = c < 3 ? q.r[c] : q.v[c - 3];
+                x = side == 0 ? x + h : x - h;
+                j.tesseralSides[static_cast<std::size_t>(6 * side + c)] = MakeCorrectedOrbit(model, q, t).tesseral;
+                if (side == 0)
+                    j.tesseralWidth[c] = x;
+                else
+                    j.tesseralWidth[c] -= x;
+            }
+    } catch (const Error&) {
+        j.tesseralSides.clear();
+    }
     return j;
 }
 
@@ -442,6 +449,7 @@ PerturbationCorrection MakePerturbationCorrection(const GravityModel& model, con
     c.degree = N;
     c.parts = static_cast<int>(parts.size());
     c.evaluations = side.evaluations;
+    c.tesseralColumns = !jacobian.tesseralSides.empty();
     c.splits = side.splits;
     std::reverse(before.begin(), before.end());
     before.insert(before.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));

@@ -67,6 +67,10 @@ struct PerturbationCorrection {
     std::vector<extended> coefficients;
     long evaluations = 0;             // times the accelerations were evaluated (each part once)
     long splits = 0;                  // panels split for a quadrature error above the tolerance
+    // Phi with the tesseral displacement's columns (false without the
+    // tesseral correction, and for a start whose moved starts leave the
+    // tesseral series' domain: then Phi of the zonal orbit alone)
+    bool tesseralColumns = false;
 };
 
 // MakePerturbationCorrection: the correction of an orbit over [tBegin, tEnd].

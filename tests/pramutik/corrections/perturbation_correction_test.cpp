@@ -293,6 +293,25 @@ TEST(PerturbationCorrection, TesseralCouplingAtGeostationaryHeight) {
     EXPECT_LT(worst, 0.011L) << "effect " << Show(effect) << " km";
     // The tesseral sums' roughness does not split the panels.
     EXPECT_LT(pc.splits, 10);
+    EXPECT_TRUE(pc.tesseralColumns);
+}
+
+// A start at the edge of the tesseral series' domain (its pericentre 5 km
+// above the Earth, at the apogee), whose moved starts leave it: the
+// correction is made with Phi of the zonal orbit alone, and says so.
+TEST(PerturbationCorrection, TesseralColumnsLeftOutAtTheDomainsEdge) {
+    const GravityModel& m = earth::ShippedFullModel();
+    const CircularBody moon{moonDistance, 23 * deg, 27.32L * day};
+    const StartState s = Kepler(20000, 1 - (m.re + 5) / 20000, 30 * deg, 0.3L, 0.7L, 3.14159L);
+    const CorrectionSettings set = With(Corrections::zonalTesseral, 4);
+    const CorrectedOrbit orbit = MakeCorrectedOrbit(m, s, set);
+    Perturbation p;
+    p.fixed = [&](extended t, const Vector3& r, const Vector3&) { return ThirdBody(moonGM, moon.At(t), r); };
+    const PerturbationCorrection pc = MakePerturbationCorrection(m, s, set, orbit, p, s.t0, s.t0 + 0.1L * day);
+    EXPECT_FALSE(pc.tesseralColumns);
+    Vector3 dr, dv;
+    PerturbationCorrectionAt(pc, {}, s.t0 + 0.1L * day, dr, dv);
+    EXPECT_TRUE(std::isfinite(Norm(dr)) && Norm(dr) > 0);
 }
 
 
