@@ -99,6 +99,7 @@
 #include <string>
 
 #include "pramutik/base/error.hpp"
+#include "pramutik/base/threads.hpp"
 #include "pramutik/base/vector3.hpp"
 #include "pramutik/convert/conversion.hpp"
 
@@ -201,6 +202,7 @@ struct Side {
     extended bound;  // the integrand's tail allowed, km/s (position part + velocity part / n)
     extended dxTolerance;
     extended phiNoise; // relative rounding noise of Phi's difference quotients, with a margin of 10
+    unsigned threads;  // of the orbit's and Phi's evaluations at a panel's nodes
     std::vector<extended> cosines;
     long evaluations = 0;
     long splits = 0;
@@ -216,14 +218,24 @@ struct Side {
         std::vector<extended> g(P * 6 * static_cast<std::size_t>(M)); // [part][component][node]
         std::vector<extended> gz(g.size()); // the same with the zonal columns of Phi alone
         std::vector<extended> size(P, 0);                              // largest |g_r| + |g_v|/n
+        std::vector<extended> at(static_cast<std::size_t>(M));
+        std::vector<StateVector> states(at.size());
+        for (int j = 0; j < M; ++j)
+            at[static_cast<std::size_t>(j)] = j == 0 ? to : (j == N ? from : mid + half * cosines[static_cast<std::size_t>(j)]);
+        // The orbit and Phi at the nodes, on `threads` (each node on its own:
+        // the same bits on any number); the accelerations on this thread.
+        ParallelFor(at.size(), threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j) {
+                states[j] = StateAt(orbit, at[j]);
+                phiZ[j] = ZonalColumnsAt(jacobian, at[j]);
+                phi[j] = phiZ[j];
+                AddTesseralColumns(jacobian, at[j], phi[j]);
+            }
+        }, 1);
         for (int j = 0; j < M; ++j) {
-            const extended x = cosines[static_cast<std::size_t>(j)];
-            const extended t = j == 0 ? to : (j == N ? from : mid + half * x);
-            const StateVector s = StateAt(orbit, t);
-            const Matrix6 z = ZonalColumnsAt(jacobian, t);
-            phi[static_cast<std::size_t>(j)] = z;
-            phiZ[static_cast<std::size_t>(j)] = z;
-            AddTesseralColumns(jacobian, t, phi[static_cast<std::size_t>(j)]);
+            const extended t = at[static_cast<std::size_t>(j)];
+            const StateVector& s = states[static_cast<std::size_t>(j)];
+            const Matrix6& z = phiZ[static_cast<std::size_t>(j)];
             const Matrix6& f = phi[static_cast<std::size_t>(j)];
             for (std::size_t p = 0; p < P; ++p) {
                 const Vector3 acc = (*parts[p])(t, s.position, s.velocity);
@@ -437,7 +449,7 @@ PerturbationCorrection MakePerturbationCorrection(const GravityModel& model, con
     const extended period = 2 * std::numbers::pi_v<extended> / n;
     const int N = s.degree;
     Side side{jacobian, orbit, parts, weights, N, n,
-              s.tolerance / (std::max(T, 1.0L) * (1 + 3 * n * T)), s.tolerance / 10, 10 * jacobian.noise, {}};
+              s.tolerance / (std::max(T, 1.0L) * (1 + 3 * n * T)), s.tolerance / 10, 10 * jacobian.noise, s.threads, {}};
     side.cosines.resize(static_cast<std::size_t>(2 * N));
     for (int q = 0; q < 2 * N; ++q)
         side.cosines[static_cast<std::size_t>(q)] = std::cos(std::numbers::pi_v<extended> * q / N);

@@ -54,6 +54,8 @@ struct PerturbationSettings {
     int degree = 16;                    // N: Chebyshev degree of a panel (N + 1 nodes), 4..64
     extended tolerance = 1e-4L;         // km, bound of the quadrature's error at the span's ends
     extended shortestPanel = 4;         // s, no panel is split below this
+    unsigned threads = 1;               // of the orbit's and Phi's evaluations at a panel's nodes (0: the
+                                        // available cores); the accelerations stay on the calling thread
 };
 
 // The correction over a span, as dense output: on each panel [edges[i],

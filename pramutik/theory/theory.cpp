@@ -360,9 +360,11 @@ std::shared_ptr<const ForceCorrection> TheoryForceCorrection(const GravityModel&
     if (!s.forces.Any()) return nullptr;
     CheckForceEpoch(s);
     const CalendarTime frame = TTDay(s.forces.epochTT.mjd, s.forces.epochTT.second + s.forces.frameTime);
+    PerturbationSettings panels;
+    panels.threads = s.threads;
     return std::make_shared<const ForceCorrection>(MakeForceCorrection(model, start, CorrectionSettingsOf(s), orbit,
                                                                        ForceModelAt(s.forces, start.t0), frame.mjd,
-                                                                       frame.second, tBegin, tEnd));
+                                                                       frame.second, tBegin, tEnd, panels));
 }
 
 TheorySettings WithFittedParameters(TheorySettings s, const FitResult& fit) {

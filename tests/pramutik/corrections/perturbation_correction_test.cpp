@@ -294,6 +294,12 @@ TEST(PerturbationCorrection, TesseralCouplingAtGeostationaryHeight) {
     // The tesseral sums' roughness does not split the panels.
     EXPECT_LT(pc.splits, 10);
     EXPECT_TRUE(pc.tesseralColumns);
+    // The nodes' Phi on several threads: the same correction, bit for bit.
+    PerturbationSettings threaded;
+    threaded.threads = 4;
+    const PerturbationCorrection pc4 = MakePerturbationCorrection(m, s, set, orbit, p, s.t0, s.t0 + T, threaded);
+    EXPECT_EQ(pc4.edges, pc.edges);
+    EXPECT_EQ(pc4.coefficients, pc.coefficients);
 }
 
 // A start at the edge of the tesseral series' domain (its pericentre 5 km
