@@ -216,7 +216,10 @@ struct Side {
         // Node j at x_j = cos(pi j/N): t_j = mid + half x_j (x_0 = 1 is `to`).
         std::vector<Matrix6> phi(static_cast<std::size_t>(M)), phiZ(static_cast<std::size_t>(M));
         std::vector<extended> g(P * 6 * static_cast<std::size_t>(M)); // [part][component][node]
-        std::vector<extended> gz(g.size()); // the same with the zonal columns of Phi alone
+        // With the tesseral columns, the integrand with Phi's zonal columns
+        // alone, whose tails judge the panel (see the top).
+        const bool zonalTails = !jacobian.tesseralSides.empty();
+        std::vector<extended> gz(zonalTails ? g.size() : 0);
         std::vector<extended> size(P, 0);                              // largest |g_r| + |g_v|/n
         std::vector<extended> at(static_cast<std::size_t>(M));
         std::vector<StateVector> states(at.size());
@@ -249,10 +252,12 @@ struct Side {
                     const extended gv = f[0][c] * acc[0] + f[1][c] * acc[1] + f[2][c] * acc[2];
                     g[(p * 6 + static_cast<std::size_t>(c)) * M + j] = gr;
                     g[(p * 6 + static_cast<std::size_t>(c + 3)) * M + j] = gv;
-                    gz[(p * 6 + static_cast<std::size_t>(c)) * M + j] =
-                        -(z[0][c + 3] * acc[0] + z[1][c + 3] * acc[1] + z[2][c + 3] * acc[2]);
-                    gz[(p * 6 + static_cast<std::size_t>(c + 3)) * M + j] =
-                        z[0][c] * acc[0] + z[1][c] * acc[1] + z[2][c] * acc[2];
+                    if (zonalTails) {
+                        gz[(p * 6 + static_cast<std::size_t>(c)) * M + j] =
+                            -(z[0][c + 3] * acc[0] + z[1][c + 3] * acc[1] + z[2][c + 3] * acc[2]);
+                        gz[(p * 6 + static_cast<std::size_t>(c + 3)) * M + j] =
+                            z[0][c] * acc[0] + z[1][c] * acc[1] + z[2][c] * acc[2];
+                    }
                     size[p] = std::max(size[p], std::fabs(gr) + std::fabs(gv) / n);
                 }
             }
@@ -265,9 +270,12 @@ struct Side {
             extended tail[6];
             for (int c = 0; c < 6; ++c) {
                 const std::size_t row = (p * 6 + static_cast<std::size_t>(c)) * M;
-                ChebyshevSeries(&gz[row], 1, N, cosines, series.data());
-                tail[c] = Tail(series.data(), N);
+                if (zonalTails) {
+                    ChebyshevSeries(&gz[row], 1, N, cosines, series.data());
+                    tail[c] = Tail(series.data(), N);
+                }
                 ChebyshevSeries(&g[row], 1, N, cosines, series.data());
+                if (!zonalTails) tail[c] = Tail(series.data(), N);
                 // b_k = (a_{k-1} - a_{k+1})/(2k), b_1 = (2 a_0 - a_2)/2, up to degree N + 1.
                 for (int k = 1; k <= N + 1; ++k) {
                     const extended prev = k == 1 ? 2 * series[0] : series[static_cast<std::size_t>(k - 1)];
@@ -297,7 +305,7 @@ struct Side {
         panel.coefficients.assign(P * 6 * static_cast<std::size_t>(M), 0);
         // The displacement's tail, like the integrand's, with the zonal
         // columns of Phi alone.
-        std::vector<extended> dx(6 * static_cast<std::size_t>(M)), dxZ(3 * static_cast<std::size_t>(M));
+        std::vector<extended> dx(6 * static_cast<std::size_t>(M)), dxZ(zonalTails ? 3 * static_cast<std::size_t>(M) : 0);
         extended dxTail = 0;
         for (std::size_t p = 0; p < P; ++p) {
             for (int j = 0; j < M; ++j) {
@@ -305,9 +313,11 @@ struct Side {
                 for (int k = 0; k < 6; ++k)
                     c[k] = I[p][k] + integral[(p * 6 + static_cast<std::size_t>(k)) * M + j];
                 const Vector6 y = Times(phi[static_cast<std::size_t>(j)], c);
-                const Vector6 yZ = Times(phiZ[static_cast<std::size_t>(j)], c);
                 for (int k = 0; k < 6; ++k) dx[static_cast<std::size_t>(k * M + j)] = y[k];
-                for (int k = 0; k < 3; ++k) dxZ[static_cast<std::size_t>(k * M + j)] = yZ[k];
+                if (zonalTails) {
+                    const Vector6 yZ = Times(phiZ[static_cast<std::size_t>(j)], c);
+                    for (int k = 0; k < 3; ++k) dxZ[static_cast<std::size_t>(k * M + j)] = yZ[k];
+                }
             }
             for (int k = 0; k < 6; ++k) {
                 extended* a = &panel.coefficients[(p * 6 + static_cast<std::size_t>(k)) * M];
@@ -316,9 +326,11 @@ struct Side {
                 // going backwards x runs the other way, T_k(-x) = (-1)^k T_k(x).
                 if (half < 0)
                     for (int q = 1; q <= N; q += 2) a[q] = -a[q];
-                if (k < 3) {
+                if (k < 3 && zonalTails) {
                     ChebyshevSeries(&dxZ[static_cast<std::size_t>(k * M)], 1, N, cosines, series.data());
                     dxTail = std::max(dxTail, weights[p] * Tail(series.data(), N));
+                } else if (k < 3) {
+                    dxTail = std::max(dxTail, weights[p] * Tail(a, N));
                 }
             }
         }
